@@ -1,0 +1,19 @@
+#include "app/Clock.h"
+
+namespace velmora {
+
+namespace {
+QDate g_fixed;
+}
+
+QDate Clock::today()
+{
+    return g_fixed.isValid() ? g_fixed : QDate::currentDate();
+}
+
+void Clock::setToday(const QDate& d)
+{
+    g_fixed = d;
+}
+
+} // namespace velmora

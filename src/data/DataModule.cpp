@@ -1,0 +1,604 @@
+#include "data/DataModule.h"
+
+#include "app/Clock.h"
+#include "app/Codepage.h"
+#include "app/Settings.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <algorithm>
+#include <iterator>
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace {
+
+const QString kAnswersFolder = QStringLiteral("Ответы");
+const QString kFilesFolder = QStringLiteral("Файлы");
+const QString kTemplateCache = QStringLiteral("tpl_cache");
+
+// Head lines of the year-table script, counted from 1.
+constexpr int kHeadInquiries = 1;
+constexpr int kHeadDocuments = 42;
+constexpr int kHeadOrders = 55;
+constexpr int kHeadExecutives = 68;
+
+} // namespace
+
+DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(parent)
+{
+    m_values.baseFolder = QDir::cleanPath(baseFolder);
+
+    auto make = [this](const char* name) { return new Dataset(m_db, QString::fromLatin1(name), this); };
+    zInquiry = make("zInquiry");
+    zExecutives = make("zExecutives");
+    zOrders = make("zOrders");
+    zDocs = make("zDocs");
+    zUsers = make("zUsers");
+    zTopics = make("zTopics");
+    zStatus = make("zStatus");
+    zSource = make("zSource");
+    zResults = make("zResults");
+    zITypes = make("zITypes");
+    zOrgs = make("zOrgs");
+    zTemplates = make("zTemplates");
+    zATpls = make("zATpls");
+
+    zUsers->setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
+    zTopics->setSql(QStringLiteral("SELECT * FROM v_topic"));
+    zStatus->setSql(QStringLiteral("SELECT * FROM v_status"));
+    zSource->setSql(QStringLiteral("SELECT * FROM v_source"));
+    zResults->setSql(QStringLiteral("SELECT * FROM v_result"));
+    zITypes->setSql(QStringLiteral("SELECT * FROM v_inqtype"));
+    for (Dataset* ro : {zUsers, zTopics, zStatus, zSource, zResults, zITypes})
+        ro->setReadOnly(true);
+    zITypes->setSort(0, true);
+
+    zInquiry->setSql(QStringList{QStringLiteral("SELECT * FROM inquiries"), QStringLiteral(" ")});
+    zInquiry->beforeClose = [this](Dataset& ds) { zInquiryBeforeClose(ds); };
+    zInquiry->beforePost = [this](Dataset& ds) { zInquiryBeforePost(ds); };
+    zInquiry->beforeWrite = [this](Dataset& ds) { zInquiryBeforeWrite(ds); };
+    zInquiry->onPostError = [this](Dataset& ds, const DbError& e) { return zInquiryPostError(ds, e); };
+    zInquiry->afterPost = [this](Dataset& ds) { zInquiryAfterPost(ds); };
+    // Two workstations must not store the same number: take it and insert in one write lock.
+    zInquiry->setPostInWriteTransaction(true);
+    m_today = Clock::today();
+
+    zExecutives->setMaster(zInquiry, {QStringLiteral("inquiry_id")}, {QStringLiteral("id")});
+    zOrders->setMaster(zExecutives, {QStringLiteral("exec_id"), QStringLiteral("inquiry_id")},
+                       {QStringLiteral("id"), QStringLiteral("inquiry_id")});
+    zDocs->setMaster(zInquiry, {QStringLiteral("inquiry_id")}, {QStringLiteral("id")});
+
+    zOrgs->setSql(QStringLiteral("SELECT * FROM organisations ORDER BY name ASC"));
+    zOrgs->setMaster(zStatus, {QStringLiteral("status")}, {QStringLiteral("id")});
+
+    zTemplates->setSql(QStringList{QStringLiteral("SELECT * FROM templates"),
+                                   QStringLiteral("WHERE topic_id IN (0, :topic) AND result_id IN (0, :result)")});
+    zTemplates->setParam(QStringLiteral("topic"), 0);
+    zTemplates->setParam(QStringLiteral("result"), 0);
+    zATpls->setSql(QStringList{QStringLiteral("SELECT * FROM a_templates"), QStringLiteral(" ")});
+}
+
+DataModule::~DataModule()
+{
+    // Detail datasets first, so none follows a master that is going away.
+    for (Dataset* ds : {zOrders, zExecutives, zDocs, zOrgs})
+        ds->setMaster(nullptr, {}, {});
+}
+
+QString DataModule::databaseFile() const
+{
+    return m_values.baseFolder + QLatin1Char('/') + m_catalog + QStringLiteral(".sdb");
+}
+
+void DataModule::DataModuleCreate()
+{
+    // Folders and process-wide values.
+    m_values.tempFolder = qEnvironmentVariable("TEMP");
+    m_values.answersFolder = m_values.baseFolder + QLatin1Char('/') + kAnswersFolder;
+    m_values.attachedFolder = m_values.answersFolder + QLatin1Char('/') + kFilesFolder + QLatin1Char('/');
+    m_values.templateCache = m_values.baseFolder + QLatin1Char('/') + kTemplateCache + QLatin1Char('/');
+    QDir base(m_values.baseFolder);
+    // One level each; a failure shows up later where the folder is needed.
+    base.mkdir(kAnswersFolder);
+    QDir(m_values.answersFolder).mkdir(kFilesFolder);
+    base.mkdir(kTemplateCache);
+    m_today = Clock::today();
+
+    // Everything Inquiry.ini gives at start-up, from one reading of the file.
+    const Settings settings(m_values.baseFolder);
+    const Settings::Snapshot ini = settings.read();
+    m_host = ini.text(IniKey::SqlHostname);
+    m_dbUser = ini.text(IniKey::SqlUsername);
+    m_dbPassword = ini.text(IniKey::SqlPassword);
+    m_catalog = ini.text(IniKey::SqlDatabase);
+    m_autoUser = ini.text(IniKey::CommonUsername);
+    m_autoPassword = ini.text(IniKey::CommonPassword);
+    m_values.questionnaireMode = ini.flag(IniKey::Anketa);
+    m_values.autoBackup = ini.flag(IniKey::AutoBackup);
+    m_webUrl = ini.text(IniKey::WaUrl);
+    m_proxy = ProxySettings{};
+    if (ini.flag(IniKey::UseProxy)) {
+        m_proxy.use = true;
+        m_proxy.server = ini.text(IniKey::ProxyServer);
+        m_proxy.port = ini.integer(IniKey::ProxyPort);
+        m_proxy.user = ini.text(IniKey::ProxyUser);
+        m_proxy.password = ini.text(IniKey::ProxyPassword);
+    }
+
+    try {
+        m_db.open(databaseFile());
+    } catch (const DbError&) {
+        m_connected = false;
+        return;
+    }
+    m_connected = true;
+
+    try {
+        readSettingsRows();
+    } catch (const DbError& e) {
+        throw Error(QStringLiteral("Не удалось прочитать настройки из базы данных %1 (%2).\n"
+                                   "Если база данных новая, создайте в ней таблицы сценарием schema/sqlite.sql.")
+                        .arg(databaseFile(), e.text()));
+    }
+    zUsers->open();
+    if (m_values.autoSignIn)
+        m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
+    openLists();
+    buildSharedNumbering();
+    SetWorkingYear(quint16(Clock::today().year()));
+    zITypes->last();
+    if (!zITypes->isEmpty()) {
+        m_currentTerm = quint8(zITypes->integer(2));
+        m_warnPeriod = quint8(zITypes->integer(9));
+    }
+    m_conditionList.clear();
+    m_rememberedSource = 1;
+}
+
+void DataModule::readSettingsRows()
+{
+    m_values.autoSignIn = false;
+    Statement st(m_db, QStringLiteral("SELECT name, value FROM settings"));
+    while (st.step()) {
+        const QString name = st.text(0);
+        if (name == QLatin1String("establishment"))
+            m_values.establishment = st.text(1);
+        else if (name == QLatin1String("director_name"))
+            m_values.directorName = st.text(1);
+        else if (name == QLatin1String("director_pos"))
+            m_values.directorPos = st.text(1);
+        else if (name == QLatin1String("auto_login")) {
+            bool ok = false;
+            const int v = st.text(1).trimmed().toInt(&ok);
+            if (!ok)
+                throw Error(QStringLiteral("\"%1\" не является целым числом (настройка auto_login)").arg(st.text(1)));
+            m_values.autoSignIn = v == 1;
+        }
+    }
+}
+
+void DataModule::openLists()
+{
+    for (Dataset* ds : {zTopics, zStatus, zSource, zResults, zITypes})
+        ds->open();
+}
+
+void DataModule::buildSharedNumbering()
+{
+    QStringList ids;
+    const int idCol = 0;
+    const int ownCol = 8;
+    for (int r = 0; r < zITypes->recordCount(); ++r) {
+        if (zITypes->valueAt(r, ownCol).toLongLong() == 0)
+            ids << QString::number(zITypes->valueAt(r, idCol).toLongLong());
+    }
+    m_sharedNumbering = ids.join(QStringLiteral(", "));
+}
+
+void DataModule::SetWorkingYear(quint16 year)
+{
+    if (year == m_workingYear)
+        return;
+    const QString table = QStringLiteral("inquiries") + QString::number(year);
+    if (!m_db.tables(QStringLiteral("inquiries%")).contains(table))
+        CreateYearTables(year); // throws, leaving the previous year in place
+    ensureYearIndexes(year);
+
+    // A pending insert or edit is posted by zInquiryBeforeClose when line 1 changes.
+    zInquiry->setLine(0, QStringLiteral("SELECT * FROM ") + table);
+    m_workingYear = year;
+    m_inquiriesTable = table;
+    // The filter stays; entries naming a year table now name this year's.
+    zInquiry->setLine(1, filterLine());
+    zInquiry->open();
+    zDocs->setSql(QStringLiteral("SELECT * FROM documents") + QString::number(year));
+    zOrders->setSql(QStringLiteral("SELECT * FROM orders") + QString::number(year));
+    zExecutives->setSql(QStringLiteral("SELECT * FROM executives") + QString::number(year));
+    Q_EMIT workingYearChanged(year);
+}
+
+void DataModule::CreateYearTables(quint16 year)
+{
+    const QString path = m_values.baseFolder + QStringLiteral("/schema/sqlite_y.sql");
+    QString text;
+    if (!cp1251::readTextFile(path, &text))
+        throw Error(QStringLiteral("Не удалось прочитать файл %1: таблицы %2 года не созданы").arg(path).arg(year));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    }
+    if (lines.size() < kHeadExecutives)
+        throw Error(QStringLiteral("Файл %1 короче %2 строк: таблицы %3 года не созданы")
+                        .arg(path)
+                        .arg(kHeadExecutives)
+                        .arg(year));
+    const QString y = QString::number(year);
+    lines[kHeadInquiries - 1] = QStringLiteral("CREATE TABLE inquiries") + y + QStringLiteral(" (");
+    lines[kHeadDocuments - 1] = QStringLiteral("CREATE TABLE documents") + y + QStringLiteral(" (");
+    lines[kHeadOrders - 1] = QStringLiteral("CREATE TABLE orders") + y + QStringLiteral(" (");
+    lines[kHeadExecutives - 1] = QStringLiteral("CREATE TABLE executives") + y + QStringLiteral(" (");
+    // All four tables or none.
+    Transaction tx(m_db, Transaction::Mode::Immediate);
+    m_db.execScript(lines.join(QLatin1Char('\n')));
+    tx.commit();
+}
+
+void DataModule::ensureYearIndexes(quint16 year)
+{
+    const QString y = QString::number(year);
+    const QString script = QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_kind ON inquiries%1 (inquiry_type, reg_id);\n"
+        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_reg ON inquiries%1 (reg_id);\n"
+        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_date ON inquiries%1 (reg_date);\n"
+        "CREATE INDEX IF NOT EXISTS ix_executives%1_inq ON executives%1 (inquiry_id);\n"
+        "CREATE INDEX IF NOT EXISTS ix_orders%1_exec ON orders%1 (exec_id, inquiry_id);\n"
+        "CREATE INDEX IF NOT EXISTS ix_documents%1_inq ON documents%1 (inquiry_id);\n").arg(y);
+    try {
+        m_db.execScript(script);
+    } catch (const DbError&) {
+        // Indexes only speed things up; a locked or read-only file must not stop the switch.
+    }
+}
+
+void DataModule::zInquiryBeforeClose(Dataset& ds)
+{
+    if (ds.isEditing())
+        ds.post();
+}
+
+void DataModule::LookupList(int index, QStringList& names, const QString& condition, QStringList& ids)
+{
+    static const char* const kNames[] = {"user", "topic", "source", "status", "result", "sentby"};
+    if (index < 0 || index > 5)
+        throw Error(QStringLiteral("Неизвестный справочник %1").arg(index));
+    const QString name = QString::fromLatin1(kNames[index]);
+    QString sql = QStringLiteral("SELECT id, %1_name FROM v_%1").arg(name);
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    Statement st(m_db, sql);
+    while (st.step()) {
+        names << st.text(1);
+        ids << QString::number(st.integer(0));
+    }
+}
+
+bool DataModule::SignIn(const QString& name, const QString& password)
+{
+    const auto found = m_db.rows(QStringLiteral("SELECT id, user_name, password, access FROM v_user WHERE user_name = ?1"),
+                                 {name});
+    if (found.size() != 1)
+        return false;
+    const QVariantList& row = found.first();
+    if (row[2].toString() != password)
+        return false;
+    m_values.user = CurrentUser{quint16(row[0].toLongLong()), row[1].toString(), quint16(row[3].toLongLong())};
+    return true;
+}
+
+bool DataModule::AutoSignIn(const QString& name, const QString& password)
+{
+    const int nameCol = 1, passwordCol = 2, accessCol = 3;
+    for (int r = 0; r < zUsers->recordCount(); ++r) {
+        if (zUsers->valueAt(r, nameCol).toString() != name)
+            continue;
+        if (zUsers->valueAt(r, passwordCol).toString() != password)
+            return false;
+        m_values.user = CurrentUser{quint16(zUsers->valueAt(r, 0).toLongLong()), name,
+                                    quint16(zUsers->valueAt(r, accessCol).toLongLong())};
+        return true;
+    }
+    return false;
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+// --- register operations ----------------------------------------------------------
+
+namespace {
+
+constexpr int kTypeId = 0;
+constexpr int kTypeName = 1;
+constexpr int kTypeDueDefault = 2;
+constexpr int kTypePrefix = 6;
+constexpr int kTypeOwnNumbering = 8;
+constexpr int kTypeDueWarn = 9;
+constexpr int kTypeNumEditable = 10;
+
+QString escapeLike(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+bool DataModule::moveKindsTo(qint64 kind)
+{
+    for (int r = 0; r < zITypes->recordCount(); ++r) {
+        if (zITypes->valueAt(r, kTypeId).toLongLong() == kind) {
+            zITypes->moveTo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataModule::SetInquiryKind(int kind)
+{
+    if (kind == m_currentKind)
+        return;
+    m_currentKind = kind;
+    if (moveKindsTo(quint8(kind))) {
+        m_currentTerm = quint8(zITypes->integer(kTypeDueDefault));
+        m_warnPeriod = quint8(zITypes->integer(kTypeDueWarn));
+    } else {
+        m_warnPeriod = 5;
+    }
+    ApplyFilter();
+}
+
+void DataModule::SetCondition(const QString& entry, const QVariantMap& params)
+{
+    const int bar = entry.indexOf(QLatin1Char('|'));
+    if (bar >= 0) {
+        const QString key = entry.left(bar);
+        Condition c{key, entry.mid(bar + 1), params};
+        auto it = std::find_if(m_conditionList.begin(), m_conditionList.end(),
+                               [&](const Condition& x) { return x.key.compare(key, Qt::CaseInsensitive) == 0; });
+        if (it != m_conditionList.end())
+            *it = c;
+        else
+            m_conditionList.append(c);
+    } else if (!entry.isEmpty()) {
+        m_conditionList.erase(std::remove_if(m_conditionList.begin(), m_conditionList.end(),
+                                             [&](const Condition& x) {
+                                                 return x.key.compare(entry, Qt::CaseInsensitive) == 0;
+                                             }),
+                              m_conditionList.end());
+    } else {
+        m_conditionList.clear();
+    }
+    ApplyFilter();
+}
+
+QString DataModule::JoinConditions() const
+{
+    QStringList parts;
+    for (const Condition& c : m_conditionList)
+        parts << QString(c.text).replace(QStringLiteral("{year}"), QString::number(m_workingYear));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QStringList DataModule::conditionEntries() const
+{
+    QStringList out;
+    for (const Condition& c : m_conditionList)
+        out << c.key + QLatin1Char('|') + c.text;
+    return out;
+}
+
+QString DataModule::filterLine() const
+{
+    QString filter = JoinConditions();
+    if (m_currentKind > 0) {
+        const QString kind = QStringLiteral("inquiry_type = ") + QString::number(m_currentKind);
+        filter = filter.isEmpty() ? kind : filter + QStringLiteral(" AND ") + kind;
+    }
+    return filter.isEmpty() ? QStringLiteral(" ") : QStringLiteral("WHERE ") + filter;
+}
+
+void DataModule::ApplyFilter()
+{
+    for (const Condition& c : m_conditionList)
+        for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+            zInquiry->setParam(it.key(), it.value());
+    zInquiry->setLine(1, filterLine());
+    zInquiry->open();
+}
+
+quint16 DataModule::NextRegNumber()
+{
+    qint64 kind = 0;
+    bool own = false;
+    if (zITypes->recNo() >= 0) {
+        kind = zITypes->integer(kTypeId);
+        own = zITypes->integer(kTypeOwnNumbering) != 0;
+    }
+    QString sql = QStringLiteral("SELECT MAX(reg_id) FROM ") + m_inquiriesTable;
+    QVariantList params;
+    if (own && kind > 0) {
+        sql += QStringLiteral("\nWHERE inquiry_type = ?1");
+        params << kind;
+    } else if (!m_sharedNumbering.isEmpty()) {
+        // The list is built from the kinds' integer ids, never from user text.
+        sql += QStringLiteral("\nWHERE inquiry_type IN (") + m_sharedNumbering + QLatin1Char(')');
+    }
+    bool ok = false;
+    const qint64 max = m_db.scalar(sql, params).toString().toLongLong(&ok);
+    return quint16((ok ? max : 0) + 1);
+}
+
+void DataModule::NewInquiry()
+{
+    zInquiry->append();
+    Dataset& q = *zInquiry;
+    if (m_currentKind > 0)
+        q.setValue(QStringLiteral("inquiry_type"), m_currentKind);
+    q.setValue(QStringLiteral("reg_id"), NextRegNumber());
+    const QDate regDate = m_workingYear == m_today.year() ? m_today : QDate(m_workingYear, 1, 1);
+    q.setValue(QStringLiteral("reg_date"), regDate);
+    q.setValue(QStringLiteral("subject"), QString(QLatin1String("")));
+    q.setValue(QStringLiteral("declarant"), QString(QLatin1String("")));
+    q.setValue(QStringLiteral("status_id"), 1);
+    q.setValue(QStringLiteral("control"), 0);
+    q.setValue(QStringLiteral("prepaid"), 0);
+    if (m_values.user.role == RoleOwnInquiries)
+        q.setValue(QStringLiteral("user_id"), m_values.user.id);
+    q.setValue(QStringLiteral("registar_id"), m_values.user.id);
+    q.setValue(QStringLiteral("due_date"), regDate.addDays(m_currentTerm));
+}
+
+int DataModule::NextDuplicateCount()
+{
+    // The subject is matched literally (LIKE keeps the usual case rule, % and _ are data).
+    const QVariant max = m_db.scalar(QStringLiteral("SELECT MAX(count) FROM ") + m_inquiriesTable
+                                         + QStringLiteral(" WHERE reg_id = ?1 AND subject LIKE ?2 ESCAPE '\\'"),
+                                     {zInquiry->integer(QStringLiteral("reg_id")),
+                                      escapeLike(zInquiry->text(QStringLiteral("subject")))});
+    const qint64 n = max.toLongLong();
+    return int((n < 1 ? 1 : n) + 1);
+}
+
+void DataModule::CopyInquiry(bool duplicate)
+{
+    Dataset& q = *zInquiry;
+    if (q.recNo() < 0)
+        return;
+    const qint64 regId = q.integer(QStringLiteral("reg_id"));
+    const int regYear = q.date(QStringLiteral("reg_date")).year();
+    static const char* const kCopied[] = {"inquiry_type", "subject", "birth_year", "topic_id", "content",
+                                          "declarant", "declarant_contact", "status_id", "out_num",
+                                          "out_date", "address", "phone"};
+    QVariantList copied;
+    for (const char* f : kCopied)
+        copied << q.value(QString::fromLatin1(f));
+    const int count = duplicate ? NextDuplicateCount() : 1;
+
+    q.append();
+    if (duplicate && regYear == m_workingYear) {
+        q.setValue(QStringLiteral("reg_id"), regId);
+    } else {
+        // The number follows the kind of the copied row.
+        moveKindsTo(copied[0].toLongLong());
+        q.setValue(QStringLiteral("reg_id"), NextRegNumber());
+    }
+    const QDate now = Clock::today();
+    QDate regDate(m_workingYear, now.month(), now.day());
+    if (!regDate.isValid()) // 29 February into a year without it
+        regDate = QDate(m_workingYear, now.month(), 28);
+    q.setValue(QStringLiteral("reg_date"), regDate);
+    for (int i = 0; i < int(std::size(kCopied)); ++i) {
+        const QString f = QString::fromLatin1(kCopied[i]);
+        const QVariant v = copied[i];
+        q.setValue(f, v);
+    }
+    q.setValue(QStringLiteral("source_id"), m_rememberedSource);
+    q.setValue(QStringLiteral("control"), 0);
+    q.setValue(QStringLiteral("registar_id"), m_values.user.id);
+    q.setValue(QStringLiteral("count"), count);
+}
+
+void DataModule::KindLists(QStringList& names, QStringList& ids, QStringList& prefixes)
+{
+    for (int r = 0; r < zITypes->recordCount(); ++r) {
+        names << zITypes->valueAt(r, kTypeName).toString();
+        ids << QString::number(zITypes->valueAt(r, kTypeId).toLongLong());
+        prefixes << zITypes->valueAt(r, kTypePrefix).toString();
+    }
+    zITypes->first();
+}
+
+DataModule::UserCounts DataModule::CountUserInquiries()
+{
+    UserCounts c;
+    const QVariantList uid{m_values.user.id};
+    c.fresh = int(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + m_inquiriesTable
+                                  + QStringLiteral(" WHERE notified = 0 AND user_id = ?1"),
+                              uid)
+                      .toLongLong());
+    c.active = int(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + m_inquiriesTable
+                                   + QStringLiteral(" WHERE result_id < 1 AND user_id = ?1"),
+                               uid)
+                       .toLongLong());
+    return c;
+}
+
+QString DataModule::NoExecutiveCondition()
+{
+    return QStringLiteral("(user_id IS NULL OR user_id = 0) AND id NOT IN "
+                          "(SELECT inquiry_id FROM executives{year} WHERE inquiry_id IS NOT NULL)");
+}
+
+QString DataModule::FullRegNumber(qint64 kind, qint64 regId, qint64 count) const
+{
+    QString prefix;
+    for (int r = 0; r < zITypes->recordCount(); ++r)
+        if (zITypes->valueAt(r, kTypeId).toLongLong() == kind)
+            prefix = zITypes->valueAt(r, kTypePrefix).toString();
+    QString s = prefix + QString::number(regId);
+    if (count > 1)
+        s += QLatin1Char('/') + QString::number(count);
+    return s;
+}
+
+void DataModule::zInquiryBeforePost(Dataset& ds)
+{
+    m_postRetry = 0;
+    if (ds.state() != Dataset::State::Insert)
+        return;
+    if (!ds.isNull(QStringLiteral("user_id")) && ds.integer(QStringLiteral("user_id")) == m_values.user.id)
+        ds.setValue(QStringLiteral("notified"), 1);
+    m_rememberedSource = quint8(ds.integer(QStringLiteral("source_id")));
+}
+
+void DataModule::zInquiryBeforeWrite(Dataset& ds)
+{
+    if (ds.state() != Dataset::State::Insert)
+        return;
+    // The kinds list follows the kind chosen on the card; make sure it stands on the row's kind.
+    const qint64 kind = ds.integer(QStringLiteral("inquiry_type"));
+    if (kind > 0 && (zITypes->recNo() < 0 || zITypes->integer(kTypeId) != kind))
+        moveKindsTo(kind);
+    const bool editable = zITypes->recNo() >= 0 && zITypes->integer(kTypeNumEditable) != 0;
+    if (!editable && ds.isNull(QStringLiteral("count")))
+        ds.setValue(QStringLiteral("reg_id"), NextRegNumber());
+}
+
+Dataset::PostAction DataModule::zInquiryPostError(Dataset&, const DbError& e)
+{
+    if (e.isBusy() && m_postRetry < 10) {
+        QThread::msleep(ulong(m_busyDelayMs));
+        ++m_postRetry;
+        return Dataset::PostAction::Retry;
+    }
+    return Dataset::PostAction::Fail;
+}
+
+void DataModule::zInquiryAfterPost(Dataset& ds)
+{
+    ds.refresh();
+}
+
+} // namespace velmora

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/AppValues.h"
+#include "data/Database.h"
+#include "data/Dataset.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace velmora {
+
+// Proxy of the web client, read once at start-up.
+struct ProxySettings {
+    bool use = false;
+    QString server;
+    int port = 0;
+    QString user;
+    QString password;
+};
+
+// Owns the connection and every dataset that more than one window uses, and the
+// operations of the register.
+class DataModule : public QObject {
+    Q_OBJECT
+public:
+    explicit DataModule(const QString& baseFolder, QObject* parent = nullptr);
+    ~DataModule() override;
+
+    // Start-up: folders, configuration, connection, settings rows, lists, working year.
+    // A connection that does not open ends it quietly (isConnected() is false); any later
+    // error is thrown to the caller, which shows it.
+    void DataModuleCreate();
+    bool isConnected() const { return m_connected; }
+
+    AppValues& values() { return m_values; }
+    const AppValues& values() const { return m_values; }
+    Database& zServer() { return m_db; }
+    Database& db() { return m_db; }
+
+    // Connection parameters from Inquiry.ini (the host ones have no effect on a file).
+    QString hostName() const { return m_host; }
+    QString userName() const { return m_dbUser; }
+    QString password() const { return m_dbPassword; }
+    QString catalog() const { return m_catalog; }
+    QString databaseFile() const;
+    QString webServiceUrl() const { return m_webUrl; }
+    const ProxySettings& proxy() const { return m_proxy; }
+
+    // --- year tables ---
+    quint16 workingYear() const { return m_workingYear; }
+    QString inquiriesTable() const { return m_inquiriesTable; }
+    QString yearTable(const QString& base) const { return base + QString::number(m_workingYear); }
+    void SetWorkingYear(quint16 year);
+    void CreateYearTables(quint16 year);
+
+    // --- sign-in ---
+    bool SignIn(const QString& name, const QString& password);
+    bool AutoSignIn(const QString& name, const QString& password);
+    const CurrentUser& user() const { return m_values.user; }
+
+    // --- lookup lists: names 0 user, 1 topic, 2 source, 3 status, 4 result, 5 sentby ---
+    // Appends names and ids (as decimal text) in the table's row order. `condition` is a
+    // fixed fragment chosen by the caller (e.g. "hidden = 0"), never user text.
+    void LookupList(int index, QStringList& names, const QString& condition, QStringList& ids);
+
+    // --- register operations ---
+    // Today's date for new records: taken once at start-up, never refreshed in a run.
+    QDate today() const { return m_today; }
+    void setToday(const QDate& d) { m_today = d; }
+
+    void SetInquiryKind(int kind);
+    // entry: "key|condition" adds or replaces, "key" removes, "" clears. The condition is
+    // a fixed SQL fragment; values go in `params` under names used in it (":name").
+    // The token {year} in a condition stands for the working year, so an entry naming a
+    // year table follows the year switch.
+    void SetCondition(const QString& entry, const QVariantMap& params = {});
+    void ApplyFilter();
+    QString JoinConditions() const;
+    QStringList conditionEntries() const; // "key|condition" as set
+    quint16 NextRegNumber();
+    void NewInquiry();
+    int NextDuplicateCount();
+    void CopyInquiry(bool duplicate);
+    void KindLists(QStringList& names, QStringList& ids, QStringList& prefixes);
+    struct UserCounts {
+        int fresh = 0;  // assigned to the user, not opened yet
+        int active = 0; // the user's inquiries without a result
+    };
+    UserCounts CountUserInquiries();
+    // Condition for inquiries that have no responsible executive at all.
+    static QString NoExecutiveCondition();
+    // The full registration number: prefix, number and "/count" for duplicates.
+    QString FullRegNumber(qint64 kind, qint64 regId, qint64 count) const;
+
+    void zInquiryBeforePost(Dataset& ds);
+    void zInquiryBeforeWrite(Dataset& ds);
+    Dataset::PostAction zInquiryPostError(Dataset& ds, const DbError& e);
+    void zInquiryAfterPost(Dataset& ds);
+
+    // --- register state ---
+    QString sharedNumbering() const { return m_sharedNumbering; }
+    int currentKind() const { return m_currentKind; }
+    quint8 currentTerm() const { return m_currentTerm; }
+    quint8 warnPeriod() const { return m_warnPeriod; }
+    quint8 rememberedSource() const { return m_rememberedSource; }
+    int postRetries() const { return m_postRetry; }
+    // Wait between busy retries of a post (tests shorten it).
+    void setBusyRetryDelay(int ms) { m_busyDelayMs = ms; }
+
+    // Datasets, named as the windows know them.
+    Dataset* zInquiry;
+    Dataset* zExecutives;
+    Dataset* zOrders;
+    Dataset* zDocs;
+    Dataset* zUsers;
+    Dataset* zTopics;
+    Dataset* zStatus;
+    Dataset* zSource;
+    Dataset* zResults;
+    Dataset* zITypes;
+    Dataset* zOrgs;
+    Dataset* zTemplates;
+    Dataset* zATpls;
+
+    void zInquiryBeforeClose(Dataset& ds);
+
+Q_SIGNALS:
+    void workingYearChanged(quint16 year);
+
+protected:
+    void readSettingsRows();
+    void openLists();
+    void buildSharedNumbering();
+    void ensureYearIndexes(quint16 year);
+    QString filterLine() const;
+    bool moveKindsTo(qint64 kind);
+
+    struct Condition {
+        QString key;
+        QString text;
+        QVariantMap params;
+    };
+    QList<Condition> m_conditionList;
+    QDate m_today;
+    int m_busyDelayMs = 50;
+
+    AppValues m_values;
+    Database m_db;
+    bool m_connected = false;
+    QString m_host, m_dbUser, m_dbPassword, m_catalog;
+    QString m_autoUser, m_autoPassword;
+    QString m_webUrl;
+    ProxySettings m_proxy;
+
+    quint16 m_workingYear = 0;
+    QString m_inquiriesTable;
+    QString m_sharedNumbering;
+    int m_currentKind = 0;
+    quint8 m_currentTerm = 0;
+    quint8 m_warnPeriod = 0;
+    quint8 m_rememberedSource = 1;
+    quint8 m_postRetry = 0;
+};
+
+} // namespace velmora

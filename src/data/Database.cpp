@@ -1,0 +1,334 @@
+#include "data/Database.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+namespace velmora {
+
+namespace {
+
+QString engineMessage(sqlite3* db, int rc)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+} // namespace
+
+// --- Statement -------------------------------------------------------------
+
+Statement::Statement(Database& db, const QString& sql, const QVariantList& params) : m_db(db)
+{
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        db.raise(rc);
+    if (!params.isEmpty())
+        bindAll(params);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index1, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index1);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(m_stmt, index1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index1, value.toDouble());
+            break;
+        case QMetaType::QDate: {
+            const QByteArray t = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = value.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        m_db.raise(rc);
+}
+
+void Statement::bindAll(const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i)
+        bind(i + 1, params[i]);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The connection's error text belongs to this statement until the next call.
+    const int ext = sqlite3_extended_errcode(m_db.handle());
+    const QString msg = engineMessage(m_db.handle(), rc);
+    sqlite3_reset(m_stmt);
+    throw DbError(msg, ext ? ext : rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString Statement::columnName(int col) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, col));
+}
+
+bool Statement::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+
+int Statement::columnType(int col) const { return sqlite3_column_type(m_stmt, col); }
+
+const char* Statement::rawText(int col, int* bytes) const
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    if (bytes)
+        *bytes = sqlite3_column_bytes(m_stmt, col);
+    return t;
+}
+
+QVariant Statement::value(int col) const
+{
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, col));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(m_stmt, col);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, col)));
+    }
+    default:
+        return QVariant(text(col));
+    }
+}
+
+qint64 Statement::integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+
+double Statement::real(int col) const { return sqlite3_column_double(m_stmt, col); }
+
+QString Statement::text(int col) const
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, col)) : QString();
+}
+
+// --- Database --------------------------------------------------------------
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::open(const QString& path)
+{
+    close();
+    sqlite3* db = nullptr;
+    const QByteArray p = path.toUtf8();
+    const int rc = sqlite3_open_v2(p.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, engineMessage(db, rc));
+        sqlite3_close(db);
+        throw DbError(msg, rc);
+    }
+    m_db = db;
+    m_path = path;
+    sqlite3_extended_result_codes(m_db, 0);
+    // Several workstations share the file: wait a little on a lock before reporting busy.
+    setBusyTimeout(2000);
+    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+}
+
+void Database::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+int Database::exec(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql, params);
+    while (st.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+void Database::execScript(const QString& script)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
+    const QByteArray text = script.toUtf8();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : engineMessage(m_db, rc);
+        sqlite3_free(err);
+        throw DbError(msg, rc);
+    }
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql, params);
+    if (st.step() && st.columnCount() > 0)
+        return st.value(0);
+    return {};
+}
+
+QList<QVariantList> Database::rows(const QString& sql, const QVariantList& params)
+{
+    Statement st(*this, sql, params);
+    QList<QVariantList> out;
+    const int n = st.columnCount();
+    while (st.step()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int c = 0; c < n; ++c)
+            row.append(st.value(c));
+        out.append(row);
+    }
+    return out;
+}
+
+QStringList Database::tables(const QString& likePattern)
+{
+    Statement st(*this,
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE ?1 ORDER BY name"),
+                 {likePattern});
+    QStringList out;
+    while (st.step())
+        out << st.text(0);
+    return out;
+}
+
+bool Database::tableExists(const QString& name)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                  {name})
+               .toLongLong()
+        > 0;
+}
+
+qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+int Database::lastErrorCode() const { return m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE; }
+
+QString Database::lastErrorText() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+
+bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+void Database::backupTo(const QString& path)
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
+    sqlite3* dest = nullptr;
+    const QByteArray p = path.toUtf8();
+    int rc = sqlite3_open(p.constData(), &dest);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
+        if (b) {
+            do {
+                rc = sqlite3_backup_step(b, 256);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                    sqlite3_sleep(50);
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            sqlite3_backup_finish(b);
+        }
+        rc = sqlite3_errcode(dest);
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        const QString msg = engineMessage(dest, rc);
+        sqlite3_close(dest);
+        throw DbError(QStringLiteral("Не удалось сделать копию базы данных: %1").arg(msg), rc);
+    }
+    sqlite3_close(dest);
+}
+
+void Database::raise(int rc, const QString& context) const
+{
+    QString msg = engineMessage(m_db, rc);
+    if (!context.isEmpty())
+        msg = context + QStringLiteral(": ") + msg;
+    throw DbError(msg, rc);
+}
+
+// --- Transaction -----------------------------------------------------------
+
+Transaction::Transaction(Database& db, Mode mode) : m_db(db)
+{
+    db.exec(mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            m_db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // Nothing sensible to do while unwinding.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.exec(QStringLiteral("COMMIT"));
+    m_open = false;
+}
+
+} // namespace velmora

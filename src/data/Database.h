@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/Error.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmora {
+
+class Database;
+
+// One prepared statement. Values are always bound, never spliced into the text.
+// Binding: QVariant() / null -> NULL, integral types -> INTEGER, double -> REAL,
+// QDate -> 'yyyy-MM-dd' text, anything else -> UTF-8 text.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql, const QVariantList& params = {});
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index1, const QVariant& value); // 1-based
+    void bindAll(const QVariantList& params);
+    bool step();  // true while a row is available
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int col) const;
+    bool isNull(int col) const;
+    QVariant value(int col) const; // NULL -> invalid QVariant; INTEGER -> qint64; REAL -> double; TEXT -> QString
+    qint64 integer(int col) const;
+    double real(int col) const;
+    QString text(int col) const;
+    // Raw column access for bulk loading without conversions.
+    int columnType(int col) const; // SQLITE_INTEGER, ...
+    const char* rawText(int col, int* bytes) const;
+
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The single connection to the database file.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens (creating when missing) the file. Throws DbError on failure.
+    void open(const QString& path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // Milliseconds the engine waits on a locked file before reporting busy.
+    void setBusyTimeout(int ms);
+
+    // Runs one statement with bound values; returns the number of changed rows.
+    int exec(const QString& sql, const QVariantList& params = {});
+    // Runs a text of several statements in order, as one batch.
+    void execScript(const QString& script);
+    // The first column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Every row of a query as a list of values.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+    // Names of the tables matching a LIKE pattern.
+    QStringList tables(const QString& likePattern);
+    bool tableExists(const QString& name);
+
+    qint64 lastInsertId() const;
+    int changes() const;
+    int lastErrorCode() const;
+    QString lastErrorText() const;
+    bool inTransaction() const;
+
+    // Online copy of the whole database into another file.
+    void backupTo(const QString& path);
+
+    sqlite3* handle() const { return m_db; }
+    [[noreturn]] void raise(int rc, const QString& context = {}) const;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+};
+
+// RAII transaction: commits on commit(), rolls back when left without it.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate };
+    explicit Transaction(Database& db, Mode mode = Mode::Deferred);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_open = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,835 @@
+#include "data/Dataset.h"
+
+#include "data/Database.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace velmora {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+QString linkParam(int i) { return QStringLiteral(":__link%1").arg(i); }
+
+} // namespace
+
+// --- Row -------------------------------------------------------------------
+
+QVariant Dataset::Row::value(int col) const { return m_ds.cellValue(m_row, col); }
+
+QString Dataset::Row::text(int col) const { return value(col).toString(); }
+
+qint64 Dataset::Row::integer(int col) const { return value(col).toLongLong(); }
+
+bool Dataset::Row::isNull(int col) const { return m_ds.cell(m_row, col).type == Null; }
+
+// --- construction and statement ---------------------------------------------
+
+Dataset::Dataset(Database& db, const QString& name, QObject* parent) : QObject(parent), m_db(db), m_name(name)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset()
+{
+    for (auto& c : m_masterConn)
+        disconnect(c);
+}
+
+void Dataset::setSql(const QStringList& lines)
+{
+    if (lines == m_lines)
+        return;
+    close();
+    m_lines = lines;
+}
+
+void Dataset::setLine(int index, const QString& text)
+{
+    QStringList lines = m_lines;
+    while (lines.size() <= index)
+        lines << QStringLiteral(" ");
+    lines[index] = text;
+    setSql(lines);
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, value);
+}
+
+QString Dataset::table() const
+{
+    if (!m_table.isEmpty())
+        return m_table;
+    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const auto m = from.match(sqlText());
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString Dataset::statementText() const
+{
+    QString text = sqlText();
+    if (m_master) {
+        QStringList conds;
+        for (int i = 0; i < m_detailFields.size(); ++i)
+            conds << m_detailFields[i] + QStringLiteral(" = ") + linkParam(i);
+        text = QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") WHERE ") + conds.join(QStringLiteral(" AND "));
+    }
+    return text;
+}
+
+void Dataset::bindParams(Statement& st) const
+{
+    for (int i = 0; i < m_positional.size(); ++i)
+        st.bind(i + 1, m_positional[i]);
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+        const QByteArray n = it.key().toUtf8();
+        const int idx = sqlite3_bind_parameter_index(st.handle(), n.constData());
+        if (idx > 0)
+            st.bind(idx, it.value());
+    }
+    if (m_master) {
+        for (int i = 0; i < m_masterFields.size(); ++i) {
+            const QByteArray n = linkParam(i).toUtf8();
+            const int idx = sqlite3_bind_parameter_index(st.handle(), n.constData());
+            QVariant v;
+            if (m_master->isOpen() && !m_master->isEmpty())
+                v = m_master->value(m_masterFields[i]);
+            // A master without rows (or a new master row without id) has no details.
+            if (v.isNull())
+                v = QVariant(qint64(-0x7fffffffffffffffLL));
+            st.bind(idx, v);
+        }
+    }
+}
+
+// --- life cycle -------------------------------------------------------------
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    load();
+    setState(State::Browse);
+    Q_EMIT reset();
+    setCursor(m_view.empty() ? -1 : 0);
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void Dataset::load()
+{
+    Statement st(m_db, statementText());
+    bindParams(st);
+    const int n = st.columnCount();
+    QStringList fields;
+    QHash<QString, int> index;
+    for (int c = 0; c < n; ++c) {
+        fields << st.columnName(c);
+        index.insert(fields.last().toLower(), c);
+    }
+    clearRows();
+    m_fields = fields;
+    m_fieldIndex = index;
+    m_idCol = fieldIndex(QStringLiteral("id"));
+
+    while (st.step()) {
+        const uint32_t r = addPhysicalRow();
+        for (int c = 0; c < n; ++c) {
+            Cell& x = cell(r, c);
+            switch (st.columnType(c)) {
+            case SQLITE_INTEGER:
+                x.type = Int;
+                x.i = st.integer(c);
+                break;
+            case SQLITE_FLOAT:
+                x.type = Real;
+                x.d = st.real(c);
+                break;
+            case SQLITE_TEXT: {
+                int len = 0;
+                const char* t = st.rawText(c, &len);
+                x.type = Text;
+                x.s.off = uint32_t(m_arena.size());
+                x.s.len = uint32_t(len);
+                m_arena.append(t, size_t(len));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const int len = sqlite3_column_bytes(st.handle(), c);
+                const char* b = static_cast<const char*>(sqlite3_column_blob(st.handle(), c));
+                x.type = Blob;
+                x.s.off = uint32_t(m_arena.size());
+                x.s.len = uint32_t(len);
+                m_arena.append(b, size_t(len));
+                break;
+            }
+            default:
+                x.type = Null;
+            }
+        }
+        m_live.push_back(r);
+    }
+    rebuildView(-1);
+}
+
+void Dataset::clearRows()
+{
+    m_cells.clear();
+    m_arena.clear();
+    m_live.clear();
+    m_view.clear();
+    m_buffer.clear();
+    m_changed.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    if (isEditing() && beforeClose)
+        beforeClose(*this);
+    if (isEditing())
+        cancel();
+    clearRows();
+    setState(State::Inactive);
+    Q_EMIT reset();
+    Q_EMIT currentChanged(-1);
+}
+
+void Dataset::refresh()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    if (isEditing())
+        post();
+    const int oldCur = m_cur;
+    const qint64 keepId = (m_cur >= 0 && m_idCol >= 0) ? idAt(m_cur) : -1;
+    load();
+    Q_EMIT reset();
+    if (keepId >= 0 && locateId(keepId))
+        return;
+    setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
+}
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged();
+}
+
+// --- storage -----------------------------------------------------------------
+
+uint32_t Dataset::addPhysicalRow()
+{
+    const uint32_t r = uint32_t(m_cells.size() / std::max<size_t>(m_fields.size(), 1));
+    Cell empty{};
+    empty.i = 0;
+    empty.type = Null;
+    m_cells.resize(m_cells.size() + std::max<size_t>(m_fields.size(), 1), empty);
+    return r;
+}
+
+Dataset::Cell Dataset::makeCell(const QVariant& v)
+{
+    Cell x{};
+    x.i = 0;
+    x.type = Null;
+    if (!v.isValid() || v.isNull())
+        return x;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        x.type = Int;
+        x.i = v.toLongLong();
+        return x;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        x.type = Real;
+        x.d = v.toDouble();
+        return x;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        x.type = Blob;
+        x.s.off = uint32_t(m_arena.size());
+        x.s.len = uint32_t(b.size());
+        m_arena.append(b.constData(), size_t(b.size()));
+        return x;
+    }
+    default: {
+        const QByteArray t = v.typeId() == QMetaType::QDate ? v.toDate().toString(kDateFormat).toUtf8()
+                                                             : v.toString().toUtf8();
+        x.type = Text;
+        x.s.off = uint32_t(m_arena.size());
+        x.s.len = uint32_t(t.size());
+        m_arena.append(t.constData(), size_t(t.size()));
+        return x;
+    }
+    }
+}
+
+QVariant Dataset::cellValue(uint32_t physical, int col) const
+{
+    if (col < 0 || col >= int(m_fields.size()))
+        return {};
+    const Cell& x = cell(physical, col);
+    switch (x.type) {
+    case Int:
+        return QVariant(x.i);
+    case Real:
+        return QVariant(x.d);
+    case Text:
+        return QVariant(QString::fromUtf8(m_arena.data() + x.s.off, qsizetype(x.s.len)));
+    case Blob:
+        return QVariant(QByteArray(m_arena.data() + x.s.off, qsizetype(x.s.len)));
+    default:
+        return {};
+    }
+}
+
+// --- fields ------------------------------------------------------------------
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+int Dataset::field(const QString& name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw Error(QStringLiteral("Поле \"%1\" не найдено в наборе данных %2").arg(name, m_name));
+    return c;
+}
+
+// --- cursor --------------------------------------------------------------------
+
+void Dataset::setCursor(int viewRow, bool notify)
+{
+    const int n = int(m_view.size());
+    m_cur = n == 0 ? -1 : std::clamp(viewRow, 0, n - 1);
+    m_bof = m_cur <= 0;
+    m_eof = m_cur < 0 || m_cur >= n - 1;
+    if (notify) {
+        Q_EMIT currentChanged(m_cur);
+        if (afterScroll)
+            afterScroll(*this);
+    }
+}
+
+bool Dataset::moveTo(int viewRow)
+{
+    if (viewRow < 0 || viewRow >= int(m_view.size()))
+        return false;
+    if (viewRow == m_cur)
+        return true;
+    if (isEditing())
+        post();
+    setCursor(viewRow);
+    return true;
+}
+
+void Dataset::first()
+{
+    if (!m_view.empty())
+        moveTo(0);
+    m_bof = true;
+    m_eof = m_view.empty();
+}
+
+void Dataset::last()
+{
+    if (!m_view.empty())
+        moveTo(int(m_view.size()) - 1);
+    m_eof = true;
+    m_bof = m_view.empty();
+}
+
+bool Dataset::next()
+{
+    if (m_cur + 1 >= int(m_view.size())) {
+        m_eof = true;
+        return false;
+    }
+    moveTo(m_cur + 1);
+    m_eof = false;
+    return true;
+}
+
+bool Dataset::prior()
+{
+    if (m_cur <= 0) {
+        m_bof = true;
+        return false;
+    }
+    moveTo(m_cur - 1);
+    m_bof = false;
+    return true;
+}
+
+// --- values ----------------------------------------------------------------------
+
+QVariant Dataset::value(int col) const
+{
+    if (col < 0 || col >= int(m_fields.size()))
+        throw Error(QStringLiteral("Нет поля с номером %1 в наборе данных %2").arg(col).arg(m_name));
+    if (isEditing())
+        return m_buffer[size_t(col)];
+    if (m_cur < 0)
+        return {};
+    return cellValue(m_view[size_t(m_cur)], col);
+}
+
+qint64 Dataset::integer(int col) const
+{
+    const QVariant v = value(col);
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    return qint64(v.toDouble());
+}
+
+QString Dataset::text(int col) const
+{
+    const QVariant v = value(col);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(kDateFormat);
+    return v.toString();
+}
+
+QDate Dataset::date(int col) const
+{
+    const QVariant v = value(col);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), kDateFormat);
+}
+
+void Dataset::setValue(int col, const QVariant& v)
+{
+    if (col < 0 || col >= int(m_fields.size()))
+        throw Error(QStringLiteral("Нет поля с номером %1 в наборе данных %2").arg(col).arg(m_name));
+    if (m_state == State::Browse)
+        edit();
+    if (!isEditing())
+        throw Error(QStringLiteral("Набор данных %1 не открыт").arg(m_name));
+    QVariant stored = v;
+    if (v.typeId() == QMetaType::QDate)
+        stored = v.toDate().isValid() ? QVariant(v.toDate().toString(kDateFormat)) : QVariant();
+    m_buffer[size_t(col)] = stored;
+    m_changed[size_t(col)] = true;
+    if (m_cur >= 0)
+        Q_EMIT rowChanged(m_cur);
+}
+
+QVariant Dataset::valueAt(int viewRow, int col) const
+{
+    if (viewRow < 0 || viewRow >= int(m_view.size()))
+        return {};
+    if (isEditing() && viewRow == m_cur)
+        return m_buffer[size_t(col)];
+    return cellValue(m_view[size_t(viewRow)], col);
+}
+
+qint64 Dataset::idAt(int viewRow) const
+{
+    if (m_idCol < 0)
+        return -1;
+    const QVariant v = valueAt(viewRow, m_idCol);
+    return v.isNull() ? -1 : v.toLongLong();
+}
+
+// --- editing -----------------------------------------------------------------------
+
+void Dataset::startBuffer()
+{
+    const size_t n = m_fields.size();
+    m_buffer.assign(n, QVariant());
+    m_changed.assign(n, false);
+}
+
+void Dataset::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_state != State::Browse)
+        throw Error(QStringLiteral("Набор данных %1 не открыт").arg(m_name));
+    if (m_readOnly)
+        throw Error(QStringLiteral("Набор данных %1 открыт только для чтения").arg(m_name));
+    if (m_cur < 0) {
+        append();
+        return;
+    }
+    startBuffer();
+    for (int c = 0; c < int(m_fields.size()); ++c)
+        m_buffer[size_t(c)] = cellValue(m_view[size_t(m_cur)], c);
+    setState(State::Edit);
+}
+
+void Dataset::append()
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("Набор данных %1 не открыт").arg(m_name));
+    if (m_readOnly)
+        throw Error(QStringLiteral("Набор данных %1 открыт только для чтения").arg(m_name));
+    if (isEditing())
+        post();
+    m_insertRow = addPhysicalRow();
+    m_view.push_back(m_insertRow);
+    startBuffer();
+    setState(State::Insert);
+    Q_EMIT reset();
+    setCursor(int(m_view.size()) - 1);
+    // A detail row starts linked to its master.
+    if (m_master && m_master->isOpen() && !m_master->isEmpty()) {
+        for (int i = 0; i < m_detailFields.size(); ++i) {
+            const int c = fieldIndex(m_detailFields[i]);
+            if (c >= 0)
+                setValue(c, m_master->value(m_masterFields[i]));
+        }
+    }
+    if (onNewRecord)
+        onNewRecord(*this);
+}
+
+bool Dataset::isModified() const
+{
+    return isEditing() && std::find(m_changed.begin(), m_changed.end(), true) != m_changed.end();
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        const int at = m_cur;
+        m_view.erase(std::find(m_view.begin(), m_view.end(), m_insertRow));
+        m_buffer.clear();
+        m_changed.clear();
+        setState(State::Browse);
+        Q_EMIT reset();
+        setCursor(std::min(at, int(m_view.size()) - 1));
+    } else if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_changed.clear();
+        setState(State::Browse);
+        Q_EMIT rowChanged(m_cur);
+    }
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    try {
+        if (beforePost)
+            beforePost(*this);
+    } catch (const Abort&) {
+        return; // the row stays in editing
+    }
+    for (;;) {
+        try {
+            if (m_postInTransaction) {
+                Transaction tx(m_db, Transaction::Mode::Immediate);
+                if (beforeWrite)
+                    beforeWrite(*this);
+                writeRow();
+                tx.commit();
+            } else {
+                if (beforeWrite)
+                    beforeWrite(*this);
+                writeRow();
+            }
+            break;
+        } catch (const DbError& e) {
+            if (onPostError && onPostError(*this, e) == PostAction::Retry)
+                continue;
+            throw;
+        }
+    }
+    const bool inserted = m_state == State::Insert;
+    storeBuffer();
+    if (inserted)
+        m_live.push_back(m_insertRow);
+    setState(State::Browse);
+    Q_EMIT rowChanged(m_cur);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::writeRow()
+{
+    const QString t = table();
+    if (t.isEmpty())
+        throw Error(QStringLiteral("Не указана таблица для записи набора данных %1").arg(m_name));
+    if (m_state == State::Insert) {
+        QStringList cols, marks;
+        QVariantList values;
+        for (int c = 0; c < int(m_fields.size()); ++c) {
+            if (c == m_idCol && m_buffer[size_t(c)].isNull())
+                continue;
+            if (!m_changed[size_t(c)] && m_buffer[size_t(c)].isNull())
+                continue; // leave the column to its default
+            cols << m_fields[c];
+            values << m_buffer[size_t(c)];
+            marks << QStringLiteral("?%1").arg(values.size());
+        }
+        const QString sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(t, cols.join(QStringLiteral(", ")),
+                                                                   marks.join(QStringLiteral(", ")));
+        m_db.exec(sql, values);
+        const qint64 id = m_db.lastInsertId();
+        if (m_idCol >= 0)
+            m_buffer[size_t(m_idCol)] = QVariant(id);
+        // Read back what the database made of the row (defaults, conversions).
+        Statement st(m_db, QStringLiteral("SELECT * FROM %1 WHERE id = ?1").arg(t), {QVariant(id)});
+        if (st.step()) {
+            for (int c = 0; c < st.columnCount(); ++c) {
+                const int mine = fieldIndex(st.columnName(c));
+                if (mine >= 0)
+                    m_buffer[size_t(mine)] = st.value(c);
+            }
+        }
+    } else {
+        if (m_idCol < 0)
+            throw Error(QStringLiteral("В наборе данных %1 нет поля id").arg(m_name));
+        QStringList sets;
+        QVariantList values;
+        for (int c = 0; c < int(m_fields.size()); ++c) {
+            if (!m_changed[size_t(c)] || c == m_idCol)
+                continue;
+            values << m_buffer[size_t(c)];
+            sets << QStringLiteral("%1 = ?%2").arg(m_fields[c]).arg(values.size());
+        }
+        if (sets.isEmpty())
+            return;
+        values << cellValue(m_view[size_t(m_cur)], m_idCol);
+        m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?%3").arg(t, sets.join(QStringLiteral(", "))).arg(values.size()),
+                  values);
+    }
+}
+
+void Dataset::storeBuffer()
+{
+    const uint32_t r = m_view[size_t(m_cur)];
+    for (int c = 0; c < int(m_fields.size()); ++c) {
+        if (m_state == State::Edit && !m_changed[size_t(c)])
+            continue;
+        cell(r, c) = makeCell(m_buffer[size_t(c)]);
+    }
+    m_buffer.clear();
+    m_changed.clear();
+}
+
+void Dataset::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_cur < 0)
+        return;
+    if (m_readOnly)
+        throw Error(QStringLiteral("Набор данных %1 открыт только для чтения").arg(m_name));
+    if (beforeDelete)
+        beforeDelete(*this);
+    const uint32_t r = m_view[size_t(m_cur)];
+    if (m_idCol < 0)
+        throw Error(QStringLiteral("В наборе данных %1 нет поля id").arg(m_name));
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(table()), {cellValue(r, m_idCol)});
+    const int at = m_cur;
+    m_view.erase(m_view.begin() + at);
+    m_live.erase(std::find(m_live.begin(), m_live.end(), r));
+    Q_EMIT reset();
+    setCursor(std::min(at, int(m_view.size()) - 1));
+}
+
+// --- filter, sort, locate -------------------------------------------------------------
+
+void Dataset::setFilter(Predicate p)
+{
+    if (isEditing())
+        post();
+    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
+    m_filter = std::move(p);
+    if (!isOpen())
+        return;
+    rebuildView(keep);
+}
+
+void Dataset::setSort(int col, bool ascending)
+{
+    if (isEditing())
+        post();
+    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
+    m_sortCol = col;
+    m_sortAsc = ascending;
+    if (!isOpen())
+        return;
+    rebuildView(keep);
+}
+
+void Dataset::rebuildView(qint64 keepId)
+{
+    m_view.clear();
+    m_view.reserve(m_live.size());
+    for (uint32_t r : m_live) {
+        if (!m_filter || m_filter(Row(*this, r)))
+            m_view.push_back(r);
+    }
+    if (m_sortCol >= 0 && m_sortCol < int(m_fields.size())) {
+        const int col = m_sortCol;
+        // Numbers before texts; texts compared without regard to case, Cyrillic included.
+        struct Key {
+            uint8_t kind;
+            double num;
+            QString text;
+        };
+        std::vector<Key> keys(m_cells.size() / std::max<size_t>(m_fields.size(), 1));
+        for (uint32_t r : m_view) {
+            const Cell& x = cell(r, col);
+            Key& k = keys[r];
+            k.kind = x.type;
+            if (x.type == Int)
+                k.num = double(x.i);
+            else if (x.type == Real)
+                k.num = x.d;
+            else if (x.type == Text)
+                k.text = QString::fromUtf8(m_arena.data() + x.s.off, qsizetype(x.s.len)).toCaseFolded();
+        }
+        auto less = [&](uint32_t a, uint32_t b) {
+            const Key& ka = keys[a];
+            const Key& kb = keys[b];
+            const int ra = ka.kind == Null ? 0 : (ka.kind == Int || ka.kind == Real) ? 1 : 2;
+            const int rb = kb.kind == Null ? 0 : (kb.kind == Int || kb.kind == Real) ? 1 : 2;
+            if (ra != rb)
+                return ra < rb;
+            if (ra == 1)
+                return ka.num < kb.num;
+            if (ra == 2)
+                return ka.text < kb.text;
+            return false;
+        };
+        if (m_sortAsc)
+            std::stable_sort(m_view.begin(), m_view.end(), less);
+        else
+            std::stable_sort(m_view.begin(), m_view.end(), [&](uint32_t a, uint32_t b) { return less(b, a); });
+    }
+    if (isOpen())
+        Q_EMIT reset();
+    if (keepId >= 0 && m_idCol >= 0) {
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            if (cell(m_view[i], m_idCol).type == Int && cell(m_view[i], m_idCol).i == keepId) {
+                setCursor(int(i));
+                return;
+            }
+        }
+    }
+    setCursor(m_view.empty() ? -1 : 0);
+}
+
+bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool partial)
+{
+    if (col < 0 || col >= int(m_fields.size()))
+        return false;
+    const bool numeric = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
+        || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
+    const QString wanted = caseInsensitive ? v.toString().toCaseFolded() : v.toString();
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        const Cell& x = cell(m_view[i], col);
+        bool hit = false;
+        if (numeric && x.type == Int) {
+            hit = x.i == v.toLongLong();
+        } else if (x.type != Null) {
+            QString s = cellValue(m_view[i], col).toString();
+            if (caseInsensitive)
+                s = s.toCaseFolded();
+            hit = partial ? s.startsWith(wanted) : s == wanted;
+        }
+        if (hit) {
+            moveTo(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Dataset::locateId(qint64 id)
+{
+    if (m_idCol < 0)
+        return false;
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        const Cell& x = cell(m_view[i], m_idCol);
+        if (x.type == Int && x.i == id) {
+            if (int(i) == m_cur)
+                setCursor(int(i)); // still tell the listeners after a reload
+            else
+                moveTo(int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- master-detail -----------------------------------------------------------------------
+
+void Dataset::setMaster(Dataset* master, const QStringList& detailFields, const QStringList& masterFields)
+{
+    for (auto& c : m_masterConn)
+        disconnect(c);
+    close();
+    m_master = master;
+    m_detailFields = detailFields;
+    m_masterFields = masterFields;
+    if (!master)
+        return;
+    m_masterConn[0] = connect(master, &Dataset::currentChanged, this, [this] { masterMoved(); });
+    m_masterConn[1] = connect(master, &Dataset::reset, this, [this] { masterMoved(); });
+    m_masterConn[2] = connect(master, &Dataset::stateChanged, this, [this] {
+        // A master row that just got its id after posting now has details to show.
+        if (m_master->state() == State::Browse)
+            masterMoved();
+    });
+}
+
+void Dataset::masterMoved()
+{
+    if (!isOpen())
+        return;
+    // Follow the master only when it points at another key.
+    if (isEditing())
+        post();
+    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
+    load();
+    Q_EMIT reset();
+    if (keep < 0 || !locateId(keep))
+        setCursor(m_view.empty() ? -1 : 0);
+}
+
+} // namespace velmora

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "app/Error.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class Database;
+
+// A result set held in memory with a cursor, an edit buffer and write-back by `id`.
+// Rows are stored compactly: fixed-size cells in one array, text in one arena, so a
+// journal of 100,000 rows costs no per-cell heap objects. The visible rows are an index
+// over the stored ones, which is what the in-memory filter and sort rearrange.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class PostAction { Fail, Retry };
+
+    // Read access to one stored row, handed to filter predicates.
+    class Row {
+    public:
+        Row(const Dataset& ds, uint32_t physical) : m_ds(ds), m_row(physical) {}
+        QVariant value(int col) const;
+        QString text(int col) const;
+        qint64 integer(int col) const;
+        bool isNull(int col) const;
+
+    private:
+        const Dataset& m_ds;
+        uint32_t m_row;
+    };
+    using Predicate = std::function<bool(const Row&)>;
+
+    Dataset(Database& db, const QString& name = {}, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    Database& database() const { return m_db; }
+    QString name() const { return m_name; }
+
+    // --- statement ---
+    void setSql(const QStringList& lines); // closes the dataset when the text changes
+    void setSql(const QString& text) { setSql(QStringList{text}); }
+    QStringList sql() const { return m_lines; }
+    QString sqlText() const { return m_lines.join(QLatin1Char('\n')); }
+    void setLine(int index, const QString& text); // grows the list with blank lines as needed
+    void setParam(const QString& name, const QVariant& value); // ":name" in the statement
+    QVariant param(const QString& name) const { return m_params.value(name); }
+    void setParams(const QVariantList& positional) { m_positional = positional; }
+    // Table that posts go to; taken from the statement's first FROM when not set.
+    void setTable(const QString& table) { m_table = table; }
+    QString table() const;
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+    bool isReadOnly() const { return m_readOnly; }
+    // Take the number and write the row inside one BEGIN IMMEDIATE transaction.
+    void setPostInWriteTransaction(bool on) { m_postInTransaction = on; }
+
+    // --- life cycle ---
+    void open();
+    void close();
+    void refresh(); // re-runs the statement, staying on the same `id` where possible
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // --- fields ---
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int col) const { return m_fields.value(col); }
+    int fieldIndex(const QString& name) const; // -1 when missing (case-insensitive)
+    int field(const QString& name) const;      // throws when missing
+    QStringList fieldNames() const { return m_fields; }
+
+    // --- cursor ---
+    int recordCount() const { return int(m_view.size()); }
+    bool isEmpty() const { return m_view.empty(); }
+    int recNo() const { return m_cur; } // 0-based index in the visible rows, -1 when none
+    bool moveTo(int viewRow);
+    void first();
+    void last();
+    bool next();  // false at the end
+    bool prior(); // false at the start
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    // --- values of the current row (the edit buffer while editing) ---
+    QVariant value(int col) const;
+    QVariant value(const QString& name) const { return value(field(name)); }
+    bool isNull(int col) const { return value(col).isNull(); }
+    bool isNull(const QString& name) const { return isNull(field(name)); }
+    qint64 integer(int col) const;  // NULL or text that is no number -> 0
+    qint64 integer(const QString& name) const { return integer(field(name)); }
+    QString text(int col) const;    // NULL -> empty
+    QString text(const QString& name) const { return text(field(name)); }
+    QDate date(int col) const;      // 'yyyy-MM-dd' text -> QDate, else invalid
+    QDate date(const QString& name) const { return date(field(name)); }
+    // Setting a value in browse state starts editing the current row.
+    void setValue(int col, const QVariant& v);
+    void setValue(const QString& name, const QVariant& v) { setValue(field(name), v); }
+
+    // Any visible row, for grids; does not move the cursor.
+    QVariant valueAt(int viewRow, int col) const;
+    qint64 idAt(int viewRow) const;
+
+    // --- editing ---
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    bool isModified() const;
+
+    // --- in-memory filter and sort over the loaded rows ---
+    void setFilter(Predicate p); // empty predicate switches it off
+    bool isFiltered() const { return bool(m_filter); }
+    void setSort(int col, bool ascending); // col < 0 switches it off
+    int sortColumn() const { return m_sortCol; }
+    bool sortAscending() const { return m_sortAsc; }
+    // Moves to the first visible row whose column equals the value (text compared
+    // case-insensitively when caseInsensitive; partial = prefix match).
+    bool locate(int col, const QVariant& v, bool caseInsensitive = false, bool partial = false);
+    bool locate(const QString& name, const QVariant& v, bool caseInsensitive = false, bool partial = false)
+    {
+        return locate(field(name), v, caseInsensitive, partial);
+    }
+    bool locateId(qint64 id);
+
+    // --- master-detail: this dataset shows the rows whose detail fields equal the master's ---
+    void setMaster(Dataset* master, const QStringList& detailFields, const QStringList& masterFields);
+    Dataset* master() const { return m_master; }
+
+    // --- hooks, named after the events the windows and the data module handle ---
+    std::function<void(Dataset&)> beforePost;  // may throw Abort to keep the row in editing
+    std::function<void(Dataset&)> beforeWrite; // inside the write transaction, before the SQL
+    std::function<void(Dataset&)> afterPost;
+    std::function<PostAction(Dataset&, const DbError&)> onPostError;
+    std::function<void(Dataset&)> beforeClose;
+    std::function<void(Dataset&)> afterOpen;
+    std::function<void(Dataset&)> onNewRecord;
+    std::function<void(Dataset&)> beforeDelete;
+    std::function<void(Dataset&)> afterScroll;
+
+Q_SIGNALS:
+    void reset();                 // rows replaced, reordered or cleared
+    void rowChanged(int viewRow); // values of one row changed
+    void currentChanged(int viewRow);
+    void stateChanged();
+
+private:
+    struct Cell {
+        union {
+            qint64 i;
+            double d;
+            struct {
+                uint32_t off;
+                uint32_t len;
+            } s;
+        };
+        uint8_t type; // Kind
+    };
+    enum Kind : uint8_t { Null, Int, Real, Text, Blob };
+
+    void load();
+    void clearRows();
+    uint32_t addPhysicalRow();
+    Cell makeCell(const QVariant& v);
+    QVariant cellValue(uint32_t physical, int col) const;
+    const Cell& cell(uint32_t physical, int col) const { return m_cells[size_t(physical) * m_fields.size() + col]; }
+    Cell& cell(uint32_t physical, int col) { return m_cells[size_t(physical) * m_fields.size() + col]; }
+    void rebuildView(qint64 keepId);
+    void setCursor(int viewRow, bool notify = true);
+    void startBuffer();
+    void writeRow();
+    void storeBuffer();
+    void setState(State s);
+    void masterMoved();
+    QString statementText() const;
+    void bindParams(class Statement& st) const;
+    int idColumn() const { return m_idCol; }
+
+    Database& m_db;
+    QString m_name;
+    QStringList m_lines;
+    QHash<QString, QVariant> m_params;
+    QVariantList m_positional;
+    QString m_table;
+    bool m_readOnly = false;
+    bool m_postInTransaction = false;
+
+    State m_state = State::Inactive;
+    QStringList m_fields;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> column
+    int m_idCol = -1;
+
+    std::vector<Cell> m_cells;
+    std::string m_arena;
+    std::vector<uint32_t> m_live; // stored rows not deleted, in load order
+    std::vector<uint32_t> m_view; // visible rows, in display order
+    int m_cur = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_changed;
+    uint32_t m_insertRow = 0;
+
+    Predicate m_filter;
+    int m_sortCol = -1;
+    bool m_sortAsc = true;
+
+    Dataset* m_master = nullptr;
+    QStringList m_detailFields;
+    QStringList m_masterFields;
+    QMetaObject::Connection m_masterConn[3];
+};
+
+} // namespace velmora

@@ -1,0 +1,119 @@
+#include "ui/Desktop.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace velmora {
+
+namespace {
+Desktop* g_installed = nullptr;
+}
+
+Desktop& Desktop::instance()
+{
+    static QtDesktop real;
+    return g_installed ? *g_installed : real;
+}
+
+void Desktop::install(Desktop* desktop)
+{
+    g_installed = desktop;
+}
+
+int QtDesktop::message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    if (auto* b = box.button(QMessageBox::Yes))
+        b->setText(QStringLiteral("Да"));
+    if (auto* b = box.button(QMessageBox::No))
+        b->setText(QStringLiteral("Нет"));
+    if (auto* b = box.button(QMessageBox::Cancel))
+        b->setText(QStringLiteral("Отмена"));
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    case QMessageBox::Cancel:
+        return Cancel;
+    default:
+        return Ok;
+    }
+}
+
+void QtDesktop::showError(QWidget* parent, const QString& text)
+{
+    message(parent, QApplication::applicationName(), text, Icon::Error, Buttons::Ok);
+}
+
+QString QtDesktop::chooseFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+QString QtDesktop::chooseOpenFile(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, start, filter);
+}
+
+QString QtDesktop::chooseSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, start, filter);
+}
+
+bool QtDesktop::openDocument(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDesktop::printDocument(const QString& path)
+{
+    // LibreOffice prints any office document to the default printer without a window.
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return false;
+    return QProcess::execute(soffice, {QStringLiteral("--headless"), QStringLiteral("-p"), path}) == 0;
+}
+
+bool QtDesktop::openUrl(const QString& url)
+{
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace velmora

@@ -1,0 +1,207 @@
+#include "ui/UsersForm.h"
+
+#include "data/DataModule.h"
+#include "ui/DataBinder.h"
+#include "ui/DatasetModel.h"
+#include "ui/Desktop.h"
+#include "ui/Guard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("UsersForm"));
+    setWindowTitle(QStringLiteral("Список пользователей"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    zUserEdit = new Dataset(dm->db(), QStringLiteral("zUserEdit"), this);
+    zUserEdit->setSql(QStringLiteral("SELECT * FROM v_user"));
+    zUserEdit->onNewRecord = [](Dataset& ds) {
+        ds.setValue(1, QStringLiteral("Новый пользователь"));
+        ds.setValue(3, RoleAllInquiries);
+        ds.setValue(7, 0);
+    };
+    zUserEdit->beforePost = [](Dataset& ds) {
+        if (ds.isNull(1))
+            throw Abort{}; // stays in editing
+    };
+
+    grUserList = new QTableView(this);
+    grUserList->setObjectName(QStringLiteral("grUserList"));
+    m_model = new DatasetModel(zUserEdit, this);
+    m_model->setColumns({{QStringLiteral("user_name"), QStringLiteral("Пользователь"), 220}});
+    grUserList->setModel(m_model);
+    grUserList->horizontalHeader()->setStretchLastSection(true);
+    grUserList->verticalHeader()->hide();
+    grUserList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grUserList->setSelectionMode(QAbstractItemView::SingleSelection);
+    grUserList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grUserList->setMinimumSize(240, 300);
+
+    edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setToolTip(QStringLiteral("Указывайте в той форме, в которой хотите, чтобы вставлялось в ответ"));
+    edPassword = new QLineEdit(this);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    cbAccess = new QComboBox(this);
+    cbAccess->setObjectName(QStringLiteral("cbAccess"));
+    const QStringList roles = {QStringLiteral("Просмотр"), QStringLiteral("Исполнитель"),
+                               QStringLiteral("Полный к «своим» запросам"), QStringLiteral("Полный ко всем запросам"),
+                               QStringLiteral("Администратор")};
+    for (int i = 0; i < roles.size(); ++i)
+        cbAccess->addItem(roles[i], qint64(i));
+    cbPosition = new QComboBox(this);
+    cbPosition->setObjectName(QStringLiteral("cbPosition"));
+    cbPosition->setEditable(true);
+    cbPosition->addItems({QStringLiteral("ведущий специалист"), QStringLiteral("главный специалист"),
+                          QStringLiteral("специалист 1-ой категории")});
+    cbDepartment = new QComboBox(this);
+    cbDepartment->setObjectName(QStringLiteral("cbDepartment"));
+    cbDepartment->setEditable(true);
+    cbDepartment->addItem(QStringLiteral("исполнения запросов"));
+    edPhone = new QLineEdit(this);
+    edPhone->setObjectName(QStringLiteral("edPhone"));
+    chbHidden = new QCheckBox(QStringLiteral("Скрыть (уволен)"), this);
+    chbHidden->setObjectName(QStringLiteral("chbHidden"));
+    btnNewUser = new QPushButton(QStringLiteral("Добавить"), this);
+    btnNewUser->setObjectName(QStringLiteral("btnNewUser"));
+    btnDelUser = new QPushButton(QStringLiteral("Удалить"), this);
+    btnDelUser->setObjectName(QStringLiteral("btnDelUser"));
+    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton* b : {btnNewUser, btnDelUser, btnClose})
+        b->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("ФИО"), edName);
+    form->addRow(QStringLiteral("Пароль"), edPassword);
+    form->addRow(QStringLiteral("Доступ"), cbAccess);
+    form->addRow(QStringLiteral("Должность"), cbPosition);
+    form->addRow(QStringLiteral("Отдел"), cbDepartment);
+    form->addRow(QStringLiteral("Телефон"), edPhone);
+    form->addRow(QString(), chbHidden);
+    auto* right = new QVBoxLayout;
+    right->addLayout(form);
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addWidget(grUserList);
+    top->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnNewUser);
+    buttons->addWidget(btnDelUser);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    resize(640, 380);
+
+    m_binder = new DataBinder(zUserEdit, this);
+    m_binder->bindLineEdit(edName, QStringLiteral("user_name"));
+    m_binder->bindLineEdit(edPassword, QStringLiteral("password"));
+    m_binder->bindComboKey(cbAccess, QStringLiteral("access"));
+    m_binder->bindComboText(cbPosition, QStringLiteral("position"));
+    m_binder->bindComboText(cbDepartment, QStringLiteral("department"));
+    m_binder->bindLineEdit(edPhone, QStringLiteral("phone"));
+    m_binder->bindCheckBox(chbHidden, QStringLiteral("hidden"));
+
+    connect(btnNewUser, &QPushButton::clicked, this, &UsersForm::btnNewUserClick);
+    connect(btnDelUser, &QPushButton::clicked, this, &UsersForm::btnDelUserClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Grid and dataset cursor follow each other.
+    connect(grUserList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur) {
+                if (cur.isValid() && cur.row() != zUserEdit->recNo())
+                    guarded(this, [&] { zUserEdit->moveTo(cur.row()); });
+            });
+    connect(zUserEdit, &Dataset::currentChanged, this, [this](int row) {
+        if (row >= 0 && grUserList->currentIndex().row() != row)
+            grUserList->setCurrentIndex(m_model->index(row, 0));
+    });
+}
+
+UsersForm::~UsersForm() = default;
+
+void UsersForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void UsersForm::hideEvent(QHideEvent* e)
+{
+    FormHide();
+    QDialog::hideEvent(e);
+}
+
+void UsersForm::FormShow()
+{
+    guarded(this, [this] {
+        zUserEdit->open();
+        m_binder->refresh();
+        if (zUserEdit->recNo() >= 0)
+            grUserList->setCurrentIndex(m_model->index(zUserEdit->recNo(), 0));
+    });
+}
+
+void UsersForm::FormHide()
+{
+    guarded(this, [this] {
+        if (zUserEdit->isEditing()) {
+            if (!edName->text().isEmpty())
+                zUserEdit->post();
+            else
+                zUserEdit->cancel(); // a row whose name was emptied is dropped
+        }
+    });
+    zUserEdit->close();
+}
+
+void UsersForm::btnNewUserClick()
+{
+    guarded(this, [this] {
+        const QString position = cbPosition->currentText();
+        const QString department = cbDepartment->currentText();
+        zUserEdit->append();
+        zUserEdit->setValue(QStringLiteral("position"), position);
+        zUserEdit->setValue(QStringLiteral("department"), department);
+        m_binder->refresh();
+        edName->setFocus();
+        edName->selectAll();
+    });
+}
+
+void UsersForm::btnDelUserClick()
+{
+    guarded(this, [this] {
+        if (zUserEdit->recNo() < 0)
+            return;
+        if (zUserEdit->state() != Dataset::State::Insert && zUserEdit->integer(0) == 1) {
+            Desktop::instance().message(this, QStringLiteral("Удаление пользователя"),
+                                        QStringLiteral("Вы не можете удалить администратора программы"),
+                                        Desktop::Icon::Information);
+            return;
+        }
+        const QString text = QStringLiteral("Вы уверены, что хотите удалить пользователя: %1?\r\nЕсли пользователем "
+                                            "были исполнены запросы, лучше его не удалять, а скрыть")
+                                 .arg(zUserEdit->text(1));
+        if (Desktop::instance().message(this, QStringLiteral("Удаление пользователя"), text, Desktop::Icon::Warning,
+                                        Desktop::Buttons::YesNo)
+            == Desktop::Yes)
+            zUserEdit->remove();
+    });
+}
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+namespace velmora::test {
+
+TempFolder::TempFolder()
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+}
+
+void TempFolder::write(const QString& relative, const QByteArray& bytes) const
+{
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+QByteArray TempFolder::read(const QString& relative) const
+{
+    QFile f(file(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void TempFolder::copySchema() const
+{
+    QDir().mkpath(file("schema"));
+    for (const char* name : {"sqlite.sql", "sqlite_y.sql"}) {
+        const QString from = sourceDir() + "/schema/" + QLatin1String(name);
+        const QString to = file(QStringLiteral("schema/") + QLatin1String(name));
+        QFile::remove(to);
+        if (!QFile::copy(from, to))
+            throw std::runtime_error("cannot copy " + from.toStdString());
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }
+QString fixturesDir() { return QStringLiteral(VELMORA_FIXTURES_DIR); }
+
+} // namespace velmora::test

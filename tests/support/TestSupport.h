@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace velmora::test {
+
+// A fresh base folder for one test, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.path() + "/" + relative; }
+    void write(const QString& relative, const QByteArray& bytes) const;
+    QByteArray read(const QString& relative) const;
+    // Copies schema/ from the source tree into this folder.
+    void copySchema() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QString sourceDir();
+QString fixturesDir();
+
+} // namespace velmora::test
