@@ -1,13 +1,33 @@
-#include "app/Error.h"
-#include "data/DataModule.h"
-#include "ui/AuthForm.h"
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
+#include "ui/Startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
+
+#include <cstdio>
 
 using namespace velmora;
+
+namespace {
+
+// For unattended runs: messages are printed, questions get their default answer.
+class ConsoleDesktop : public QtDesktop {
+public:
+    int message(QWidget*, const QString& caption, const QString& text, Icon, Buttons buttons) override
+    {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? No : Ok;
+    }
+    bool openDocument(const QString& path) override
+    {
+        std::fprintf(stderr, "open: %s\n", qPrintable(path));
+        return true;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,32 +35,18 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
 
+    // --smoke: start, show the main window, close it at once; nothing waits for a person.
+    const bool smoke = QApplication::arguments().contains(QStringLiteral("--smoke"));
+    ConsoleDesktop console;
+    if (smoke)
+        Desktop::install(&console);
+
     // The base folder is where the program was started, not where it is installed.
-    const QString baseFolder = QDir::currentPath();
-
-    MainForm mainForm;
-    DataModule dm(baseFolder);
-    try {
-        dm.DataModuleCreate();
-    } catch (const Error& e) {
-        Desktop::instance().showError(nullptr, e.text());
-    } catch (const std::exception& e) {
-        Desktop::instance().showError(nullptr, QString::fromLocal8Bit(e.what()));
-    }
-    if (!dm.isConnected()) {
-        Desktop::instance().message(nullptr, QStringLiteral("Velmora"),
-                                    QStringLiteral("Не удалось открыть базу данных %1.").arg(dm.databaseFile()),
-                                    Desktop::Icon::Error);
-        return 1;
-    }
-
-    if (!dm.values().autoSignIn) {
-        AuthForm auth(&dm);
-        if (auth.exec() != QDialog::Accepted)
-            return 0;
-    }
-
-    mainForm.attach(&dm);
-    mainForm.show();
+    Startup startup(QDir::currentPath());
+    startup.setInteractive(!smoke);
+    if (!startup.start())
+        return startup.exitCode();
+    if (smoke)
+        QTimer::singleShot(0, startup.mainForm(), &QWidget::close);
     return app.exec();
 }

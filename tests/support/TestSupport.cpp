@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include "app/Codepage.h"
+#include "data/Database.h"
+
 #include <QDir>
 #include <QFile>
 #include <stdexcept>
@@ -40,6 +43,19 @@ void TempFolder::copySchema() const
             throw std::runtime_error("cannot copy " + from.toStdString());
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+void TempFolder::makeOffice(const QString& catalog) const
+{
+    copySchema();
+    QString script;
+    if (!cp1251::readTextFile(file(QStringLiteral("schema/sqlite.sql")), &script))
+        throw std::runtime_error("cannot read sqlite.sql");
+    Database db;
+    db.open(file(catalog + QStringLiteral(".sdb")));
+    Transaction tx(db);
+    db.execScript(script);
+    tx.commit();
 }
 
 QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }

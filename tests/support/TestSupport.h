@@ -18,6 +18,8 @@ public:
     QByteArray read(const QString& relative) const;
     // Copies schema/ from the source tree into this folder.
     void copySchema() const;
+    // schema/ plus inquiry.sdb (or <catalog>.sdb) made from sqlite.sql: a new office's folder.
+    void makeOffice(const QString& catalog = QStringLiteral("inquiry")) const;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,64 @@
+#include "ui/Startup.h"
+
+#include "data/DataModule.h"
+#include "ui/AuthForm.h"
+#include "ui/Desktop.h"
+#include "ui/MainForm.h"
+
+#include <QApplication>
+
+namespace velmora {
+
+Startup::Startup(const QString& baseFolder) : m_baseFolder(baseFolder) {}
+
+Startup::~Startup()
+{
+    // The window refers to the data module: it goes first.
+    m_main.reset();
+    m_dm.reset();
+}
+
+bool Startup::start()
+{
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    m_main = std::make_unique<MainForm>();
+    m_dm = std::make_unique<DataModule>(m_baseFolder);
+    try {
+        m_dm->DataModuleCreate();
+    } catch (const Error& e) {
+        Desktop::instance().showError(nullptr, e.text());
+    } catch (const std::exception& e) {
+        Desktop::instance().showError(nullptr, QString::fromLocal8Bit(e.what()));
+    }
+    if (!m_dm->isConnected()) {
+        Desktop::instance().message(nullptr, QStringLiteral("Velmora"),
+                                    QStringLiteral("Не удалось открыть файл базы данных %1.\n"
+                                                   "Проверьте права доступа к папке и параметр database "
+                                                   "раздела [SQL] в файле Inquiry.ini.")
+                                        .arg(m_dm->databaseFile()),
+                                    Desktop::Icon::Error);
+        m_exitCode = 1;
+        return false;
+    }
+
+    if (!m_dm->values().autoSignIn) {
+        if (!m_interactive) {
+            Desktop::instance().message(nullptr, QStringLiteral("Velmora"),
+                                        QStringLiteral("Автоматический вход не выполнен"), Desktop::Icon::Error);
+            m_exitCode = 3;
+            return false;
+        }
+        AuthForm auth(m_dm.get());
+        if (auth.exec() != QDialog::Accepted) {
+            m_exitCode = 0;
+            return false;
+        }
+    }
+
+    m_main->attach(m_dm.get());
+    m_main->show();
+    return true;
+}
+
+} // namespace velmora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace velmora {
+
+class DataModule;
+class MainForm;
+
+// The program's start-up sequence: main window, data module, sign-in, main window shown.
+class Startup {
+public:
+    explicit Startup(const QString& baseFolder);
+    ~Startup();
+
+    // Runs every step up to showing the main window. False means the program ends now
+    // (sign-in cancelled, no database); exitCode() tells with which code.
+    bool start();
+    int exitCode() const { return m_exitCode; }
+    // Unattended: no sign-in dialog; without automatic sign-in the program ends (code 3).
+    void setInteractive(bool on) { m_interactive = on; }
+
+    MainForm* mainForm() const { return m_main.get(); }
+    DataModule* dataModule() const { return m_dm.get(); }
+
+private:
+    QString m_baseFolder;
+    std::unique_ptr<MainForm> m_main;
+    std::unique_ptr<DataModule> m_dm;
+    int m_exitCode = 0;
+    bool m_interactive = true;
+};
+
+} // namespace velmora

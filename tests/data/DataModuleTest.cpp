@@ -1,0 +1,244 @@
+#include "app/Clock.h"
+#include "app/Codepage.h"
+#include "app/Settings.h"
+#include "data/DataModule.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace velmora;
+using velmora::test::TempFolder;
+
+namespace {
+
+class DataModuleStart : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setToday(QDate(2026, 3, 10)); }
+    void TearDown() override { Clock::setToday(QDate()); }
+
+    TempFolder folder;
+};
+
+QStringList yearTables(Database& db, int year)
+{
+    QStringList out;
+    for (const QString& t : db.tables(QStringLiteral("%") + QString::number(year)))
+        out << t;
+    return out;
+}
+
+} // namespace
+
+TEST_F(DataModuleStart, EmptyFolderMakesFoldersAndReportsMissingSettings)
+{
+    DataModule dm(folder.path());
+    try {
+        dm.DataModuleCreate();
+        FAIL() << "reading the settings of an empty database must fail";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось прочитать настройки"))) << e.text().toStdString();
+    }
+    EXPECT_TRUE(dm.isConnected());
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Ответы"))).isDir());
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Ответы/Файлы"))).isDir());
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("tpl_cache"))).isDir());
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("inquiry.sdb"))));
+    EXPECT_EQ(dm.values().attachedFolder, folder.path() + QStringLiteral("/Ответы/Файлы/"));
+    EXPECT_EQ(dm.workingYear(), 0);
+}
+
+TEST_F(DataModuleStart, NewOfficeGetsCurrentYearTablesAndLists)
+{
+    folder.makeOffice();
+    DataModule dm(folder.path());
+    dm.DataModuleCreate();
+    EXPECT_EQ(dm.workingYear(), 2026);
+    EXPECT_EQ(dm.inquiriesTable(), QStringLiteral("inquiries2026"));
+    EXPECT_EQ(yearTables(dm.db(), 2026).size(), 4);
+    EXPECT_TRUE(dm.zInquiry->isOpen());
+    EXPECT_EQ(dm.zInquiry->recordCount(), 0);
+    EXPECT_EQ(dm.zInquiry->sql().value(0), QStringLiteral("SELECT * FROM inquiries2026"));
+    EXPECT_EQ(dm.zInquiry->sql().value(1), QStringLiteral(" "));
+    for (Dataset* ds : {dm.zUsers, dm.zTopics, dm.zStatus, dm.zSource, dm.zResults, dm.zITypes})
+        EXPECT_TRUE(ds->isOpen()) << ds->name().toStdString();
+    // Kinds sorted by id; the term comes from the last (highest id) kind.
+    for (int r = 1; r < dm.zITypes->recordCount(); ++r)
+        EXPECT_LT(dm.zITypes->valueAt(r - 1, 0).toLongLong(), dm.zITypes->valueAt(r, 0).toLongLong());
+    const int last = dm.zITypes->recordCount() - 1;
+    EXPECT_EQ(dm.currentTerm(), dm.zITypes->valueAt(last, 2).toInt());
+    EXPECT_EQ(dm.warnPeriod(), dm.zITypes->valueAt(last, 9).toInt());
+    EXPECT_EQ(dm.sharedNumbering(), QStringLiteral("1, 2"));
+    EXPECT_EQ(dm.values().establishment, QStringLiteral("Государственный архив"));
+    EXPECT_FALSE(dm.values().autoSignIn);
+}
+
+TEST_F(DataModuleStart, SharedNumberingListFollowsKinds)
+{
+    folder.makeOffice();
+    struct Case {
+        const char* update;
+        const char* expected;
+    } cases[] = {
+        {"UPDATE v_inqtype SET own_numeration = 1", ""},
+        {"UPDATE v_inqtype SET own_numeration = 0", "1, 2, 3, 4"},
+        {"UPDATE v_inqtype SET own_numeration = CASE id WHEN 3 THEN 0 ELSE 1 END", "3"},
+    };
+    for (const Case& c : cases) {
+        {
+            Database db;
+            db.open(folder.file(QStringLiteral("inquiry.sdb")));
+            db.exec(QString::fromUtf8(c.update));
+        }
+        DataModule dm(folder.path());
+        dm.DataModuleCreate();
+        EXPECT_EQ(dm.sharedNumbering(), QString::fromUtf8(c.expected)) << c.update;
+    }
+}
+
+TEST_F(DataModuleStart, OtherCatalogOpensThatFile)
+{
+    folder.makeOffice(QStringLiteral("archive"));
+    Settings(folder.path()).setText(IniKey::SqlDatabase, QStringLiteral("archive"));
+    DataModule dm(folder.path());
+    dm.DataModuleCreate();
+    EXPECT_EQ(dm.databaseFile(), folder.file(QStringLiteral("archive.sdb")));
+    EXPECT_TRUE(dm.db().tableExists(QStringLiteral("inquiries2026")));
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("inquiry.sdb"))));
+}
+
+TEST_F(DataModuleStart, SettingsRowsAndConfigurationValues)
+{
+    folder.makeOffice();
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("UPDATE settings SET value = ?1 WHERE name = 'director_name'"), {QStringLiteral("Сидоров И. И.")});
+        db.exec(QStringLiteral("DELETE FROM settings WHERE name = 'auto_login'"));
+    }
+    folder.write(QStringLiteral("Inquiry.ini"),
+                 cp1251::encode(QStringLiteral("[common]\r\nanketa=1\r\nAutoBackup=0\r\nWA_URL=http://127.0.0.1:1/x\r\n"
+                                               "[proxy]\r\nUseProxy=0\r\nServer=proxy.local\r\n")));
+    DataModule dm(folder.path());
+    dm.DataModuleCreate();
+    EXPECT_EQ(dm.values().directorName, QStringLiteral("Сидоров И. И."));
+    EXPECT_FALSE(dm.values().autoSignIn); // no auto_login row
+    EXPECT_TRUE(dm.values().questionnaireMode);
+    EXPECT_FALSE(dm.values().autoBackup);
+    EXPECT_EQ(dm.webServiceUrl(), QStringLiteral("http://127.0.0.1:1/x"));
+    EXPECT_FALSE(dm.proxy().use);
+    EXPECT_TRUE(dm.proxy().server.isEmpty()); // not read without UseProxy
+}
+
+class WorkingYear : public DataModuleStart {
+protected:
+    void SetUp() override
+    {
+        DataModuleStart::SetUp();
+        folder.makeOffice();
+        dm = std::make_unique<DataModule>(folder.path());
+        dm->DataModuleCreate();
+    }
+    void breakScript(const QByteArray& bytes) { folder.write(QStringLiteral("schema/sqlite_y.sql"), bytes); }
+
+    std::unique_ptr<DataModule> dm;
+};
+
+TEST_F(WorkingYear, ExistingYearIsNotCreatedAgain)
+{
+    dm->SetWorkingYear(2025);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2025 (reg_id, reg_date, subject) VALUES (7, '2025-05-05', 'x')"));
+    dm->SetWorkingYear(2026);
+    // Without a script any creation would fail: the existing tables must simply be used.
+    QFile::remove(folder.file(QStringLiteral("schema/sqlite_y.sql")));
+    dm->SetWorkingYear(2025);
+    EXPECT_EQ(dm->workingYear(), 2025);
+    ASSERT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 7);
+    EXPECT_EQ(dm->zExecutives->sql().value(0), QStringLiteral("SELECT * FROM executives2025"));
+    EXPECT_EQ(dm->zOrders->sql().value(0), QStringLiteral("SELECT * FROM orders2025"));
+    EXPECT_EQ(dm->zDocs->sql().value(0), QStringLiteral("SELECT * FROM documents2025"));
+}
+
+TEST_F(WorkingYear, SwitchKeepsFilterLine)
+{
+    dm->SetCondition(QStringLiteral("menu|control = 1"));
+    dm->SetInquiryKind(2);
+    const QString line = dm->zInquiry->sql().value(1);
+    EXPECT_EQ(line, QStringLiteral("WHERE control = 1 AND inquiry_type = 2"));
+    dm->SetWorkingYear(2024);
+    EXPECT_EQ(dm->zInquiry->sql().value(1), line);
+    dm->SetWorkingYear(2026);
+    EXPECT_EQ(dm->zInquiry->sql().value(1), line);
+}
+
+TEST_F(WorkingYear, PendingEditIsPostedOnSwitch)
+{
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("Иванов Иван Иванович"));
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->SetWorkingYear(2025);
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE subject = ?1"),
+                              {QStringLiteral("Иванов Иван Иванович")})
+                  .toInt(),
+              1);
+    dm->SetWorkingYear(2026);
+    ASSERT_EQ(dm->zInquiry->recordCount(), 1);
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("Петров"));
+    dm->SetWorkingYear(2024);
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT subject FROM inquiries2026")).toString(), QStringLiteral("Петров"));
+}
+
+TEST_F(WorkingYear, BrokenScriptLeavesPreviousYear)
+{
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->post();
+
+    QString full;
+    ASSERT_TRUE(cp1251::readTextFile(folder.file(QStringLiteral("schema/sqlite_y.sql")), &full));
+    const QStringList lines = full.split(QLatin1Char('\n'));
+    const QString broken = lines.mid(0, 60).join(QLatin1Char('\n')) + QStringLiteral("\nthis is not sql;\n")
+        + lines.mid(60).join(QLatin1Char('\n'));
+    struct Case {
+        const char* what;
+        bool remove;
+        QByteArray bytes;
+    } cases[] = {
+        {"missing", true, {}},
+        {"short", false, cp1251::encode(lines.mid(0, 50).join(QLatin1Char('\n')))},
+        {"sql error after the first tables", false, cp1251::encode(broken)},
+    };
+    for (const Case& c : cases) {
+        if (c.remove)
+            QFile::remove(folder.file(QStringLiteral("schema/sqlite_y.sql")));
+        else
+            breakScript(c.bytes);
+        EXPECT_THROW(dm->SetWorkingYear(2030), Error) << c.what;
+        EXPECT_EQ(dm->workingYear(), 2026) << c.what;
+        EXPECT_EQ(dm->inquiriesTable(), QStringLiteral("inquiries2026")) << c.what;
+        EXPECT_TRUE(dm->zInquiry->isOpen()) << c.what;
+        EXPECT_EQ(dm->zInquiry->recordCount(), 1) << c.what;
+        EXPECT_TRUE(yearTables(dm->db(), 2030).isEmpty()) << c.what << ": half-made tables";
+    }
+    // Choosing the year again retries once the script is mended.
+    folder.copySchema();
+    dm->SetWorkingYear(2030);
+    EXPECT_EQ(dm->workingYear(), 2030);
+    EXPECT_EQ(yearTables(dm->db(), 2030).size(), 4);
+}
+
+TEST_F(WorkingYear, HeadLinesOfScriptMayHoldAnyText)
+{
+    QString full;
+    ASSERT_TRUE(cp1251::readTextFile(folder.file(QStringLiteral("schema/sqlite_y.sql")), &full));
+    QStringList lines = full.split(QLatin1Char('\n'));
+    for (int head : {1, 42, 55, 68})
+        lines[head - 1] = QStringLiteral("-- заменяется программой");
+    breakScript(cp1251::encode(lines.join(QStringLiteral("\r\n"))));
+    dm->SetWorkingYear(2031);
+    EXPECT_EQ(yearTables(dm->db(), 2031).size(), 4);
+}

@@ -1,0 +1,399 @@
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "data/DataModule.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <thread>
+
+using namespace velmora;
+using velmora::test::TempFolder;
+
+namespace {
+
+// A new office (kinds 1, 2 share numbering, 3 and 4 number on their own; 4 editable)
+// signed in as a user of the given role.
+class Register : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setToday(QDate(2026, 3, 10));
+        folder.makeOffice();
+        {
+            Database db;
+            db.open(folder.file(QStringLiteral("inquiry.sdb")));
+            db.exec(QStringLiteral("INSERT INTO v_user (id, user_name, password, access, hidden) VALUES "
+                                   "(2, 'Петров Сергей Николаевич', '2222', 2, 0),"
+                                   "(3, 'Смирнова \"Оля\" O''Neil', 'п\"а''р', 1, 0),"
+                                   "(4, 'Скрытый Сотрудник', '', 3, 1),"
+                                   "(5, 'password', 'x', 1, 0)"));
+        }
+        dm = open();
+    }
+    void TearDown() override { Clock::setToday(QDate()); }
+
+    std::unique_ptr<DataModule> open()
+    {
+        auto m = std::make_unique<DataModule>(folder.path());
+        m->DataModuleCreate();
+        m->setBusyRetryDelay(5);
+        return m;
+    }
+
+    void signInAs(DataModule& m, quint16 id, quint16 role)
+    {
+        m.values().user = CurrentUser{id, QStringLiteral("user"), role};
+    }
+
+    // Registers a new inquiry of `kind` through the register path and returns its stored number.
+    qint64 registerOne(DataModule& m, int kind, const QString& subject = QStringLiteral("тема"))
+    {
+        m.SetInquiryKind(kind);
+        m.NewInquiry();
+        m.zInquiry->setValue(QStringLiteral("inquiry_type"), kind);
+        m.zInquiry->setValue(QStringLiteral("subject"), subject);
+        m.zInquiry->post();
+        return m.zInquiry->integer(QStringLiteral("reg_id"));
+    }
+
+    TempFolder folder;
+    std::unique_ptr<DataModule> dm;
+};
+
+} // namespace
+
+TEST_F(Register, NumberingRunsPerGroupAndYear)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    // Kinds 1 and 2 share one sequence, 3 and 4 have their own.
+    const struct {
+        int kind;
+        qint64 expected;
+    } steps[] = {{1, 1}, {2, 2}, {1, 3}, {3, 1}, {3, 2}, {2, 4}, {4, 1}};
+    for (const auto& s : steps)
+        EXPECT_EQ(registerOne(*dm, s.kind), s.expected) << "kind " << s.kind;
+
+    // Another year starts again at 1.
+    dm->SetWorkingYear(2025);
+    EXPECT_EQ(registerOne(*dm, 1), 1);
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("reg_date")), QDate(2025, 1, 1));
+}
+
+TEST_F(Register, SharingKindAloneStillUsesItsGroup)
+{
+    dm->db().exec(QStringLiteral("UPDATE v_inqtype SET own_numeration = CASE id WHEN 2 THEN 0 ELSE 1 END"));
+    dm = open();
+    EXPECT_EQ(dm->sharedNumbering(), QStringLiteral("2"));
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (40, 1), (7, 2)"));
+    dm->SetInquiryKind(2);
+    EXPECT_EQ(dm->NextRegNumber(), 8);
+    dm->SetInquiryKind(1);
+    EXPECT_EQ(dm->NextRegNumber(), 41);
+}
+
+TEST_F(Register, NewInquiryDefaults)
+{
+    struct Case {
+        quint16 role;
+        bool responsible;
+    } cases[] = {{RoleOwnInquiries, true}, {RoleAllInquiries, false}, {RoleAdministrator, false}};
+    for (const Case& c : cases) {
+        signInAs(*dm, 2, c.role);
+        dm->SetInquiryKind(0);
+        dm->NewInquiry();
+        Dataset& q = *dm->zInquiry;
+        EXPECT_EQ(q.state(), Dataset::State::Insert);
+        EXPECT_TRUE(q.isNull(QStringLiteral("inquiry_type"))); // all-kinds tab
+        EXPECT_EQ(q.date(QStringLiteral("reg_date")), QDate(2026, 3, 10));
+        EXPECT_EQ(q.date(QStringLiteral("due_date")), QDate(2026, 3, 10).addDays(dm->currentTerm()));
+        EXPECT_EQ(q.text(QStringLiteral("subject")), QString());
+        EXPECT_FALSE(q.isNull(QStringLiteral("subject")));
+        EXPECT_EQ(q.integer(QStringLiteral("status_id")), 1);
+        EXPECT_EQ(q.integer(QStringLiteral("control")), 0);
+        EXPECT_EQ(q.integer(QStringLiteral("prepaid")), 0);
+        EXPECT_EQ(q.integer(QStringLiteral("registar_id")), 2);
+        EXPECT_EQ(!q.isNull(QStringLiteral("user_id")), c.responsible) << c.role;
+        EXPECT_TRUE(q.isNull(QStringLiteral("result_date")));
+        q.cancel();
+    }
+}
+
+TEST_F(Register, PostSetsNotifiedAndRemembersSource)
+{
+    signInAs(*dm, 2, RoleOwnInquiries);
+    dm->SetInquiryKind(1);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->setValue(QStringLiteral("source_id"), 3);
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("notified")), 1);
+    EXPECT_EQ(dm->rememberedSource(), 3);
+
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->setValue(QStringLiteral("user_id"), 2);
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("notified")), 0);
+}
+
+TEST_F(Register, NumberTakenAtPostUnlessEditable)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    // Another workstation registers while our card is open.
+    dm->SetInquiryKind(1);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 1);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (1, 2)"));
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 2);
+
+    // Kind 4 lets the clerk type the number: it is kept.
+    dm->SetInquiryKind(4);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 4);
+    dm->zInquiry->setValue(QStringLiteral("reg_id"), 77);
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 77);
+}
+
+TEST_F(Register, DuplicatesAndCopies)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    const QString subject = QStringLiteral("100% _скидка_ \"Ромашка\" O'Neil");
+    registerOne(*dm, 1, subject);
+    registerOne(*dm, 1, QStringLiteral("100X XскидкаX \"Ромашка\" O'Neil")); // would match as wildcards
+    ASSERT_TRUE(dm->zInquiry->locate(QStringLiteral("subject"), subject));
+    EXPECT_EQ(dm->NextDuplicateCount(), 2); // count NULL counts as 1
+
+    dm->CopyInquiry(true);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 1);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("count")), 2);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("subject")), subject);
+    EXPECT_TRUE(dm->zInquiry->isNull(QStringLiteral("due_date")));
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 1); // a duplicate keeps its number
+    EXPECT_EQ(dm->NextDuplicateCount(), 3);
+
+    dm->CopyInquiry(false);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("count")), 1);
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 3);
+
+    // A duplicate of another year's inquiry gets a number of this year.
+    dm->SetWorkingYear(2025);
+    registerOne(*dm, 1, subject);
+    registerOne(*dm, 1, subject);
+    // The row on which the duplicate is made was registered in 2024.
+    dm->db().exec(QStringLiteral("UPDATE inquiries2025 SET reg_date = '2024-12-31'"));
+    dm->zInquiry->refresh();
+    dm->CopyInquiry(true);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 3);
+    dm->zInquiry->cancel();
+}
+
+TEST_F(Register, CopyOnLeapDayIntoOrdinaryYear)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    registerOne(*dm, 1);
+    Clock::setToday(QDate(2028, 2, 29));
+    dm->CopyInquiry(false);
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("reg_date")), QDate(2026, 2, 28));
+    dm->zInquiry->cancel();
+    dm->CopyInquiry(true);
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("reg_date")), QDate(2026, 2, 28));
+    dm->zInquiry->cancel();
+}
+
+TEST_F(Register, FilterLineFromEntriesAndKind)
+{
+    struct Step {
+        QString entry;
+        int kind;
+        QString line;
+    } steps[] = {
+        {QStringLiteral("menu|control = 1"), 0, QStringLiteral("WHERE control = 1")},
+        {QStringLiteral("param|user_id = 3"), 2, QStringLiteral("WHERE control = 1 AND user_id = 3 AND inquiry_type = 2")},
+        {QStringLiteral("MENU|result_id < 1"), 2, QStringLiteral("WHERE result_id < 1 AND user_id = 3 AND inquiry_type = 2")},
+        {QStringLiteral("param"), 2, QStringLiteral("WHERE result_id < 1 AND inquiry_type = 2")},
+        {QString(), 2, QStringLiteral("WHERE inquiry_type = 2")},
+        {QString(), 0, QStringLiteral(" ")},
+    };
+    for (const Step& s : steps) {
+        dm->SetInquiryKind(s.kind);
+        dm->SetCondition(s.entry);
+        EXPECT_EQ(dm->zInquiry->sql().value(1), s.line) << s.entry.toStdString();
+        EXPECT_TRUE(dm->zInquiry->isOpen());
+    }
+}
+
+TEST_F(Register, SetInquiryKindTwiceDoesNotReopenAndAllKindsWarnsFiveDays)
+{
+    dm->SetInquiryKind(3);
+    int resets = 0;
+    QObject::connect(dm->zInquiry, &Dataset::reset, [&] { ++resets; });
+    dm->SetInquiryKind(3);
+    EXPECT_EQ(resets, 0);
+    dm->db().exec(QStringLiteral("UPDATE v_inqtype SET due_warn = 9"));
+    dm->SetInquiryKind(0);
+    EXPECT_EQ(dm->warnPeriod(), 5);
+}
+
+TEST_F(Register, YearBoundConditionFollowsWorkingYear)
+{
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (id, reg_id, inquiry_type) VALUES (1, 1, 1), (2, 2, 1)"));
+    dm->db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) VALUES (1, 2)"));
+    dm->SetCondition(QStringLiteral("param|id IN (SELECT inquiry_id FROM executives{year} WHERE user_id = :param_user)"),
+                     {{QStringLiteral(":param_user"), 2}});
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    dm->SetWorkingYear(2025);
+    EXPECT_TRUE(dm->zInquiry->sql().value(1).contains(QStringLiteral("executives2025")));
+    dm->SetWorkingYear(2026);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+
+    dm->SetCondition(QStringLiteral("param|") + DataModule::NoExecutiveCondition());
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("id")), 2);
+}
+
+TEST_F(Register, SignInMatchesExactlyWithBoundValues)
+{
+    struct Case {
+        QString name;
+        QString password;
+        bool ok;
+        quint16 id;
+    } cases[] = {
+        {QStringLiteral("Администратор"), QString(), true, 1},
+        {QStringLiteral("администратор"), QString(), false, 0},
+        {QStringLiteral("Петров Сергей Николаевич"), QStringLiteral("2222"), true, 2},
+        {QStringLiteral("Петров Сергей Николаевич"), QStringLiteral("2223"), false, 0},
+        {QStringLiteral("Смирнова \"Оля\" O'Neil"), QStringLiteral("п\"а'р"), true, 3},
+        {QStringLiteral("Скрытый Сотрудник"), QString(), true, 4},           // hidden users may sign in
+        {QStringLiteral("password"), QStringLiteral("x"), true, 5},         // a name like a column
+        {QStringLiteral("\" OR 1=1 OR \""), QString(), false, 0},
+    };
+    for (const Case& c : cases) {
+        dm->values().user = CurrentUser{};
+        EXPECT_EQ(dm->SignIn(c.name, c.password), c.ok) << c.name.toStdString();
+        EXPECT_EQ(dm->user().id, c.id) << c.name.toStdString();
+    }
+}
+
+TEST_F(Register, AutomaticSignInOnlyForVisibleUserWithRightPassword)
+{
+    struct Case {
+        const char* name;
+        const char* password;
+        bool ok;
+    } cases[] = {
+        {"Администратор", "", true},
+        {"Петров Сергей Николаевич", "2222", true},
+        {"Петров Сергей Николаевич", "", false},
+        {"Скрытый Сотрудник", "", false},
+        {"Никто", "", false},
+    };
+    dm->db().exec(QStringLiteral("UPDATE settings SET value = '1' WHERE name = 'auto_login'"));
+    for (const Case& c : cases) {
+        Settings ini(folder.path());
+        ini.setText(IniKey::CommonUsername, QString::fromUtf8(c.name));
+        ini.setText(IniKey::CommonPassword, QString::fromUtf8(c.password));
+        auto m = open();
+        EXPECT_EQ(m->values().autoSignIn, c.ok) << c.name;
+        EXPECT_EQ(m->user().name, c.ok ? QString::fromUtf8(c.name) : QString()) << c.name;
+    }
+}
+
+TEST_F(Register, LookupListsAndKindLists)
+{
+    QStringList names, ids;
+    dm->LookupList(0, names, QStringLiteral("hidden = 0"), ids);
+    EXPECT_TRUE(names.contains(QStringLiteral("Администратор")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Скрытый Сотрудник")));
+    EXPECT_EQ(names.size(), ids.size());
+    QStringList kn, ki, kp;
+    dm->KindLists(kn, ki, kp);
+    EXPECT_EQ(ki, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
+    EXPECT_EQ(kp.size(), 4);
+    EXPECT_EQ(dm->FullRegNumber(1, 12, 2), kp[0] + QStringLiteral("12/2"));
+    EXPECT_EQ(dm->FullRegNumber(1, 12, 1), kp[0] + QStringLiteral("12"));
+}
+
+TEST_F(Register, CountUserInquiriesIgnoresFilters)
+{
+    signInAs(*dm, 2, RoleOwnInquiries);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, user_id, notified, result_id) VALUES "
+                                 "(1, 1, 2, 0, 0), (2, 1, 2, 1, 0), (3, 1, 2, 0, 1), (4, 1, 3, 0, 0)"));
+    dm->SetCondition(QStringLiteral("menu|control = 1"));
+    const auto c = dm->CountUserInquiries();
+    EXPECT_EQ(c.fresh, 2);
+    EXPECT_EQ(c.active, 2);
+}
+
+TEST_F(Register, BusyPostKeepsRecordInInsertState)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->db().setBusyTimeout(0);
+    dm->SetInquiryKind(1);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("не потерять"));
+
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.setBusyTimeout(0);
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        dm->zInquiry->post();
+        FAIL() << "a post against a held lock must fail";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.isBusy());
+    }
+    EXPECT_EQ(dm->postRetries(), 10);
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("subject")), QStringLiteral("не потерять"));
+    other.exec(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026")).toInt(), 0);
+
+    dm->zInquiry->post(); // the lock is gone: the same record goes in
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026")).toInt(), 1);
+}
+
+// Two workstations posting at once on one file: every number distinct, none lost, no gaps.
+TEST_F(Register, ConcurrentRegistrationNeverRepeatsNumbers)
+{
+    dm.reset();
+    constexpr int kPerWriter = 300;
+    auto writer = [this](int kind, int* stored) {
+        DataModule m(folder.path());
+        m.DataModuleCreate();
+        m.values().user = CurrentUser{1, QStringLiteral("Администратор"), RoleAdministrator};
+        for (int i = 0; i < kPerWriter; ++i) {
+            m.SetInquiryKind(kind);
+            m.NewInquiry();
+            m.zInquiry->setValue(QStringLiteral("inquiry_type"), kind);
+            m.zInquiry->post();
+            ++*stored;
+        }
+    };
+    int a = 0, b = 0;
+    std::thread t1(writer, 1, &a);
+    std::thread t2(writer, 2, &b);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, kPerWriter);
+    EXPECT_EQ(b, kPerWriter);
+
+    Database db;
+    db.open(folder.file(QStringLiteral("inquiry.sdb")));
+    const auto stats = db.rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT reg_id), MIN(reg_id), MAX(reg_id) "
+                                              "FROM inquiries2026 WHERE inquiry_type IN (1, 2)"));
+    ASSERT_EQ(stats.size(), 1);
+    EXPECT_EQ(stats[0][0].toInt(), 2 * kPerWriter);
+    EXPECT_EQ(stats[0][1].toInt(), 2 * kPerWriter);
+    EXPECT_EQ(stats[0][2].toInt(), 1);
+    EXPECT_EQ(stats[0][3].toInt(), 2 * kPerWriter);
+}
