@@ -1,0 +1,203 @@
+#include "app/Clock.h"
+#include "app/Codepage.h"
+#include "app/Settings.h"
+#include "data/DataModule.h"
+#include "support/ScriptedDesktop.h"
+#include "support/TestSupport.h"
+#include "support/UiHelpers.h"
+#include "ui/AuthForm.h"
+#include "ui/UsersForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+using velmora::test::ScriptedDesktop;
+using velmora::test::TempFolder;
+
+namespace {
+
+class SignInWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.makeOffice();
+        {
+            Database db;
+            db.open(folder.file(QStringLiteral("inquiry.sdb")));
+            db.exec(QStringLiteral("INSERT INTO v_user (id, user_name, password, access, hidden, position, department) "
+                                   "VALUES (2, 'Петров Сергей Николаевич', '2222', 2, 0, 'главный специалист', "
+                                   "'исполнения запросов')"));
+        }
+        dm = std::make_unique<DataModule>(folder.path());
+        dm->DataModuleCreate();
+    }
+
+    template <class T>
+    T* child(QWidget& w, const char* name)
+    {
+        T* c = w.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+
+    TempFolder folder;
+    ScriptedDesktop desktop;
+    std::unique_ptr<DataModule> dm;
+};
+
+} // namespace
+
+TEST_F(SignInWindows, WrongPasswordAsksAgainThenSignsInAndRemembersUser)
+{
+    Settings(folder.path()).setText(IniKey::LastUser, QStringLiteral("Петров Сергей Николаевич"));
+    AuthForm form(dm.get());
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Вход в программу"));
+    auto* user = child<QComboBox>(form, "cbUsername");
+    auto* password = child<QLineEdit>(form, "edPassword");
+    EXPECT_EQ(user->currentText(), QStringLiteral("Петров Сергей Николаевич"));
+    EXPECT_EQ(user->count(), 2); // every user, from LookupList
+    EXPECT_TRUE(password->hasFocus() || QApplication::focusWidget() == password || !form.isActiveWindow());
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        password->setText(QStringLiteral("нет"));
+        QTest::keyClick(password, Qt::Key_Return);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(password->text().isEmpty());
+    }
+    ASSERT_EQ(desktop.messages.size(), 3);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Авторизация"));
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Пароль не верен, попробуйте еще раз"));
+
+    password->setText(QStringLiteral("2222"));
+    QTest::mouseClick(child<QPushButton>(form, "btnOk"), Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(dm->user().id, 2);
+    EXPECT_EQ(dm->user().role, 2);
+    const Settings ini(folder.path());
+    EXPECT_EQ(ini.text(IniKey::CommonUsername), QStringLiteral("Петров Сергей Николаевич"));
+    EXPECT_EQ(ini.text(IniKey::LastUser), QStringLiteral("Петров Сергей Николаевич"));
+}
+
+TEST_F(SignInWindows, ExitRejects)
+{
+    AuthForm form(dm.get());
+    form.show();
+    QTest::mouseClick(child<QPushButton>(form, "btnCancel"), Qt::LeftButton);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(dm->user().id, 0);
+}
+
+TEST_F(SignInWindows, UsersAddEditHideAndDelete)
+{
+    {
+        UsersForm form(dm.get());
+        form.show();
+        auto* name = child<QLineEdit>(form, "edName");
+        EXPECT_EQ(form.zUserEdit->recordCount(), 2);
+        // Stand on Петров so that position and department carry over to the new row.
+        ASSERT_TRUE(form.zUserEdit->locate(QStringLiteral("user_name"), QStringLiteral("Петров Сергей Николаевич")));
+        QTest::mouseClick(child<QPushButton>(form, "btnNewUser"), Qt::LeftButton);
+        EXPECT_EQ(name->text(), QStringLiteral("Новый пользователь"));
+        EXPECT_EQ(child<QComboBox>(form, "cbAccess")->currentText(), QStringLiteral("Полный ко всем запросам"));
+        EXPECT_EQ(child<QComboBox>(form, "cbPosition")->currentText(), QStringLiteral("главный специалист"));
+        name->selectAll();
+        velmora::test::typeText(name, QStringLiteral("Орлова \"Анна\""));
+        child<QCheckBox>(form, "chbHidden")->click();
+        form.hide();
+    }
+    auto row = dm->db().rows(QStringLiteral("SELECT access, hidden, position, department FROM v_user WHERE user_name = ?1"),
+                             {QStringLiteral("Орлова \"Анна\"")});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toInt(), 3);
+    EXPECT_EQ(row[0][1].toInt(), 1);
+    EXPECT_EQ(row[0][2].toString(), QStringLiteral("главный специалист"));
+    EXPECT_EQ(row[0][3].toString(), QStringLiteral("исполнения запросов"));
+
+    {
+        UsersForm form(dm.get());
+        form.show();
+        // The administrator cannot be deleted.
+        ASSERT_TRUE(form.zUserEdit->locateId(1));
+        QTest::mouseClick(child<QPushButton>(form, "btnDelUser"), Qt::LeftButton);
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Вы не можете удалить администратора программы"));
+        // "No" keeps the user, "Yes" deletes.
+        ASSERT_TRUE(form.zUserEdit->locate(QStringLiteral("user_name"), QStringLiteral("Орлова \"Анна\"")));
+        desktop.answers = {Desktop::No, Desktop::Yes};
+        QTest::mouseClick(child<QPushButton>(form, "btnDelUser"), Qt::LeftButton);
+        EXPECT_TRUE(desktop.messages.last().text.startsWith(
+            QStringLiteral("Вы уверены, что хотите удалить пользователя: Орлова \"Анна\"?\r\n")));
+        EXPECT_EQ(form.zUserEdit->recordCount(), 3);
+        QTest::mouseClick(child<QPushButton>(form, "btnDelUser"), Qt::LeftButton);
+        EXPECT_EQ(form.zUserEdit->recordCount(), 2);
+        form.hide();
+    }
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM v_user")).toInt(), 2);
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(SignInWindows, NewUserClosedUnchangedIsStoredAndEmptiedNameIsDropped)
+{
+    {
+        UsersForm form(dm.get());
+        form.show();
+        QTest::mouseClick(child<QPushButton>(form, "btnNewUser"), Qt::LeftButton);
+        form.hide();
+    }
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT access FROM v_user WHERE user_name = 'Новый пользователь'")).toInt(), 3);
+    {
+        UsersForm form(dm.get());
+        form.show();
+        QTest::mouseClick(child<QPushButton>(form, "btnNewUser"), Qt::LeftButton);
+        auto* name = child<QLineEdit>(form, "edName");
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        form.hide();
+    }
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM v_user")).toInt(), 3);
+}
+
+// The real program, started in a folder: that folder is its base folder.
+TEST(ProgramStart, WorkingDirectoryIsTheBaseFolder)
+{
+    const QString program = QStringLiteral(VELMORA_BINARY_DIR "/src/velmora");
+    TempFolder office;
+    office.makeOffice();
+    {
+        Database db;
+        db.open(office.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("UPDATE settings SET value = '1' WHERE name = 'auto_login'"));
+    }
+    QProcess p;
+    p.setWorkingDirectory(office.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, {QStringLiteral("--smoke")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const Settings ini(office.path());
+    EXPECT_EQ(ini.integer(IniKey::Width), 850);
+    EXPECT_TRUE(ini.flag(IniKey::Details));
+
+    // A first start in an empty folder makes the folders and the empty database and says why it stops.
+    TempFolder empty;
+    p.setWorkingDirectory(empty.path());
+    p.start(program, {QStringLiteral("--smoke")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("Не удалось прочитать настройки"))) << err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(empty.file(QStringLiteral("inquiry.sdb"))));
+    EXPECT_TRUE(QFileInfo(empty.file(QStringLiteral("Ответы/Файлы"))).isDir());
+    EXPECT_NE(p.exitCode(), 0);
+}
