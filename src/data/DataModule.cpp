@@ -520,6 +520,16 @@ void DataModule::CopyInquiry(bool duplicate)
     q.setValue(QStringLiteral("count"), count);
 }
 
+bool DataModule::LocateInquiry(const QString& column, const QString& value)
+{
+    const int col = zInquiry->fieldIndex(column);
+    if (col < 0)
+        return false;
+    if (zInquiry->sortColumn() != col || !zInquiry->sortAscending())
+        zInquiry->setSort(col, true);
+    return zInquiry->locate(col, value, true, true);
+}
+
 void DataModule::KindLists(QStringList& names, QStringList& ids, QStringList& prefixes)
 {
     for (int r = 0; r < zITypes->recordCount(); ++r) {

@@ -83,6 +83,9 @@ public:
     void NewInquiry();
     int NextDuplicateCount();
     void CopyInquiry(bool duplicate);
+    // Sorts the journal by the column (ascending) unless it is sorted so already and moves
+    // to the first row whose value begins with `value`, letter case ignored.
+    bool LocateInquiry(const QString& column, const QString& value);
     void KindLists(QStringList& names, QStringList& ids, QStringList& prefixes);
     struct UserCounts {
         int fresh = 0;  // assigned to the user, not opened yet

@@ -4,82 +4,602 @@
 #include "app/Settings.h"
 #include "data/DataModule.h"
 #include "ui/DatasetModel.h"
+#include "ui/Desktop.h"
 #include "ui/Guard.h"
 #include "ui/UsersForm.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace velmora {
 
+const QColor MainForm::kControlColour(170, 255, 255);
+const QColor MainForm::kOverdueColour(255, 153, 153);
+const QColor MainForm::kPrepaidColour(170, 255, 170);
+const QColor MainForm::kDueSoonColour(255, 255, 170);
+const QColor MainForm::kNewInquiryColour(102, 51, 51);
+
+namespace {
+
+// Journal grid columns, in order.
+enum GridColumn {
+    ColKind = 0,
+    ColRegId,
+    ColCount,
+    ColSubject,
+    ColDeclarant,
+    ColAddressPrint,
+    ColRegDate,
+    ColResultDate,
+    ColResult,
+    ColContent,
+    ColAddress,
+    ColDueDate,
+};
+
+bool isSortable(int column)
+{
+    return column == ColRegId || column == ColSubject || column == ColDeclarant || column == ColRegDate
+        || column == ColResultDate;
+}
+
+const char* const kParamItems[] = {"Отв. исполнитель", "Тема запроса", "Категория", "Статус заявителя", "Результат",
+                                   "Исполнитель"};
+const char* const kSelectionItems[] = {"Отв. исполнитель", "Тема запроса", "Категория", "Статус заявителя",
+                                       "Результат ответа", "Ответ дан"};
+const int kSelectionLookup[] = {0, 1, 2, 3, 4, 5};
+const int kParamLookup[] = {0, 1, 2, 3, 4, 0};
+
+} // namespace
+
+void YearSpinBox::stepBy(int steps)
+{
+    const int from = value();
+    const int to = from + steps;
+    if (to < minimum() || to > maximum())
+        return; // a click past the range changes nothing
+    QSpinBox::stepBy(steps);
+    Q_EMIT yearStepped(from, to);
+}
+
 MainForm::MainForm(QWidget* parent) : QMainWindow(parent)
 {
+    // FormCreate: no data yet, only today's date and the selection panel's period.
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Velmora"));
     resize(850, 581);
     setMinimumSize(740, 550);
-    // Taken once: the journal's colours and new records use this date for the whole run.
     m_today = Clock::today();
+
+    buildActions();
+    buildMenus();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    chbDetails = new QCheckBox(QStringLiteral("Подробнее"), central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    buildTopPanel(central);
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    buildSelectionPanel(central);
+    body->addWidget(pSelect);
+    auto* journal = new QWidget(central);
+    buildJournal(journal);
+    body->addWidget(journal, 1);
+    layout->addLayout(body, 1);
+    setCentralWidget(central);
+
+    // Panel widths follow their texts so the user's name is never cut at the design size.
+    for (int i = 0; i < 4; ++i) {
+        sbStatus[i] = new QLabel(this);
+        sbStatus[i]->setObjectName(QStringLiteral("sbStatus%1").arg(i));
+        statusBar()->addWidget(sbStatus[i], i == 3 ? 1 : 0);
+    }
+    applyRights();
+}
+
+MainForm::~MainForm() = default;
+
+QAction* MainForm::makeAction(const char* name, const QString& text, const QKeySequence& key)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(a);
+    return a;
+}
+
+void MainForm::buildActions()
+{
+    QStyle* st = style();
+    actNew = makeAction("actNew", QStringLiteral("Новое обращение ..."), QKeySequence(Qt::Key_Insert));
+    actNew->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    actNew->setToolTip(QStringLiteral("Новое обращение"));
+    actSelect = makeAction("actSelect", QStringLiteral("Выборка ..."));
+    actSelect->setCheckable(true);
+    actDetails = makeAction("actDetails", QStringLiteral("Подробнее"));
+    actDetails->setCheckable(true);
+    actDetails->setChecked(true);
+    actPrint = makeAction("actPrint", QStringLiteral("Печать журнала"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    actPrint->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    actExport = makeAction("actExport", QStringLiteral("Экспорт ..."));
+    actExport->setIcon(st->standardIcon(QStyle::SP_DriveFDIcon));
+    actWebList = makeAction("actWebList", QStringLiteral("Обращения с сайта ..."));
+    actWebList->setIcon(st->standardIcon(QStyle::SP_DriveNetIcon));
+    actUpdateStatus = makeAction("actUpdateStatus", QStringLiteral("Обновить статус на сайте"));
+    actBackup = makeAction("actBackup", QStringLiteral("Резервная копия ..."));
+    actBackup->setIcon(st->standardIcon(QStyle::SP_DriveHDIcon));
+    actExit = makeAction("actExit", QStringLiteral("Выход"), QKeySequence(Qt::ALT | Qt::Key_F4));
+    actExit->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+
+    m_quickGroup = new QActionGroup(this);
+    m_quickGroup->setExclusive(true);
+    auto quick = [this](const char* name, const QString& text) {
+        QAction* a = makeAction(name, text);
+        a->setCheckable(true);
+        m_quickGroup->addAction(a);
+        return a;
+    };
+    actControl = quick("actControl", QStringLiteral("На контроле"));
+    actActive = quick("actActive", QStringLiteral("Неисполненные"));
+    actDueSoon = quick("actDueSoon", QStringLiteral("Подходит срок исполнения"));
+    actExpires = makeAction("actExpires", QStringLiteral("Срок исполнения истекает ..."));
+    actExpiresToday = quick("actExpiresToday", QStringLiteral("сегодня"));
+    actExpiresTomorrow = quick("actExpiresTomorrow", QStringLiteral("завтра"));
+    actExpiresThisWeek = quick("actExpiresThisWeek", QStringLiteral("на этой неделе"));
+    actOverDue = quick("actOverDue", QStringLiteral("Просроченные"));
+    actDue = makeAction("actDue", QStringLiteral("Исполненные в срок ..."));
+    act3Days = quick("act3Days", QStringLiteral("до &5-ти дней"));
+    act3Days->setData(5);
+    act10Days = quick("act10Days", QStringLiteral("до &20-ти дней"));
+    act10Days->setData(20);
+    actMonth = quick("actMonth", QStringLiteral("до &1 месяца"));
+    actMonth->setData(32);
+    actMoreThanMonth = quick("actMoreThanMonth", QStringLiteral("свыше 1 месяца"));
+    actMoreThanMonth->setData(-31);
+    act45Days = quick("act45Days", QStringLiteral("свыше &45 дней"));
+    act45Days->setData(-45);
+    actFullList = quick("actFullList", QStringLiteral("Все"));
+
+    actReport = makeAction("actReport", QStringLiteral("Текстовые ..."));
+    actReport->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    actChart = makeAction("actChart", QStringLiteral("Графические ..."));
+    actChart->setIcon(st->standardIcon(QStyle::SP_FileDialogInfoView));
+    actUsers = makeAction("actUsers", QStringLiteral("Пользователи"));
+    actUsers->setIcon(st->standardIcon(QStyle::SP_DirHomeIcon));
+    actVocab = makeAction("actVocab", QStringLiteral("Справочники"));
+    actTemplates = makeAction("actTemplates", QStringLiteral("Шаблоны"));
+    actTemplates->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    actSetup = makeAction("actSetup", QStringLiteral("Параметры"));
+    actHelp = makeAction("actHelp", QStringLiteral("Помощь"), QKeySequence(Qt::Key_F1));
+    actHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    actAbout = makeAction("actAbout", QStringLiteral("О программе"));
+
+    miInqForm = makeAction("miInqForm", QStringLiteral("Карточка"));
+    QFont bold = miInqForm->font();
+    bold.setBold(true);
+    miInqForm->setFont(bold);
+    miShowAnswer = makeAction("miShowAnswer", QStringLiteral("Показать ответ"), QKeySequence(Qt::Key_F3));
+    miInqDuplicate = makeAction("miInqDuplicate", QStringLiteral("Создать дубль-запрос"));
+    miInqCopy = makeAction("miInqCopy", QStringLiteral("Создать копию запроса"));
+    miFull = makeAction("miFull", QStringLiteral("Показать полный список"));
+    miInqDel = makeAction("miInqDel", QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete));
+    miRefresh = makeAction("miRefresh", QStringLiteral("Обновить список"), QKeySequence(Qt::Key_F5));
+
+    connect(actNew, &QAction::triggered, this, &MainForm::actNewExecute);
+    connect(actSelect, &QAction::toggled, this, &MainForm::actSelectExecute);
+    connect(actDetails, &QAction::triggered, this, [this] { actDetailsExecute(false); });
+    connect(actExit, &QAction::triggered, this, &MainForm::actExitExecute);
+    connect(actControl, &QAction::triggered, this, [this] { applyQuick(filters::Quick::Control); });
+    connect(actActive, &QAction::triggered, this, [this] { applyQuick(filters::Quick::Active); });
+    connect(actDueSoon, &QAction::triggered, this, [this] { applyQuick(filters::Quick::DueSoon); });
+    connect(actExpiresToday, &QAction::triggered, this, [this] { applyQuick(filters::Quick::ExpiresToday); });
+    connect(actExpiresTomorrow, &QAction::triggered, this, [this] { applyQuick(filters::Quick::ExpiresTomorrow); });
+    connect(actExpiresThisWeek, &QAction::triggered, this, [this] { applyQuick(filters::Quick::ExpiresThisWeek); });
+    connect(actOverDue, &QAction::triggered, this, [this] { applyQuick(filters::Quick::OverDue); });
+    for (QAction* a : {act3Days, act10Days, actMonth, actMoreThanMonth, act45Days})
+        connect(a, &QAction::triggered, this, &MainForm::act3DaysExecute);
+    connect(actFullList, &QAction::triggered, this, &MainForm::actFullListExecute);
+    connect(actUsers, &QAction::triggered, this, &MainForm::actUsersExecute);
+    connect(miInqForm, &QAction::triggered, this, &MainForm::miInqFormClick);
+    connect(miFull, &QAction::triggered, this, &MainForm::miFullClick);
+    connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
+
+    // Windows and commands that come with later work stay unavailable rather than empty.
+    for (QAction* a : {actPrint, actExport, actWebList, actUpdateStatus, actBackup, actReport, actChart, actVocab,
+                       actTemplates, actSetup, actHelp, actAbout, miShowAnswer, miInqDuplicate, miInqCopy, miInqDel,
+                       miInqForm})
+        a->setEnabled(false);
+}
+
+void MainForm::buildMenus()
+{
+    QMenu* journal = menuBar()->addMenu(QStringLiteral("Журнал"));
+    journal->addActions({actNew, actSelect, actDetails, actPrint, actExport});
+    journal->addSeparator();
+    journal->addActions({actWebList, actUpdateStatus});
+    journal->addSeparator();
+    journal->addActions({actBackup, actExit});
+
+    QMenu* inquiries = menuBar()->addMenu(QStringLiteral("Обращения"));
+    inquiries->addAction(actControl);
+    inquiries->addSeparator();
+    inquiries->addActions({actActive, actDueSoon});
+    auto* expires = new QMenu(actExpires->text(), inquiries);
+    expires->setObjectName(QStringLiteral("mnuExpires"));
+    expires->addActions({actExpiresToday, actExpiresTomorrow, actExpiresThisWeek});
+    actExpires->setMenu(expires);
+    inquiries->addAction(actExpires);
+    inquiries->addSeparator();
+    inquiries->addAction(actOverDue);
+    auto* due = new QMenu(actDue->text(), inquiries);
+    due->setObjectName(QStringLiteral("mnuDue"));
+    due->addActions({act3Days, act10Days, actMonth, actMoreThanMonth, act45Days});
+    actDue->setMenu(due);
+    inquiries->addAction(actDue);
+    inquiries->addSeparator();
+    inquiries->addAction(actFullList);
+
+    QMenu* reports = menuBar()->addMenu(QStringLiteral("Отчёты"));
+    reports->addActions({actReport, actChart});
+    QMenu* setup = menuBar()->addMenu(QStringLiteral("Настройка"));
+    setup->addActions({actUsers, actVocab, actTemplates, actSetup});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addActions({actHelp, actAbout});
+
+    pmGridMenu = new QMenu(this);
+    pmGridMenu->setObjectName(QStringLiteral("pmGridMenu"));
+    pmGridMenu->addActions({miInqForm, miShowAnswer});
+    pmGridMenu->addSeparator();
+    pmGridMenu->addActions({miInqDuplicate, miInqCopy});
+    pmGridMenu->addSeparator();
+    pmGridMenu->addActions({miFull, miInqDel, miRefresh});
+    pmGridMenu->setDefaultAction(miInqForm);
+}
+
+void MainForm::buildTopPanel(QWidget* parent)
+{
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+
+    btnNew = new QToolButton(parent);
+    btnNew->setObjectName(QStringLiteral("btnNew"));
+    btnNew->setDefaultAction(actNew);
+    btnNew->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    btnNew->setIconSize(QSize(32, 32));
+    btnNew->setFixedSize(48, 48);
+    top->addWidget(btnNew, 0, Qt::AlignVCenter);
+
+    gbSearch = new QGroupBox(QStringLiteral("Поиск"), parent);
+    gbSearch->setObjectName(QStringLiteral("gbSearch"));
+    gbSearch->setMaximumWidth(550);
+    auto* sl = new QHBoxLayout(gbSearch);
+    edSearch = new QLineEdit(gbSearch);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setClearButtonEnabled(true);
+    edSearch->installEventFilter(this);
+    edSearch->setMinimumWidth(100);
+    cbSearchOpts = new QComboBox(gbSearch);
+    cbSearchOpts->setObjectName(QStringLiteral("cbSearchOpts"));
+    cbSearchOpts->addItems({QStringLiteral("по Заявителю"), QStringLiteral("по Рег. №"), QStringLiteral("по Содержанию"),
+                            QStringLiteral("по Исх. № заявителя"), QStringLiteral("по Примечанию"),
+                            QStringLiteral("по Адресу"), QStringLiteral("по Исх. № архива"),
+                            QStringLiteral("по всем полям")});
+    cbSearchOpts->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    sl->addWidget(edSearch, 1);
+    sl->addWidget(cbSearchOpts);
+    top->addWidget(gbSearch, 1);
+
+    gbSelect = new QGroupBox(QStringLiteral("Отбор"), parent);
+    gbSelect->setObjectName(QStringLiteral("gbSelect"));
+    auto* gl = new QHBoxLayout(gbSelect);
+    cbParamSelect = new QComboBox(gbSelect);
+    cbParamSelect->setObjectName(QStringLiteral("cbParamSelect"));
+    for (const char* item : kParamItems)
+        cbParamSelect->addItem(QString::fromUtf8(item));
+    cbParamValue = new QComboBox(gbSelect);
+    cbParamValue->setObjectName(QStringLiteral("cbParamValue"));
+    cbParamValue->setMinimumWidth(150);
+    cbParamSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbParamValue->setMaxVisibleItems(20);
+    edYear = new YearSpinBox(gbSelect);
+    edYear->setObjectName(QStringLiteral("edYear"));
+    edYear->setRange(2005, 2100);
+    edYear->setGroupSeparatorShown(false);
+    edYear->setValue(m_today.year());
+    gl->addWidget(cbParamSelect);
+    gl->addWidget(cbParamValue, 1);
+    gl->addWidget(edYear);
+    top->addWidget(gbSelect);
+
+    chbDetails = new QCheckBox(QStringLiteral("Подробнее"), parent);
     chbDetails->setObjectName(QStringLiteral("chbDetails"));
     chbDetails->setChecked(true);
-    layout->addWidget(chbDetails, 0, Qt::AlignRight);
-    MainGrid = new QTableView(central);
+    top->addWidget(chbDetails, 0, Qt::AlignTop | Qt::AlignRight);
+
+    static_cast<QVBoxLayout*>(parent->layout())->addLayout(top);
+
+    connect(edSearch, &QLineEdit::textChanged, this, &MainForm::edSearchChange);
+    connect(cbParamSelect, &QComboBox::activated, this, &MainForm::cbParamSelectChange);
+    connect(cbParamValue, &QComboBox::activated, this, &MainForm::cbParamValueChange);
+    connect(edYear, &YearSpinBox::yearStepped, this, &MainForm::udYearChangingEx);
+    connect(chbDetails, &QCheckBox::clicked, this, [this] { actDetailsExecute(true); });
+}
+
+void MainForm::buildJournal(QWidget* parent)
+{
+    auto* l = new QVBoxLayout(parent);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    tcInqTabs = new QTabBar(parent);
+    tcInqTabs->setObjectName(QStringLiteral("tcInqTabs"));
+    tcInqTabs->setExpanding(false);
+    tcInqTabs->setDrawBase(true);
+    tcInqTabs->addTab(QStringLiteral("Все"));
+    l->addWidget(tcInqTabs);
+
+    MainGrid = new QTableView(parent);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
     MainGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     MainGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(MainGrid);
-    setCentralWidget(central);
+    MainGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    MainGrid->setWordWrap(false);
+    MainGrid->setTextElideMode(Qt::ElideRight);
+    MainGrid->verticalHeader()->setDefaultSectionSize(MainGrid->fontMetrics().height() + 6);
+    MainGrid->verticalHeader()->setFixedWidth(14);
+    MainGrid->horizontalHeader()->setSectionsMovable(true);
+    MainGrid->horizontalHeader()->setHighlightSections(false);
+    MainGrid->horizontalHeader()->setSortIndicatorShown(false);
+    MainGrid->installEventFilter(this);
+    MainGrid->viewport()->installEventFilter(this);
+    MainGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    l->addWidget(MainGrid, 1);
 
-    QMenu* service = menuBar()->addMenu(QStringLiteral("Сервис"));
-    actUsers = service->addAction(QStringLiteral("Пользователи"), this, &MainForm::actUsersExecute);
-    actUsers->setObjectName(QStringLiteral("actUsers"));
-    QMenu* file = menuBar()->addMenu(QStringLiteral("Файл"));
-    QAction* exit = file->addAction(QStringLiteral("Выход"), this, &QWidget::close);
-    exit->setObjectName(QStringLiteral("actExit"));
+    gbDetails = new QGroupBox(QStringLiteral("Подробнее"), parent);
+    gbDetails->setObjectName(QStringLiteral("gbDetails"));
+    auto* dg = new QGridLayout(gbDetails);
+    dContent = new QPlainTextEdit(gbDetails);
+    dContent->setObjectName(QStringLiteral("dContent"));
+    dContent->setReadOnly(true);
+    dContent->setFixedHeight(58);
+    dAddress = new QLineEdit(gbDetails);
+    dAddress->setObjectName(QStringLiteral("dAddress"));
+    dPhone = new QLineEdit(gbDetails);
+    dPhone->setObjectName(QStringLiteral("dPhone"));
+    dTopic = new QLineEdit(gbDetails);
+    dTopic->setObjectName(QStringLiteral("dTopic"));
+    dSource = new QLineEdit(gbDetails);
+    dSource->setObjectName(QStringLiteral("dSource"));
+    for (QLineEdit* e : {dAddress, dPhone, dTopic, dSource})
+        e->setReadOnly(true);
+    dg->addWidget(new QLabel(QStringLiteral("Содержание"), gbDetails), 0, 0, Qt::AlignTop);
+    dg->addWidget(dContent, 0, 1, 1, 3);
+    dg->addWidget(new QLabel(QStringLiteral("Адрес"), gbDetails), 1, 0);
+    dg->addWidget(dAddress, 1, 1);
+    dg->addWidget(new QLabel(QStringLiteral("Телефон"), gbDetails), 1, 2);
+    dg->addWidget(dPhone, 1, 3);
+    dg->addWidget(new QLabel(QStringLiteral("Тема обращения"), gbDetails), 2, 0);
+    dg->addWidget(dTopic, 2, 1);
+    dg->addWidget(new QLabel(QStringLiteral("Категория обращения"), gbDetails), 2, 2);
+    dg->addWidget(dSource, 2, 3);
+    dg->setColumnStretch(1, 3);
+    dg->setColumnStretch(3, 2);
+    l->addWidget(gbDetails);
 
-    m_statusRows = new QLabel(this);
-    m_statusRows->setMinimumWidth(200);
-    m_statusUser = new QLabel(this);
-    statusBar()->addWidget(m_statusRows);
-    statusBar()->addWidget(m_statusUser, 1);
+    connect(tcInqTabs, &QTabBar::currentChanged, this, &MainForm::tcInqTabsChange);
+    connect(MainGrid, &QTableView::doubleClicked, this, &MainForm::MainGridDblClick);
+    connect(MainGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        pmGridMenuPopup();
+        pmGridMenu->popup(MainGrid->viewport()->mapToGlobal(p));
+    });
+    connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainForm::MainGridSortMarkingChanged);
 }
 
-QDate MainForm::today() const
+void MainForm::buildSelectionPanel(QWidget* parent)
 {
-    return m_today;
+    pSelect = new QWidget(parent);
+    pSelect->setObjectName(QStringLiteral("pSelect"));
+    pSelect->setFixedWidth(230);
+    auto* l = new QVBoxLayout(pSelect);
+    l->setContentsMargins(0, 0, 4, 0);
+    cbPeriod = new QComboBox(pSelect);
+    cbPeriod->setObjectName(QStringLiteral("cbPeriod"));
+    cbPeriod->addItems({QStringLiteral("поступившие"), QStringLiteral("исполненные"), QStringLiteral("без учёта даты")});
+    dtDateStart = new QDateEdit(pSelect);
+    dtDateStart->setObjectName(QStringLiteral("dtDateStart"));
+    dtDateEnd = new QDateEdit(pSelect);
+    dtDateEnd->setObjectName(QStringLiteral("dtDateEnd"));
+    for (QDateEdit* d : {dtDateStart, dtDateEnd}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
+    }
+    dtDateStart->setDate(QDate(m_today.year(), 1, 1));
+    dtDateEnd->setDate(m_today);
+    cbParam = new QComboBox(pSelect);
+    cbParam->setObjectName(QStringLiteral("cbParam"));
+    for (const char* item : kSelectionItems)
+        cbParam->addItem(QString::fromUtf8(item));
+    cbParam->setCurrentIndex(-1);
+    chlValues = new QListWidget(pSelect);
+    chlValues->setObjectName(QStringLiteral("chlValues"));
+    btnSelect = new QPushButton(QStringLiteral("Отобрать"), pSelect);
+    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    btnReset = new QPushButton(QStringLiteral("Закрыть"), pSelect);
+    btnReset->setObjectName(QStringLiteral("btnReset"));
+
+    l->addWidget(cbPeriod);
+    l->addWidget(new QLabel(QStringLiteral("за период с"), pSelect));
+    l->addWidget(dtDateStart);
+    l->addWidget(new QLabel(QStringLiteral("по"), pSelect));
+    l->addWidget(dtDateEnd);
+    l->addWidget(new QLabel(QStringLiteral("Выберите параметр отбора"), pSelect));
+    l->addWidget(cbParam);
+    l->addWidget(new QLabel(QStringLiteral("Отметьте  нужные значения"), pSelect));
+    l->addWidget(chlValues, 1);
+    auto* b = new QHBoxLayout;
+    b->addWidget(btnSelect);
+    b->addWidget(btnReset);
+    l->addLayout(b);
+    pSelect->hide();
+
+    connect(cbPeriod, &QComboBox::currentIndexChanged, this, &MainForm::cbPeriodChange);
+    connect(cbParam, &QComboBox::activated, this, &MainForm::cbParamChange);
+    connect(btnSelect, &QPushButton::clicked, this, &MainForm::btnSelectClick);
+    connect(btnReset, &QPushButton::clicked, this, &MainForm::btnResetClick);
+}
+
+void MainForm::setCardOpener(std::function<int()> opener)
+{
+    m_cardOpener = std::move(opener);
+    applyRights();
 }
 
 void MainForm::attach(DataModule* dm)
 {
     m_dm = dm;
     m_model = new DatasetModel(dm->zInquiry, this);
-    m_model->setColumns({
+    QVector<ColumnSpec> cols = {
+        {QStringLiteral("inquiry_type"), QStringLiteral(" "), 80},
         {QStringLiteral("reg_id"), QStringLiteral("Рег. №"), 65},
+        {QStringLiteral("count"), QStringLiteral("Кол-во"), 25, false},
         {QStringLiteral("subject"), QStringLiteral("Содержание"), 249},
         {QStringLiteral("declarant"), QStringLiteral("Заявитель"), 217},
+        {QStringLiteral("address"), QStringLiteral("Адрес"), 150, false},
         {QStringLiteral("reg_date"), QStringLiteral("Дата рег."), 90, true, {}, true},
         {QStringLiteral("result_date"), QStringLiteral("Дата ответа"), 83, true, {}, true},
+        {QStringLiteral("result_id"), QStringLiteral("Результат"), 122},
+        {QStringLiteral("content"), QStringLiteral("Доп. сведения"), 200, false},
         {QStringLiteral("address"), QStringLiteral("Адрес"), 150},
         {QStringLiteral("due_date"), QStringLiteral("Срок ответа"), 80, true, {}, true},
-    });
+    };
+    m_model->setColumns(cols);
+    m_model->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+            return {};
+        const RowColours c = rowColours(row);
+        if (role == Qt::BackgroundRole && c.background.isValid())
+            return c.background;
+        if (role == Qt::ForegroundRole && c.font.isValid())
+            return c.font;
+        return {};
+    };
     MainGrid->setModel(m_model);
-    for (int i = 0; i < m_model->columns().size(); ++i)
-        MainGrid->setColumnWidth(i, m_model->columns()[i].width);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        m_statusRows->setText(QStringLiteral("Показано обращений: %1").arg(m_model->rowCount()));
+    for (int i = 0; i < cols.size(); ++i) {
+        MainGrid->setColumnWidth(i, cols[i].width);
+        MainGrid->setColumnHidden(i, !cols[i].visible);
+    }
+    fitColumns();
+
+    // Grid and journal cursor follow each other.
+    connect(MainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (m_syncing || !cur.isValid() || cur.row() == m_dm->zInquiry->recNo())
+            return;
+        guarded(this, [&] { m_dm->zInquiry->moveTo(cur.row()); });
     });
-    m_statusRows->setText(QStringLiteral("Показано обращений: %1").arg(m_model->rowCount()));
+    connect(m_dm->zInquiry, &Dataset::currentChanged, this, [this] {
+        syncGridToDataset();
+        showDetails();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        syncGridToDataset();
+        showDetails();
+    });
+}
+
+void MainForm::syncGridToDataset()
+{
+    if (!m_dm || !MainGrid->selectionModel())
+        return;
+    const int row = m_dm->zInquiry->recNo();
+    m_syncing = true;
+    if (row >= 0 && row < m_model->rowCount()) {
+        const QModelIndex idx = m_model->index(row, qMax(0, MainGrid->currentIndex().column()));
+        MainGrid->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        MainGrid->scrollTo(idx);
+    }
+    m_syncing = false;
+}
+
+void MainForm::showDetails()
+{
+    if (!m_dm)
+        return;
+    const Dataset& q = *m_dm->zInquiry;
+    const bool has = q.isOpen() && q.recNo() >= 0;
+    auto field = [&](const char* name) { return has ? q.text(QString::fromLatin1(name)) : QString(); };
+    auto lookup = [&](Dataset* list, const char* idField, int nameCol) {
+        if (!has || !list->isOpen())
+            return QString();
+        const qint64 id = q.integer(QString::fromLatin1(idField));
+        for (int r = 0; r < list->recordCount(); ++r)
+            if (list->valueAt(r, 0).toLongLong() == id)
+                return list->valueAt(r, nameCol).toString();
+        return QString();
+    };
+    dContent->setPlainText(field("content"));
+    dAddress->setText(field("address"));
+    dPhone->setText(field("phone"));
+    dTopic->setText(lookup(m_dm->zTopics, "topic_id", 1));
+    dSource->setText(lookup(m_dm->zSource, "source_id", 1));
+    dAddress->setCursorPosition(0);
+}
+
+MainForm::RowColours MainForm::rowColours(int row) const
+{
+    RowColours c;
+    if (!m_dm)
+        return c;
+    const Dataset& q = *m_dm->zInquiry;
+    static const QString fControl = QStringLiteral("control"), fResultDate = QStringLiteral("result_date"),
+                         fNotified = QStringLiteral("notified"), fUser = QStringLiteral("user_id"),
+                         fDue = QStringLiteral("due_date"), fPrepaid = QStringLiteral("prepaid");
+    auto v = [&](const QString& f) { return q.valueAt(row, q.fieldIndex(f)); };
+    if (v(fControl).toLongLong() == 1)
+        c.background = kControlColour;
+    if (!v(fResultDate).toString().isEmpty())
+        return c;
+    if (v(fNotified).toLongLong() == 0 && !v(fUser).toString().isEmpty())
+        c.font = kNewInquiryColour;
+    const QDate due = QDate::fromString(v(fDue).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    // An empty due date counts as day 0: such a row is overdue.
+    const qint64 d = due.isValid() ? m_today.daysTo(due) : -m_today.toJulianDay();
+    if (d < 0) {
+        c.background = kOverdueColour;
+        return c;
+    }
+    if (v(fPrepaid).toDouble() > 0) {
+        c.background = kPrepaidColour;
+        return c;
+    }
+    if (d < m_dm->warnPeriod())
+        c.background = kDueSoonColour;
+    return c;
 }
 
 void MainForm::showEvent(QShowEvent* e)
@@ -95,22 +615,479 @@ void MainForm::FormShow()
 {
     if (!m_dm)
         return;
-    guarded(this, [this] {
-        const Settings ini(m_dm->values().baseFolder);
-        QFont f(ini.text(IniKey::Font), ini.integer(IniKey::FontSize));
+    int startView = 0;
+    guarded(this, [&] {
+        const Settings::Snapshot ini = Settings(m_dm->values().baseFolder).read();
+        QFont f(ini.text(IniKey::Font));
+        f.setPointSize(qMax(1, ini.integer(IniKey::FontSize)));
+        tcInqTabs->setFont(f);
         MainGrid->setFont(f);
-        m_statusUser->setText(QStringLiteral("Пользователь: ") + m_dm->user().name);
-        actUsers->setEnabled(m_dm->user().role >= RoleAdministrator);
+        gbDetails->setFont(f);
+        MainGrid->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+        startView = ini.integer(IniKey::OnStartup);
     });
+    guarded(this, [&] {
+        QStringList names, ids, prefixes;
+        m_dm->KindLists(names, ids, prefixes);
+        QHash<qint64, QString> pick;
+        for (int i = 0; i < ids.size(); ++i)
+            pick.insert(ids[i].toLongLong(), prefixes[i]);
+        m_model->column(ColKind).pickList = pick;
+        m_kindIds = QStringList{QStringLiteral("0")} + ids;
+        const QSignalBlocker block(tcInqTabs);
+        while (tcInqTabs->count() > 1)
+            tcInqTabs->removeTab(1);
+        for (const QString& n : names)
+            tcInqTabs->addTab(n);
+        tcInqTabs->setCurrentIndex(0);
+    });
+    guarded(this, [&] { cbParamSelectChange(cbParamSelect->currentIndex()); });
+    guarded(this, [&] {
+        QStringList names, ids;
+        m_dm->LookupList(4, names, QString(), ids);
+        QHash<qint64, QString> pick;
+        for (int i = 0; i < ids.size(); ++i)
+            pick.insert(ids[i].toLongLong(), names[i]);
+        m_model->column(ColResult).pickList = pick;
+        Q_EMIT m_model->layoutChanged();
+    });
+    UpdateStatusLine();
+    btnNew->setText(QString());
+    sbStatus[3]->setText(QStringLiteral("Пользователь: ") + m_dm->user().name);
+    {
+        const QSignalBlocker block(edYear);
+        edYear->setValue(m_dm->workingYear());
+    }
+    applyRights();
+    if (startView == 1) {
+        if (m_dm->user().name != QLatin1String("Администратор")) {
+            for (int i = 1; i < cbParamValue->count(); ++i) {
+                if (cbParamValue->itemText(i).compare(m_dm->user().name, Qt::CaseInsensitive) == 0) {
+                    cbParamValue->setCurrentIndex(i);
+                    cbParamValueChange(i);
+                    break;
+                }
+            }
+        }
+    } else if (startView == 2) {
+        actActive->setChecked(true);
+        applyQuick(filters::Quick::Active);
+    }
+    showDetails();
+}
+
+void MainForm::applyRights()
+{
+    const quint16 role = m_dm ? m_dm->user().role : 0;
+    const bool attached = m_dm != nullptr;
+    actUsers->setEnabled(attached && role >= RoleAdministrator);
+    // Reference books and settings come with their windows; until then they stay off.
+    actVocab->setEnabled(false);
+    actSetup->setEnabled(false);
+    const bool canDelete = role >= RoleAllInquiries;
+    miInqDel->setVisible(canDelete);
+    miInqDel->setEnabled(false); // deletion comes with the record commands
+    const bool canRegister = role >= RoleOwnInquiries;
+    actNew->setEnabled(attached && canRegister && bool(m_cardOpener));
+    miInqDuplicate->setVisible(canRegister);
+    miInqCopy->setVisible(canRegister);
+    actTemplates->setEnabled(false);
+    miInqForm->setEnabled(attached && bool(m_cardOpener));
+}
+
+int MainForm::kindBasis(int kind) const
+{
+    if (kind <= 0 || !m_dm)
+        return 0;
+    for (int r = 0; r < m_dm->zITypes->recordCount(); ++r)
+        if (m_dm->zITypes->valueAt(r, 0).toLongLong() == kind)
+            return int(m_dm->zITypes->valueAt(r, 4).toLongLong());
+    return 0;
+}
+
+QStringList MainForm::tabCaptions() const
+{
+    QStringList out;
+    for (int i = 0; i < tcInqTabs->count(); ++i)
+        out << tcInqTabs->tabText(i);
+    return out;
+}
+
+void MainForm::tcInqTabsChange(int index)
+{
+    if (!m_dm || index < 0 || index >= m_kindIds.size())
+        return;
+    guarded(this, [&] {
+        const int kind = m_kindIds[index].toInt();
+        const int basis = kindBasis(kind);
+        m_dm->SetInquiryKind(quint8(kind));
+        const bool person = basis == 1 || basis == 4;
+        m_model->setTitle(ColSubject, person ? QStringLiteral("ФИО") : QStringLiteral("Содержание"));
+        cbSearchOpts->setItemText(2, person ? QStringLiteral("по ФИО") : QStringLiteral("по Содержанию"));
+    });
+    UpdateStatusLine();
+}
+
+void MainForm::UpdateStatusLine()
+{
+    if (!m_dm)
+        return;
+    guarded(this, [&] {
+        if (m_dm->isConnected() && m_dm->workingYear() > 0) {
+            const auto counts = m_dm->CountUserInquiries();
+            sbStatus[1]->setText(QStringLiteral("Новых запросов: %1").arg(counts.fresh));
+            sbStatus[2]->setText(QStringLiteral("Обращений на исполнении: %1").arg(counts.active));
+        }
+    });
+    sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+}
+
+void MainForm::MainGridSortMarkingChanged(int column)
+{
+    if (!m_dm || !isSortable(column))
+        return;
+    if (column != m_sortColumn) {
+        m_sortColumn = column;
+        m_sortState = 1;
+    } else {
+        m_sortState = m_sortState == 1 ? 2 : 1;
+    }
+    guarded(this, [&] {
+        const int field = m_dm->zInquiry->fieldIndex(m_model->columns()[column].field);
+        // First click: highest first; then alternating.
+        m_dm->zInquiry->setSort(field, m_sortState == 2);
+        m_dm->zInquiry->first();
+    });
+    MainGrid->horizontalHeader()->setSortIndicatorShown(true);
+    MainGrid->horizontalHeader()->setSortIndicator(column, m_sortState == 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void MainForm::MainGridDblClick()
+{
+    if (!m_dm || !m_cardOpener || m_dm->zInquiry->recNo() < 0)
+        return;
+    if (m_dm->zInquiry->isNull(QStringLiteral("inquiry_type")))
+        return;
+    guarded(this, [&] { m_cardOpener(); });
+}
+
+void MainForm::udYearChangingEx(int from, int to)
+{
+    if (!m_dm)
+        return;
+    const bool ok = guarded(this, [&] { m_dm->SetWorkingYear(quint16(to)); });
+    if (!ok) {
+        // The previous year stays in force; so does the field.
+        const QSignalBlocker block(edYear);
+        edYear->setValue(from);
+    }
+    UpdateStatusLine();
+}
+
+void MainForm::actDetailsExecute(bool fromCheckBox)
+{
+    if (fromCheckBox)
+        actDetails->setChecked(chbDetails->isChecked());
+    else
+        chbDetails->setChecked(actDetails->isChecked());
+    gbDetails->setVisible(chbDetails->isChecked());
+}
+
+void MainForm::pmGridMenuPopup()
+{
+    const bool answered = m_dm && m_dm->zInquiry->recNo() >= 0 && m_dm->zInquiry->integer(QStringLiteral("result_id")) > 0;
+    miShowAnswer->setVisible(answered);
+}
+
+void MainForm::miRefreshClick()
+{
+    if (m_dm)
+        guarded(this, [&] { m_dm->zInquiry->refresh(); });
+}
+
+void MainForm::actExitExecute()
+{
+    close();
+}
+
+// --- quick filters -------------------------------------------------------------------
+
+void MainForm::setCondition(const QString& key, const FilterCondition& c)
+{
+    if (!m_dm)
+        return;
+    guarded(this, [&] {
+        if (c.text.isEmpty())
+            m_dm->SetCondition(key);
+        else
+            m_dm->SetCondition(key + QLatin1Char('|') + c.text, c.params);
+    });
+}
+
+void MainForm::applyQuick(filters::Quick which)
+{
+    setCondition(QStringLiteral("menu"), filters::quick(which, m_today));
+    UpdateStatusLine();
+}
+
+void MainForm::act3DaysExecute()
+{
+    auto* a = qobject_cast<QAction*>(sender());
+    if (!a)
+        return;
+    setCondition(QStringLiteral("menu"), filters::answerTime(a->data().toInt()));
+    UpdateStatusLine();
+}
+
+void MainForm::actFullListExecute()
+{
+    if (m_dm)
+        guarded(this, [&] { m_dm->SetCondition(QStringLiteral("menu")); });
+    UpdateStatusLine();
+}
+
+void MainForm::cbParamSelectChange(int index)
+{
+    if (!m_dm || index < 0)
+        return;
+    m_paramIds.clear();
+    cbParamValue->clear();
+    QStringList names;
+    guarded(this, [&] { m_dm->LookupList(kParamLookup[index], names, QString(), m_paramIds); });
+    cbParamValue->addItem(QStringLiteral("Все"));
+    cbParamValue->addItems(names);
+    if (index == 0) {
+        cbParamValue->addItem(QStringLiteral("Без исполнителя"));
+        m_paramIds << QStringLiteral("NULL");
+    }
+    cbParamValue->setCurrentIndex(-1);
+}
+
+void MainForm::cbParamValueChange(int index)
+{
+    if (!m_dm)
+        return;
+    if (index <= 0 || index - 1 >= m_paramIds.size())
+        setCondition(QStringLiteral("param"), {});
+    else
+        setCondition(QStringLiteral("param"), filters::parameter(cbParamSelect->currentIndex(), m_paramIds[index - 1]));
+    UpdateStatusLine();
+}
+
+void MainForm::actSelectExecute(bool checked)
+{
+    pSelect->setVisible(checked);
+}
+
+void MainForm::cbPeriodChange(int index)
+{
+    const bool dated = index != 2;
+    dtDateStart->setEnabled(dated);
+    dtDateEnd->setEnabled(dated);
+}
+
+void MainForm::cbParamChange(int index)
+{
+    m_selectIds.clear();
+    chlValues->clear();
+    if (!m_dm || index < 0)
+        return;
+    QStringList names;
+    guarded(this, [&] { m_dm->LookupList(kSelectionLookup[index], names, QString(), m_selectIds); });
+    for (const QString& n : names) {
+        auto* item = new QListWidgetItem(n, chlValues);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void MainForm::btnSelectClick()
+{
+    QStringList ids;
+    for (int i = 0; i < chlValues->count() && i < m_selectIds.size(); ++i)
+        if (chlValues->item(i)->checkState() == Qt::Checked)
+            ids << m_selectIds[i];
+    const int period = dtDateStart->isEnabled() ? cbPeriod->currentIndex() : 2;
+    setCondition(QStringLiteral("sel"),
+                 filters::selection(period, dtDateStart->date(), dtDateEnd->date(), cbParam->currentIndex(), ids));
+    UpdateStatusLine();
+}
+
+void MainForm::btnResetClick()
+{
+    actSelect->setChecked(false);
+    pSelect->hide();
+}
+
+void MainForm::miFullClick()
+{
+    if (!m_dm)
+        return;
+    cbParamValue->setCurrentIndex(-1);
+    actFullList->setChecked(true);
+    {
+        const QSignalBlocker block(edSearch);
+        edSearch->clear();
+    }
+    guarded(this, [&] {
+        if (m_dm->zInquiry->isFiltered())
+            m_dm->zInquiry->setFilter({});
+        if (!m_dm->JoinConditions().isEmpty())
+            m_dm->SetCondition(QString());
+    });
+    UpdateStatusLine();
+}
+
+// --- search --------------------------------------------------------------------------------
+
+void MainForm::edSearchChange(const QString& text)
+{
+    if (!m_dm)
+        return;
+    guarded(this, [&] {
+        if (text.isEmpty()) {
+            if (m_dm->zInquiry->isFiltered()) {
+                m_dm->zInquiry->setFilter({});
+                UpdateStatusLine();
+            }
+            return;
+        }
+        const bool digit = text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
+        const int opt = cbSearchOpts->currentIndex();
+        if (!digit && opt == 1)
+            cbSearchOpts->setCurrentIndex(0);
+        else if (digit && (opt == 0 || opt == 2 || opt == 4 || opt == 5 || opt == 7))
+            cbSearchOpts->setCurrentIndex(1);
+        if (cbSearchOpts->currentIndex() == 0)
+            m_dm->LocateInquiry(QStringLiteral("declarant"), text);
+        else if (cbSearchOpts->currentIndex() == 2)
+            m_dm->LocateInquiry(QStringLiteral("subject"), text);
+    });
+}
+
+void MainForm::edSearchEnter()
+{
+    if (!m_dm)
+        return;
+    const QString text = edSearch->text();
+    const auto option = filters::SearchOption(cbSearchOpts->currentIndex());
+    guarded(this, [&] {
+        if (option == filters::SearchOption::RegNumber) {
+            m_dm->LocateInquiry(QStringLiteral("reg_id"), text);
+            MainGrid->setFocus();
+            return;
+        }
+        m_dm->zInquiry->setFilter(filters::searchPredicate(*m_dm->zInquiry, option, text));
+    });
+    if (option != filters::SearchOption::RegNumber)
+        UpdateStatusLine();
+}
+
+void MainForm::edSearchEscape()
+{
+    if (m_dm && m_dm->zInquiry->isFiltered()) {
+        guarded(this, [&] { m_dm->zInquiry->setFilter({}); });
+        UpdateStatusLine();
+    }
+}
+
+void MainForm::fitColumns()
+{
+    // Number and date columns keep the width their contents need; the text columns share
+    // the rest of the grid's width in proportion to their design widths.
+    if (!m_model)
+        return;
+    const auto& cols = m_model->columns();
+    const QFontMetrics fm(MainGrid->font());
+    const QFontMetrics hfm(MainGrid->horizontalHeader()->font());
+    const int pad = 14;
+    const auto flexible = [](int c) { return c == ColSubject || c == ColDeclarant || c == ColResult || c == ColAddress; };
+    int fixedTotal = 0, flexTotal = 0;
+    QVector<int> widths(cols.size(), 0);
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!cols[i].visible)
+            continue;
+        if (flexible(i)) {
+            flexTotal += cols[i].width;
+            continue;
+        }
+        const QString sample = (i == ColRegDate || i == ColResultDate || i == ColDueDate) ? QStringLiteral("00.00.00000")
+            : i == ColRegId ? QStringLiteral("000000") : QStringLiteral("ОГ");
+        widths[i] = qMax(fm.horizontalAdvance(sample), hfm.horizontalAdvance(cols[i].title)) + pad;
+        fixedTotal += widths[i];
+    }
+    const int rest = MainGrid->viewport()->width() - fixedTotal;
+    int used = fixedTotal, lastFlex = -1;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!cols[i].visible)
+            continue;
+        if (flexible(i)) {
+            widths[i] = qMax(60, flexTotal > 0 ? cols[i].width * rest / flexTotal : 60);
+            used += widths[i];
+            lastFlex = i;
+        }
+        MainGrid->setColumnWidth(i, widths[i]);
+    }
+    if (lastFlex >= 0 && used < MainGrid->viewport()->width())
+        MainGrid->setColumnWidth(lastFlex, widths[lastFlex] + MainGrid->viewport()->width() - used);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && MainGrid && watched == MainGrid->viewport())
+        fitColumns();
+    if (event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (watched == edSearch && enter) {
+            edSearchEnter();
+            return true;
+        }
+        if (watched == edSearch && k->key() == Qt::Key_Escape) {
+            edSearchEscape();
+            return true;
+        }
+        if (watched == MainGrid && enter) {
+            if (miInqForm->isEnabled())
+                miInqFormClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- record commands -------------------------------------------------------------------------
+
+void MainForm::actNewExecute()
+{
+    if (!m_dm || !m_cardOpener || !actNew->isEnabled())
+        return;
+    guarded(this, [&] {
+        m_dm->NewInquiry();
+        m_cardOpener();
+    });
+    guarded(this, [&] { m_dm->zInquiry->refresh(); });
+    sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+}
+
+void MainForm::miInqFormClick()
+{
+    if (!m_dm || !m_cardOpener)
+        return;
+    guarded(this, [&] { m_cardOpener(); });
+    guarded(this, [&] { m_dm->zInquiry->refresh(); });
+    sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
 }
 
 void MainForm::actUsersExecute()
 {
-    if (!m_dm)
+    if (!m_dm || !actUsers->isEnabled())
         return;
-    guarded(this, [this] {
+    guarded(this, [&] {
         UsersForm form(m_dm, this);
         form.exec();
+    });
+    guarded(this, [&] {
         m_dm->zUsers->close();
         m_dm->zUsers->open();
     });
@@ -119,13 +1096,13 @@ void MainForm::actUsersExecute()
 void MainForm::closeEvent(QCloseEvent* e)
 {
     if (m_dm) {
-        guarded(this, [this] {
-            Settings w(m_dm->values().baseFolder);
-            w.setInteger(IniKey::Width, width());
-            w.setInteger(IniKey::Height, height());
-            w.setFlag(IniKey::Details, chbDetails->isChecked());
+        guarded(this, [&] {
+            Settings ini(m_dm->values().baseFolder);
+            ini.setInteger(IniKey::Width, frameGeometry().width());
+            ini.setInteger(IniKey::Height, frameGeometry().height());
+            ini.setFlag(IniKey::Details, chbDetails->isChecked());
         });
-        guarded(this, [this] { m_dm->zInquiry->close(); });
+        guarded(this, [&] { m_dm->zInquiry->close(); });
         m_dm->db().close();
     }
     e->accept();

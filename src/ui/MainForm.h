@@ -1,46 +1,181 @@
 #pragma once
 
+#include "data/JournalFilters.h"
+
 #include <QDate>
 #include <QMainWindow>
+#include <QSpinBox>
+#include <QStringList>
 
-class QTableView;
-class QLabel;
+#include <functional>
+
+class QAction;
+class QActionGroup;
 class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class QToolButton;
 
 namespace velmora {
 
 class DataModule;
 class DatasetModel;
 
-// The journal window. For now it lists the working year's inquiries; the full journal
-// with its tabs, filters and search replaces this body.
+// The year field: only its arrows switch the year; typing changes nothing.
+class YearSpinBox : public QSpinBox {
+    Q_OBJECT
+public:
+    using QSpinBox::QSpinBox;
+    void stepBy(int steps) override;
+
+Q_SIGNALS:
+    void yearStepped(int from, int to);
+};
+
+// The journal window: tabs of inquiry kinds over the working year's journal, filters,
+// search, details and the status line.
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainForm(QWidget* parent = nullptr);
+    ~MainForm() override;
 
-    // Binds the window to the data module once that exists (start-up creates the window first).
+    // Binds the window to the data module (start-up creates the window first).
     void attach(DataModule* dm);
-    QDate today() const;
+    QDate today() const { return m_today; }
+
+    // The inquiry card, once it exists: shows the card modally on the journal's current
+    // row and returns its modal result (1 OK, 2 Cancel).
+    void setCardOpener(std::function<int()> opener);
+
+    // Colours of journal rows.
+    static const QColor kControlColour;
+    static const QColor kOverdueColour;
+    static const QColor kPrepaidColour;
+    static const QColor kDueSoonColour;
+    static const QColor kNewInquiryColour;
+    struct RowColours {
+        QColor background; // invalid: the grid's default
+        QColor font;
+    };
+    RowColours rowColours(int row) const;
+
+    QStringList kindIds() const { return m_kindIds; }
+    QStringList tabCaptions() const;
 
 public Q_SLOTS:
     void FormShow();
+    void UpdateStatusLine();
+    void tcInqTabsChange(int index);
+    void MainGridSortMarkingChanged(int column);
+    void MainGridDblClick();
+    void udYearChangingEx(int from, int to);
+    void actDetailsExecute(bool fromCheckBox);
+    void pmGridMenuPopup();
+    void miRefreshClick();
+    void actExitExecute();
+
+    // Quick filters, "Отбор", selection panel.
+    void act3DaysExecute();
+    void actFullListExecute();
+    void cbParamSelectChange(int index);
+    void cbParamValueChange(int index);
+    void actSelectExecute(bool checked);
+    void cbPeriodChange(int index);
+    void cbParamChange(int index);
+    void btnSelectClick();
+    void btnResetClick();
+    void miFullClick();
+
+    // Search.
+    void edSearchChange(const QString& text);
+    void edSearchEnter();
+    void edSearchEscape();
+
+    // Record commands and window openers.
+    void actNewExecute();
+    void miInqFormClick();
     void actUsersExecute();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildActions();
+    void buildMenus();
+    void buildTopPanel(QWidget* parent);
+    void buildJournal(QWidget* parent);
+    void buildSelectionPanel(QWidget* parent);
+    void applyRights();
+    void applyQuick(filters::Quick which);
+    void setCondition(const QString& key, const FilterCondition& c);
+    void syncGridToDataset();
+    void fitColumns();
+    void showDetails();
+    int kindBasis(int kind) const;
+    QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
+
     DataModule* m_dm = nullptr;
     QDate m_today;
+    bool m_shown = false;
+    std::function<int()> m_cardOpener;
+    QStringList m_kindIds;
+    QStringList m_paramIds;
+    QStringList m_selectIds;
+    int m_sortColumn = -1;
+    int m_sortState = 0; // 0 none, 1 first click (descending), 2 second (ascending)
+    bool m_syncing = false;
+
+public:
+    // Actions, named as the menus know them.
+    QAction *actNew, *actSelect, *actDetails, *actPrint, *actExport, *actWebList, *actUpdateStatus, *actBackup,
+        *actExit;
+    QAction *actControl, *actActive, *actDueSoon, *actExpires, *actExpiresToday, *actExpiresTomorrow,
+        *actExpiresThisWeek, *actOverDue, *actDue, *act3Days, *act10Days, *actMonth, *actMoreThanMonth, *act45Days,
+        *actFullList;
+    QAction *actReport, *actChart, *actUsers, *actVocab, *actTemplates, *actSetup, *actHelp, *actAbout;
+    QAction *miInqForm, *miShowAnswer, *miInqDuplicate, *miInqCopy, *miFull, *miInqDel, *miRefresh;
+    QActionGroup* m_quickGroup = nullptr;
+
+    QToolButton* btnNew = nullptr;
+    QGroupBox* gbSearch = nullptr;
+    QLineEdit* edSearch = nullptr;
+    QComboBox* cbSearchOpts = nullptr;
+    QGroupBox* gbSelect = nullptr;
+    QComboBox* cbParamSelect = nullptr;
+    QComboBox* cbParamValue = nullptr;
+    YearSpinBox* edYear = nullptr;
+    QCheckBox* chbDetails = nullptr;
+    QTabBar* tcInqTabs = nullptr;
     QTableView* MainGrid = nullptr;
     DatasetModel* m_model = nullptr;
-    QCheckBox* chbDetails = nullptr;
-    QLabel* m_statusRows = nullptr;
-    QLabel* m_statusUser = nullptr;
-    QAction* actUsers = nullptr;
-    bool m_shown = false;
+    QGroupBox* gbDetails = nullptr;
+    QPlainTextEdit* dContent = nullptr;
+    QLineEdit* dAddress = nullptr;
+    QLineEdit* dPhone = nullptr;
+    QLineEdit* dTopic = nullptr;
+    QLineEdit* dSource = nullptr;
+    QWidget* pSelect = nullptr;
+    QComboBox* cbPeriod = nullptr;
+    QDateEdit* dtDateStart = nullptr;
+    QDateEdit* dtDateEnd = nullptr;
+    QComboBox* cbParam = nullptr;
+    QListWidget* chlValues = nullptr;
+    QPushButton* btnSelect = nullptr;
+    QPushButton* btnReset = nullptr;
+    QMenu* pmGridMenu = nullptr;
+    QLabel* sbStatus[4] = {};
 };
 
 } // namespace velmora
