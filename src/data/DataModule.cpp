@@ -424,7 +424,13 @@ void DataModule::ApplyFilter()
     for (const Condition& c : m_conditionList)
         for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
             zInquiry->setParam(it.key(), it.value());
-    zInquiry->setLine(1, filterLine());
+    const QString line = filterLine();
+    // Bound values may change under an unchanged statement: then re-run it.
+    if (zInquiry->isOpen() && zInquiry->sql().value(1) == line) {
+        zInquiry->refresh();
+        return;
+    }
+    zInquiry->setLine(1, line);
     zInquiry->open();
 }
 
