@@ -660,7 +660,7 @@ void MainForm::FormShow()
     }
     applyRights();
     if (startView == 1) {
-        if (m_dm->user().name != QLatin1String("Администратор")) {
+        if (m_dm->user().name != QStringLiteral("Администратор")) {
             for (int i = 1; i < cbParamValue->count(); ++i) {
                 if (cbParamValue->itemText(i).compare(m_dm->user().name, Qt::CaseInsensitive) == 0) {
                     cbParamValue->setCurrentIndex(i);

@@ -1,0 +1,268 @@
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "data/DataModule.h"
+#include "support/ScriptedDesktop.h"
+#include "support/TestSupport.h"
+#include "support/UiHelpers.h"
+#include "ui/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+
+using namespace velmora;
+using velmora::test::ScriptedDesktop;
+using velmora::test::TempFolder;
+
+namespace {
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setToday(QDate(2026, 3, 11)); // a Wednesday
+        folder.makeOffice();
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("INSERT INTO v_user (id, user_name, password, access, hidden) VALUES "
+                               "(2, 'Петров Сергей Николаевич', '', 2, 0), (3, 'Смирнова Ольга', '', 1, 0)"));
+    }
+    void TearDown() override { Clock::setToday(QDate()); }
+
+    // Opens the window signed in as `user` with role `role` after the rows are in.
+    void open(quint16 user, quint16 role)
+    {
+        form.reset();
+        dm = std::make_unique<DataModule>(folder.path());
+        dm->DataModuleCreate();
+        dm->values().user = CurrentUser{user, dm->db().scalar(QStringLiteral("SELECT user_name FROM v_user WHERE id = ?1"),
+                                                              {user}).toString(), role};
+        form = std::make_unique<MainForm>();
+        form->attach(dm.get());
+        form->show();
+    }
+
+    void add(int regId, int kind, const QString& declarant, const QString& due, const QVariant& resultDate = {},
+             int control = 0, const QVariant& userId = {}, int notified = 1, double prepaid = 0)
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        if (!db.tableExists(QStringLiteral("inquiries2026"))) {
+            DataModule m(folder.path());
+            m.DataModuleCreate();
+        }
+        db.exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant, subject, reg_date, due_date, "
+                               "result_date, result_id, control, user_id, notified, prepaid) VALUES "
+                               "(?1, ?2, ?3, 'тема', '2026-03-01', ?4, ?5, ?6, ?7, ?8, ?9, ?10)"),
+                {regId, kind, declarant, due, resultDate, resultDate.isNull() ? 0 : 1, control, userId, notified, prepaid});
+    }
+
+    int rowOf(int regId) const
+    {
+        for (int r = 0; r < dm->zInquiry->recordCount(); ++r)
+            if (dm->zInquiry->valueAt(r, 1).toInt() == regId)
+                return r;
+        return -1;
+    }
+
+    TempFolder folder;
+    ScriptedDesktop desktop;
+    std::unique_ptr<DataModule> dm;
+    std::unique_ptr<MainForm> form;
+};
+
+} // namespace
+
+TEST_F(Journal, RowColours)
+{
+    const QString today = QStringLiteral("2026-03-11");
+    add(1, 1, QStringLiteral("контроль, просрочен"), QStringLiteral("2026-03-01"), {}, 1);
+    add(2, 1, QStringLiteral("отвечен, контроль"), QStringLiteral("2026-03-01"), QStringLiteral("2026-03-05"), 1);
+    add(3, 1, QStringLiteral("срок сегодня"), today);
+    add(4, 1, QStringLiteral("срок через 5 дней"), QStringLiteral("2026-03-16"));
+    add(5, 1, QStringLiteral("предоплата"), QStringLiteral("2026-03-12"), {}, 0, {}, 1, 100);
+    add(6, 1, QStringLiteral("новое для исполнителя"), QStringLiteral("2026-04-30"), {}, 0, 2, 0);
+    add(7, 1, QStringLiteral("без срока"), QString());
+    add(8, 1, QStringLiteral("контроль, срок далеко"), QStringLiteral("2026-04-30"), {}, 1);
+    open(1, RoleAdministrator);
+    const QColor none;
+    const struct {
+        int regId;
+        QColor background;
+        QColor font;
+    } cases[] = {
+        {1, MainForm::kOverdueColour, none},
+        {2, MainForm::kControlColour, none},
+        {3, MainForm::kDueSoonColour, none},
+        {4, none, none},
+        {5, MainForm::kPrepaidColour, none},
+        {6, none, MainForm::kNewInquiryColour},
+        {7, MainForm::kOverdueColour, none},
+        {8, MainForm::kControlColour, none},
+    };
+    for (const auto& c : cases) {
+        const auto got = form->rowColours(rowOf(c.regId));
+        EXPECT_EQ(got.background, c.background) << c.regId;
+        EXPECT_EQ(got.font, c.font) << c.regId;
+    }
+}
+
+TEST_F(Journal, RightsPerRole)
+{
+    add(1, 1, QStringLiteral("x"), QStringLiteral("2026-04-01"));
+    const struct {
+        quint16 role;
+        bool users, del, copies;
+    } cases[] = {
+        {RoleView, false, false, false},
+        {RoleExecutive, false, false, false},
+        {RoleOwnInquiries, false, false, true},
+        {RoleAllInquiries, false, true, true},
+        {RoleAdministrator, true, true, true},
+    };
+    for (const auto& c : cases) {
+        open(1, c.role);
+        EXPECT_EQ(form->actUsers->isEnabled(), c.users) << c.role;
+        EXPECT_EQ(form->miInqDel->isVisible(), c.del) << c.role;
+        EXPECT_EQ(form->miInqCopy->isVisible(), c.copies) << c.role;
+        EXPECT_EQ(form->miInqDuplicate->isVisible(), c.copies) << c.role;
+        EXPECT_FALSE(form->actVocab->isEnabled());
+        EXPECT_FALSE(form->actSetup->isEnabled());
+        EXPECT_EQ(form->sbStatus[3]->text(), QStringLiteral("Пользователь: Администратор"));
+    }
+}
+
+TEST_F(Journal, StartupViews)
+{
+    add(1, 1, QStringLiteral("a"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("b"), QStringLiteral("2026-04-01"), QStringLiteral("2026-03-02"));
+    {
+        DataModule m(folder.path());
+        m.DataModuleCreate();
+        m.db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) SELECT id, 2 FROM inquiries2026 WHERE reg_id = 2"));
+    }
+    Settings ini(folder.path());
+    ini.setInteger(IniKey::OnStartup, 2);
+    open(1, RoleAdministrator);
+    EXPECT_TRUE(form->actActive->isChecked());
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 1"));
+
+    ini.setInteger(IniKey::OnStartup, 1);
+    open(1, RoleAdministrator); // the administrator starts unfiltered
+    EXPECT_EQ(dm->zInquiry->sql().value(1).toStdString(), " ");
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    open(2, RoleOwnInquiries);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(form->cbParamValue->currentText(), QStringLiteral("Петров Сергей Николаевич"));
+}
+
+TEST_F(Journal, TabsRetitleAndFullListKeepsTab)
+{
+    add(1, 1, QStringLiteral("a"), QStringLiteral("2026-04-01"));
+    add(2, 2, QStringLiteral("b"), QStringLiteral("2026-04-01"), {}, 1);
+    add(3, 2, QStringLiteral("c"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    ASSERT_GE(form->tcInqTabs->count(), 3);
+    EXPECT_EQ(form->tcInqTabs->tabText(0), QStringLiteral("Все"));
+    auto* model = form->MainGrid->model();
+    form->tcInqTabs->setCurrentIndex(1); // kind 1, a person's name as subject
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("ФИО"));
+    EXPECT_EQ(form->cbSearchOpts->itemText(2), QStringLiteral("по ФИО"));
+    form->tcInqTabs->setCurrentIndex(2);
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Содержание"));
+    EXPECT_EQ(form->cbSearchOpts->itemText(2), QStringLiteral("по Содержанию"));
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+
+    form->actControl->trigger();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_TRUE(form->actControl->isChecked());
+    form->miFull->trigger();
+    EXPECT_TRUE(form->actFullList->isChecked());
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2); // the tab's kind stays
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+}
+
+TEST_F(Journal, TitleClickSortsDescendingThenAlternates)
+{
+    for (int i = 1; i <= 3; ++i)
+        add(i, 1, QStringLiteral("x%1").arg(i), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    auto* header = form->MainGrid->horizontalHeader();
+    header->sectionClicked(1);
+    EXPECT_EQ(dm->zInquiry->valueAt(0, 1).toInt(), 3);
+    EXPECT_EQ(dm->zInquiry->recNo(), 0);
+    header->sectionClicked(1);
+    EXPECT_EQ(dm->zInquiry->valueAt(0, 1).toInt(), 1);
+    header->sectionClicked(1);
+    EXPECT_EQ(dm->zInquiry->valueAt(0, 1).toInt(), 3);
+    header->sectionClicked(8); // not sortable
+    EXPECT_EQ(dm->zInquiry->valueAt(0, 1).toInt(), 3);
+}
+
+TEST_F(Journal, SearchOptionsFollowFirstCharacterAndEnterFilters)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("иванова"), QStringLiteral("2026-04-01"));
+    add(12, 1, QStringLiteral("Петров"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    auto* search = form->edSearch;
+    auto* opts = form->cbSearchOpts;
+
+    search->setText(QStringLiteral("1"));
+    EXPECT_EQ(opts->currentIndex(), 1);
+    search->setText(QStringLiteral("Ив"));
+    EXPECT_EQ(opts->currentIndex(), 0);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")).left(2).toLower(), QStringLiteral("ив"));
+    EXPECT_EQ(dm->zInquiry->recordCount(), 3); // typing hides nothing
+    opts->setCurrentIndex(3);
+    search->setText(QStringLiteral("5"));
+    EXPECT_EQ(opts->currentIndex(), 3); // outgoing numbers keep their option
+
+    opts->setCurrentIndex(0);
+    search->setText(QStringLiteral("ив"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+    form->tcInqTabs->setCurrentIndex(1); // the search filter stays on the new tab
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 3);
+    EXPECT_EQ(search->text(), QStringLiteral("ив"));
+
+    search->setText(QStringLiteral("O'Neil %"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 0);
+    EXPECT_TRUE(desktop.errors.isEmpty());
+    search->clear();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 3);
+
+    search->setText(QStringLiteral("12"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 12);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 3);
+}
+
+TEST_F(Journal, YearArrowsSwitchAndFailureKeepsYear)
+{
+    add(1, 1, QStringLiteral("a"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    form->edYear->stepBy(-1);
+    EXPECT_EQ(dm->workingYear(), 2025);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 0);
+    QFile::remove(folder.file(QStringLiteral("schema/sqlite_y.sql")));
+    form->edYear->stepBy(-1);
+    EXPECT_EQ(dm->workingYear(), 2025);
+    EXPECT_EQ(form->edYear->value(), 2025);
+    EXPECT_EQ(desktop.errors.size(), 1);
+    form->edYear->setValue(2100);
+    form->edYear->stepBy(1);
+    EXPECT_EQ(form->edYear->value(), 2100);
+}
