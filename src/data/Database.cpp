@@ -28,8 +28,16 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
     const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
         db.raise(rc);
-    if (!params.isEmpty())
-        bindAll(params);
+    if (!params.isEmpty()) {
+        // A throwing constructor runs no destructor: finalize here or the statement leaks.
+        try {
+            bindAll(params);
+        } catch (...) {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            throw;
+        }
+    }
 }
 
 Statement::~Statement()

@@ -178,7 +178,11 @@ void Dataset::load()
         }
         m_live.push_back(r);
     }
-    rebuildView(-1);
+    // Callers announce the new rows and the cursor once, when the dataset is in its final state.
+    arrangeView();
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
 }
 
 void Dataset::clearRows()
@@ -213,8 +217,11 @@ void Dataset::refresh()
         open();
         return;
     }
-    if (isEditing())
+    if (isEditing()) {
         post();
+        if (isEditing())
+            throw Abort{}; // beforePost kept the row: reloading would lose it
+    }
     const int oldCur = m_cur;
     const qint64 keepId = (m_cur >= 0 && m_idCol >= 0) ? idAt(m_cur) : -1;
     load();
@@ -333,7 +340,7 @@ void Dataset::setCursor(int viewRow, bool notify)
     const int n = int(m_view.size());
     m_cur = n == 0 ? -1 : std::clamp(viewRow, 0, n - 1);
     m_bof = m_cur <= 0;
-    m_eof = m_cur < 0 || m_cur >= n - 1;
+    m_eof = m_cur < 0;
     if (notify) {
         Q_EMIT currentChanged(m_cur);
         if (afterScroll)
@@ -347,24 +354,28 @@ bool Dataset::moveTo(int viewRow)
         return false;
     if (viewRow == m_cur)
         return true;
-    if (isEditing())
+    if (isEditing()) {
         post();
+        // A post stopped by beforePost keeps the row: the edit buffer belongs to this row.
+        if (isEditing())
+            return false;
+    }
     setCursor(viewRow);
     return true;
 }
 
 void Dataset::first()
 {
-    if (!m_view.empty())
-        moveTo(0);
+    if (!m_view.empty() && !moveTo(0))
+        return;
     m_bof = true;
     m_eof = m_view.empty();
 }
 
 void Dataset::last()
 {
-    if (!m_view.empty())
-        moveTo(int(m_view.size()) - 1);
+    if (!m_view.empty() && !moveTo(int(m_view.size()) - 1))
+        return;
     m_eof = true;
     m_bof = m_view.empty();
 }
@@ -375,7 +386,8 @@ bool Dataset::next()
         m_eof = true;
         return false;
     }
-    moveTo(m_cur + 1);
+    if (!moveTo(m_cur + 1))
+        return false;
     m_eof = false;
     return true;
 }
@@ -386,7 +398,8 @@ bool Dataset::prior()
         m_bof = true;
         return false;
     }
-    moveTo(m_cur - 1);
+    if (!moveTo(m_cur - 1))
+        return false;
     m_bof = false;
     return true;
 }
@@ -449,7 +462,7 @@ void Dataset::setValue(int col, const QVariant& v)
 
 QVariant Dataset::valueAt(int viewRow, int col) const
 {
-    if (viewRow < 0 || viewRow >= int(m_view.size()))
+    if (viewRow < 0 || viewRow >= int(m_view.size()) || col < 0 || col >= int(m_fields.size()))
         return {};
     if (isEditing() && viewRow == m_cur)
         return m_buffer[size_t(col)];
@@ -497,8 +510,12 @@ void Dataset::append()
         throw Error(QStringLiteral("Набор данных %1 не открыт").arg(m_name));
     if (m_readOnly)
         throw Error(QStringLiteral("Набор данных %1 открыт только для чтения").arg(m_name));
-    if (isEditing())
+    if (isEditing()) {
         post();
+        if (isEditing())
+            throw Abort{}; // the pending row stays; the caller must not fill it as a new one
+    }
+    m_curBeforeInsert = m_cur;
     m_insertRow = addPhysicalRow();
     m_view.push_back(m_insertRow);
     startBuffer();
@@ -525,13 +542,13 @@ bool Dataset::isModified() const
 void Dataset::cancel()
 {
     if (m_state == State::Insert) {
-        const int at = m_cur;
         m_view.erase(std::find(m_view.begin(), m_view.end(), m_insertRow));
         m_buffer.clear();
         m_changed.clear();
         setState(State::Browse);
         Q_EMIT reset();
-        setCursor(std::min(at, int(m_view.size()) - 1));
+        // Back to the row that was current before the new one.
+        setCursor(std::min(m_curBeforeInsert, int(m_view.size()) - 1));
     } else if (m_state == State::Edit) {
         m_buffer.clear();
         m_changed.clear();
@@ -551,6 +568,10 @@ void Dataset::post()
         return; // the row stays in editing
     }
     for (;;) {
+        // A failed attempt may have filled the buffer (new id, read-back values, beforeWrite's
+        // values) for a row that was rolled back; the next attempt must start from the user's row.
+        const std::vector<QVariant> savedBuffer = m_buffer;
+        const std::vector<bool> savedChanged = m_changed;
         try {
             if (m_postInTransaction) {
                 Transaction tx(m_db, Transaction::Mode::Immediate);
@@ -565,8 +586,14 @@ void Dataset::post()
             }
             break;
         } catch (const DbError& e) {
+            m_buffer = savedBuffer;
+            m_changed = savedChanged;
             if (onPostError && onPostError(*this, e) == PostAction::Retry)
                 continue;
+            throw;
+        } catch (...) {
+            m_buffer = savedBuffer;
+            m_changed = savedChanged;
             throw;
         }
     }
@@ -674,8 +701,11 @@ void Dataset::remove()
 
 void Dataset::setFilter(Predicate p)
 {
-    if (isEditing())
+    if (isEditing()) {
         post();
+        if (isEditing())
+            throw Abort{};
+    }
     const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
     m_filter = std::move(p);
     if (!isOpen())
@@ -685,8 +715,11 @@ void Dataset::setFilter(Predicate p)
 
 void Dataset::setSort(int col, bool ascending)
 {
-    if (isEditing())
+    if (isEditing()) {
         post();
+        if (isEditing())
+            throw Abort{};
+    }
     const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
     m_sortCol = col;
     m_sortAsc = ascending;
@@ -696,6 +729,22 @@ void Dataset::setSort(int col, bool ascending)
 }
 
 void Dataset::rebuildView(qint64 keepId)
+{
+    arrangeView();
+    if (isOpen())
+        Q_EMIT reset();
+    if (keepId >= 0 && m_idCol >= 0) {
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            if (cell(m_view[i], m_idCol).type == Int && cell(m_view[i], m_idCol).i == keepId) {
+                setCursor(int(i));
+                return;
+            }
+        }
+    }
+    setCursor(m_view.empty() ? -1 : 0);
+}
+
+void Dataset::arrangeView()
 {
     m_view.clear();
     m_view.reserve(m_live.size());
@@ -709,7 +758,8 @@ void Dataset::rebuildView(qint64 keepId)
         struct Key {
             uint8_t kind;
             double num;
-            QString text;
+            QString text;  // case-folded, ё read as е: the order of a Russian dictionary
+            QString exact; // case-folded original when it differs, to order е before ё
         };
         std::vector<Key> keys(m_cells.size() / std::max<size_t>(m_fields.size(), 1));
         for (uint32_t r : m_view) {
@@ -720,8 +770,13 @@ void Dataset::rebuildView(qint64 keepId)
                 k.num = double(x.i);
             else if (x.type == Real)
                 k.num = x.d;
-            else if (x.type == Text)
+            else if (x.type == Text) {
                 k.text = QString::fromUtf8(m_arena.data() + x.s.off, qsizetype(x.s.len)).toCaseFolded();
+                if (k.text.contains(QChar(0x0451))) {
+                    k.exact = k.text;
+                    k.text.replace(QChar(0x0451), QChar(0x0435));
+                }
+            }
         }
         auto less = [&](uint32_t a, uint32_t b) {
             const Key& ka = keys[a];
@@ -732,8 +787,11 @@ void Dataset::rebuildView(qint64 keepId)
                 return ra < rb;
             if (ra == 1)
                 return ka.num < kb.num;
-            if (ra == 2)
-                return ka.text < kb.text;
+            if (ra == 2) {
+                if (ka.text != kb.text)
+                    return ka.text < kb.text;
+                return (ka.exact.isEmpty() ? ka.text : ka.exact) < (kb.exact.isEmpty() ? kb.text : kb.exact);
+            }
             return false;
         };
         if (m_sortAsc)
@@ -741,17 +799,6 @@ void Dataset::rebuildView(qint64 keepId)
         else
             std::stable_sort(m_view.begin(), m_view.end(), [&](uint32_t a, uint32_t b) { return less(b, a); });
     }
-    if (isOpen())
-        Q_EMIT reset();
-    if (keepId >= 0 && m_idCol >= 0) {
-        for (size_t i = 0; i < m_view.size(); ++i) {
-            if (cell(m_view[i], m_idCol).type == Int && cell(m_view[i], m_idCol).i == keepId) {
-                setCursor(int(i));
-                return;
-            }
-        }
-    }
-    setCursor(m_view.empty() ? -1 : 0);
 }
 
 bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool partial)
@@ -772,10 +819,8 @@ bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool part
                 s = s.toCaseFolded();
             hit = partial ? s.startsWith(wanted) : s == wanted;
         }
-        if (hit) {
-            moveTo(int(i));
-            return true;
-        }
+        if (hit)
+            return moveTo(int(i));
     }
     return false;
 }
@@ -787,10 +832,9 @@ bool Dataset::locateId(qint64 id)
     for (size_t i = 0; i < m_view.size(); ++i) {
         const Cell& x = cell(m_view[i], m_idCol);
         if (x.type == Int && x.i == id) {
-            if (int(i) == m_cur)
-                setCursor(int(i)); // still tell the listeners after a reload
-            else
-                moveTo(int(i));
+            if (int(i) != m_cur)
+                return moveTo(int(i));
+            setCursor(int(i)); // still tell the listeners after a reload
             return true;
         }
     }
@@ -822,9 +866,12 @@ void Dataset::masterMoved()
 {
     if (!isOpen())
         return;
-    // Follow the master only when it points at another key.
-    if (isEditing())
+    if (isEditing()) {
         post();
+        // beforePost kept the row: leave it and its rows as they are rather than lose it.
+        if (isEditing())
+            return;
+    }
     const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
     load();
     Q_EMIT reset();

@@ -171,6 +171,7 @@ private:
     enum Kind : uint8_t { Null, Int, Real, Text, Blob };
 
     void load();
+    void arrangeView();
     void clearRows();
     uint32_t addPhysicalRow();
     Cell makeCell(const QVariant& v);
@@ -213,6 +214,7 @@ private:
     std::vector<QVariant> m_buffer;
     std::vector<bool> m_changed;
     uint32_t m_insertRow = 0;
+    int m_curBeforeInsert = -1; // where cancelling a new row returns to
 
     Predicate m_filter;
     int m_sortCol = -1;

@@ -1,0 +1,42 @@
+#include "DemoBuilder.h"
+#include "DemoOptions.h"
+
+#include "app/Clock.h"
+#include "app/Error.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    velmora::demo::DemoOptions options;
+    QString message;
+    switch (velmora::demo::parseArguments(app.arguments(), &options, &message)) {
+    case velmora::demo::ParseOutcome::Help:
+        out << velmora::demo::usageText();
+        return 0;
+    case velmora::demo::ParseOutcome::Invalid:
+        err << message << '\n';
+        return 2;
+    case velmora::demo::ParseOutcome::Run:
+        break;
+    }
+
+    // The program's own start-up inside the builder must see the same day.
+    if (options.today.isValid())
+        velmora::Clock::setToday(options.today);
+    try {
+        velmora::demo::DemoBuilder builder(options);
+        out << velmora::demo::DemoBuilder::describe(builder.build());
+    } catch (const velmora::Error& e) {
+        err << e.text() << '\n';
+        return 1;
+    }
+    return 0;
+}
