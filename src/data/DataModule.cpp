@@ -614,7 +614,17 @@ Dataset::PostAction DataModule::zInquiryPostError(Dataset&, const DbError& e)
 
 void DataModule::zInquiryAfterPost(Dataset& ds)
 {
-    ds.refresh();
+    // The row is stored; a busy file must not turn that into an error. Re-read when we can.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            ds.refresh();
+            return;
+        } catch (const DbError& e) {
+            if (!e.isBusy() || attempt >= 10)
+                return;
+            QThread::msleep(ulong(m_busyDelayMs));
+        }
+    }
 }
 
 } // namespace velmora

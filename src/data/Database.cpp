@@ -187,7 +187,7 @@ void Database::open(const QString& path)
     m_path = path;
     sqlite3_extended_result_codes(m_db, 0);
     // Several workstations share the file: wait a little on a lock before reporting busy.
-    setBusyTimeout(2000);
+    setBusyTimeout(m_busyTimeoutMs);
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
@@ -199,10 +199,31 @@ void Database::close()
     }
 }
 
+namespace {
+
+// Polls often instead of the engine's growing back-off: with several workstations
+// committing in turn, long sleeps let a waiting reader starve.
+int busyHandler(void* arg, int attempt)
+{
+    const int timeoutMs = *static_cast<int*>(arg);
+    constexpr int kStepMs = 5;
+    if (attempt * kStepMs >= timeoutMs)
+        return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+} // namespace
+
 void Database::setBusyTimeout(int ms)
 {
-    if (m_db)
-        sqlite3_busy_timeout(m_db, ms);
+    m_busyTimeoutMs = ms;
+    if (m_db) {
+        if (ms > 0)
+            sqlite3_busy_handler(m_db, busyHandler, &m_busyTimeoutMs);
+        else
+            sqlite3_busy_handler(m_db, nullptr, nullptr);
+    }
 }
 
 int Database::exec(const QString& sql, const QVariantList& params)

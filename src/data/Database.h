@@ -93,6 +93,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     QString m_path;
+    int m_busyTimeoutMs = 5000;
 };
 
 // RAII transaction: commits on commit(), rolls back when left without it.

@@ -1,0 +1,753 @@
+#include "answers/Declension.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QStringView>
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+constexpr QChar kSpace = u' ';
+constexpr QChar kNbsp = QChar(0x00A0);
+
+// ---- rule tables -----------------------------------------------------------------------------
+// A rule matches the end of a lower-case word (with "ё" read as "е"), cuts `drop` letters and
+// appends the suffix of the asked case. A rule without suffixes leaves the word as it is.
+// Rules are tried top to bottom; the first that fits wins, so longer endings come first.
+
+using Forms = std::array<std::u16string_view, 5>; // genitive, dative, accusative, instrumental, prepositional
+
+struct Ending {
+    std::u16string_view ending;
+    int minLength; // shorter words are left to the rules below
+    int drop;
+    Forms forms;
+};
+
+// Whole words that do not follow their ending.
+struct WordRule {
+    std::u16string_view word;
+    int drop;
+    Forms forms;
+};
+
+constexpr Forms kKeep{};
+
+// Nouns in -а/-я, whoever bears them (Сорока, Берия, Зозуля, Никита, Анна).
+constexpr Ending kNounsInA[] = {
+    {u"ия", 0, 1, {u"и", u"и", u"ю", u"ей", u"и"}},
+    {u"я", 0, 1, {u"и", u"е", u"ю", u"ей", u"е"}},
+    {u"ка", 0, 1, {u"и", u"е", u"у", u"ой", u"е"}},
+    {u"га", 0, 1, {u"и", u"е", u"у", u"ой", u"е"}},
+    {u"ха", 0, 1, {u"и", u"е", u"у", u"ой", u"е"}},
+    {u"жа", 0, 1, {u"и", u"е", u"у", u"ей", u"е"}},
+    {u"ша", 0, 1, {u"и", u"е", u"у", u"ей", u"е"}},
+    {u"ча", 0, 1, {u"и", u"е", u"у", u"ей", u"е"}},
+    {u"ща", 0, 1, {u"и", u"е", u"у", u"ей", u"е"}},
+    {u"ца", 0, 1, {u"ы", u"е", u"у", u"ей", u"е"}},
+    {u"а", 0, 1, {u"ы", u"е", u"у", u"ой", u"е"}},
+};
+
+// Surnames that never change: Черных, Шевченко, Живаго, Гёте, Джугашвили, Гамсахурдиа.
+constexpr Ending kIndeclinableSurnames[] = {
+    {u"их", 4, 0, kKeep}, {u"ых", 4, 0, kKeep},
+    {u"иа", 0, 0, kKeep}, {u"уа", 0, 0, kKeep}, {u"оа", 0, 0, kKeep}, {u"еа", 0, 0, kKeep},
+    {u"аа", 0, 0, kKeep}, {u"юа", 0, 0, kKeep}, {u"эа", 0, 0, kKeep},
+    {u"о", 0, 0, kKeep}, {u"е", 0, 0, kKeep}, {u"и", 0, 0, kKeep}, {u"ы", 0, 0, kKeep},
+    {u"у", 0, 0, kKeep}, {u"ю", 0, 0, kKeep}, {u"э", 0, 0, kKeep},
+};
+
+constexpr Ending kMaleSurnameOwn[] = {
+    // adjectival: Достоевский, Горький, Рыжий, Крайний, Тверской, Большой, Толстой, Белый
+    {u"кий", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"гий", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"хий", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"жий", 5, 2, {u"его", u"ему", u"его", u"им", u"ем"}},
+    {u"ший", 5, 2, {u"его", u"ему", u"его", u"им", u"ем"}},
+    {u"чий", 5, 2, {u"его", u"ему", u"его", u"им", u"ем"}},
+    {u"щий", 5, 2, {u"его", u"ему", u"его", u"им", u"ем"}},
+    {u"ий", 5, 2, {u"его", u"ему", u"его", u"им", u"ем"}},
+    {u"кой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"гой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"хой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"жой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"шой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"чой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"щой", 5, 2, {u"ого", u"ому", u"ого", u"им", u"ом"}},
+    {u"ой", 5, 2, {u"ого", u"ому", u"ого", u"ым", u"ом"}},
+    {u"ый", 4, 2, {u"ого", u"ому", u"ого", u"ым", u"ом"}},
+    // short or foreign ones in -й are nouns: Цой, Гайдай, Соловей
+    {u"й", 0, 1, {u"я", u"ю", u"я", u"ем", u"е"}},
+    // possessive: Иванов, Королёв, Пушкин, Птицын
+    {u"ов", 4, 0, {u"а", u"у", u"а", u"ым", u"е"}},
+    {u"ев", 4, 0, {u"а", u"у", u"а", u"ым", u"е"}},
+    {u"ин", 4, 0, {u"а", u"у", u"а", u"ым", u"е"}},
+    {u"ын", 4, 0, {u"а", u"у", u"а", u"ым", u"е"}},
+    {u"ь", 0, 1, {u"я", u"ю", u"я", u"ем", u"е"}},
+    {u"ж", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"ш", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"ч", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"щ", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"ц", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    // any other consonant: Шмидт, Петросян, Шевчук
+    {u"", 0, 0, {u"а", u"у", u"а", u"ом", u"е"}},
+};
+
+constexpr Ending kFemaleSurnameOwn[] = {
+    {u"ская", 5, 2, {u"ой", u"ой", u"ую", u"ой", u"ой"}},
+    {u"цкая", 5, 2, {u"ой", u"ой", u"ую", u"ой", u"ой"}},
+    {u"жая", 4, 2, {u"ей", u"ей", u"ую", u"ей", u"ей"}},
+    {u"шая", 4, 2, {u"ей", u"ей", u"ую", u"ей", u"ей"}},
+    {u"чая", 4, 2, {u"ей", u"ей", u"ую", u"ей", u"ей"}},
+    {u"щая", 4, 2, {u"ей", u"ей", u"ую", u"ей", u"ей"}},
+    {u"ая", 4, 2, {u"ой", u"ой", u"ую", u"ой", u"ой"}},
+    {u"яя", 4, 2, {u"ей", u"ей", u"юю", u"ей", u"ей"}},
+    {u"ова", 5, 1, {u"ой", u"ой", u"у", u"ой", u"ой"}},
+    {u"ева", 5, 1, {u"ой", u"ой", u"у", u"ой", u"ой"}},
+    {u"ина", 5, 1, {u"ой", u"ой", u"у", u"ой", u"ой"}},
+    {u"ына", 5, 1, {u"ой", u"ой", u"у", u"ой", u"ой"}},
+};
+
+// A woman's surname in a consonant, -й or -ь does not change: Шмидт, Петросян, Гоголь.
+constexpr Ending kKeepTheRest[] = {
+    {u"", 0, 0, kKeep},
+};
+
+constexpr Ending kMaleNameOwn[] = {
+    {u"ий", 0, 1, {u"я", u"ю", u"я", u"ем", u"и"}},
+    {u"й", 0, 1, {u"я", u"ю", u"я", u"ем", u"е"}},
+    {u"ь", 0, 1, {u"я", u"ю", u"я", u"ем", u"е"}},
+    {u"о", 0, 0, kKeep}, {u"е", 0, 0, kKeep}, {u"и", 0, 0, kKeep}, {u"у", 0, 0, kKeep},
+    {u"ю", 0, 0, kKeep}, {u"э", 0, 0, kKeep}, {u"ы", 0, 0, kKeep},
+    {u"ж", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"ш", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"ч", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"щ", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"ц", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    {u"", 0, 0, {u"а", u"у", u"а", u"ом", u"е"}},
+};
+
+constexpr Ending kFemaleNameOwn[] = {
+    {u"ь", 0, 1, {u"и", u"и", u"ь", u"ью", u"и"}}, // Любовь, Нинель
+};
+
+constexpr Ending kMalePatronymicOwn[] = {
+    {u"ич", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+};
+
+constexpr Ending kFemalePatronymicOwn[] = {
+    {u"на", 0, 1, {u"ы", u"е", u"у", u"ой", u"е"}},
+};
+
+// A table is a list of rule blocks tried in order.
+using Table = std::span<const std::span<const Ending>>;
+
+constexpr std::span<const Ending> kMaleSurname[] = {kIndeclinableSurnames, kNounsInA, kMaleSurnameOwn};
+// Also used when the sex is unknown: a consonant then stays, which is never wrong for a woman.
+constexpr std::span<const Ending> kFemaleSurname[] = {
+    kIndeclinableSurnames, kFemaleSurnameOwn, kNounsInA, kKeepTheRest};
+constexpr std::span<const Ending> kMaleName[] = {kNounsInA, kMaleNameOwn};
+constexpr std::span<const Ending> kFemaleName[] = {kNounsInA, kFemaleNameOwn, kKeepTheRest}; // Кармен, Нелли stay
+constexpr std::span<const Ending> kMalePatronymic[] = {kMalePatronymicOwn, kKeepTheRest};
+constexpr std::span<const Ending> kFemalePatronymic[] = {kFemalePatronymicOwn, kKeepTheRest};
+
+// Fleeting vowels and stressed endings.
+constexpr WordRule kNameWords[] = {
+    {u"павел", 2, {u"ла", u"лу", u"ла", u"лом", u"ле"}},
+    {u"лев", 2, {u"ьва", u"ьву", u"ьва", u"ьвом", u"ьве"}},
+    {u"петр", 4, {u"петра", u"петру", u"петра", u"петром", u"петре"}},
+    {u"илья", 1, {u"и", u"е", u"ю", u"ёй", u"е"}},
+};
+
+constexpr WordRule kPatronymicWords[] = {
+    {u"ильич", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+    {u"кузьмич", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+    {u"лукич", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+    {u"фомич", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+};
+
+// Foreign surnames in -ин that decline as nouns, not as Russian possessives.
+constexpr WordRule kSurnameWords[] = {
+    {u"дарвин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+    {u"чаплин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+    {u"франклин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+    {u"грин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
+};
+
+enum class Sex { Unknown, Male, Female };
+
+struct KnownName {
+    std::u16string_view name;
+    Sex sex;
+};
+
+// First names whose sex the ending does not tell (Никита, Любовь, Кармен, Саша), and the common
+// ones, which also tell a first name from a surname when the order of the words is not the usual.
+constexpr KnownName kKnownNames[] = {
+    // men's names in -а/-я
+    {u"никита", Sex::Male}, {u"илья", Sex::Male}, {u"фома", Sex::Male}, {u"кузьма", Sex::Male},
+    {u"лука", Sex::Male}, {u"савва", Sex::Male}, {u"данила", Sex::Male}, {u"гаврила", Sex::Male},
+    {u"фока", Sex::Male}, {u"иона", Sex::Male}, {u"никола", Sex::Male}, {u"мина", Sex::Male},
+    {u"миша", Sex::Male}, {u"петя", Sex::Male}, {u"ваня", Sex::Male}, {u"коля", Sex::Male},
+    {u"вася", Sex::Male}, {u"федя", Sex::Male}, {u"дима", Sex::Male}, {u"леша", Sex::Male},
+    {u"алеша", Sex::Male}, {u"гоша", Sex::Male}, {u"паша", Sex::Male}, {u"юра", Sex::Male},
+    {u"толя", Sex::Male}, {u"витя", Sex::Male}, {u"гена", Sex::Male}, {u"боря", Sex::Male},
+    {u"володя", Sex::Male}, {u"вова", Sex::Male}, {u"сережа", Sex::Male}, {u"костя", Sex::Male},
+    {u"леня", Sex::Male}, {u"степа", Sex::Male}, {u"сева", Sex::Male}, {u"гриша", Sex::Male},
+    {u"яша", Sex::Male}, {u"митя", Sex::Male}, {u"тема", Sex::Male},
+    // either
+    {u"саша", Sex::Unknown}, {u"женя", Sex::Unknown}, {u"валя", Sex::Unknown},
+    {u"шура", Sex::Unknown}, {u"слава", Sex::Unknown}, {u"сима", Sex::Unknown},
+    {u"мишель", Sex::Unknown},
+    // women's names in a consonant, -ь or a vowel other than -а/-я
+    {u"любовь", Sex::Female}, {u"нинель", Sex::Female}, {u"ассоль", Sex::Female},
+    {u"эсфирь", Sex::Female}, {u"юдифь", Sex::Female}, {u"руфь", Sex::Female},
+    {u"рахиль", Sex::Female}, {u"адель", Sex::Female}, {u"айгуль", Sex::Female},
+    {u"кармен", Sex::Female}, {u"нелли", Sex::Female}, {u"элли", Sex::Female},
+    {u"мари", Sex::Female}, {u"натали", Sex::Female}, {u"софи", Sex::Female},
+    {u"ирэн", Sex::Female}, {u"элен", Sex::Female}, {u"николь", Sex::Female},
+    {u"эстер", Sex::Female}, {u"гульназ", Sex::Female}, {u"гульшат", Sex::Female},
+    // common men's names
+    {u"александр", Sex::Male}, {u"алексей", Sex::Male}, {u"анатолий", Sex::Male},
+    {u"андрей", Sex::Male}, {u"антон", Sex::Male}, {u"аркадий", Sex::Male},
+    {u"арсений", Sex::Male}, {u"артем", Sex::Male}, {u"артур", Sex::Male},
+    {u"афанасий", Sex::Male}, {u"богдан", Sex::Male}, {u"борис", Sex::Male},
+    {u"вадим", Sex::Male}, {u"валентин", Sex::Male}, {u"валерий", Sex::Male},
+    {u"василий", Sex::Male}, {u"вениамин", Sex::Male}, {u"виктор", Sex::Male},
+    {u"виталий", Sex::Male}, {u"владимир", Sex::Male}, {u"владислав", Sex::Male},
+    {u"всеволод", Sex::Male}, {u"вячеслав", Sex::Male}, {u"гавриил", Sex::Male},
+    {u"геннадий", Sex::Male}, {u"георгий", Sex::Male}, {u"герман", Sex::Male},
+    {u"глеб", Sex::Male}, {u"григорий", Sex::Male}, {u"давид", Sex::Male},
+    {u"даниил", Sex::Male}, {u"денис", Sex::Male}, {u"дмитрий", Sex::Male},
+    {u"евгений", Sex::Male}, {u"егор", Sex::Male}, {u"ефим", Sex::Male},
+    {u"захар", Sex::Male}, {u"зиновий", Sex::Male}, {u"иван", Sex::Male},
+    {u"игнат", Sex::Male}, {u"игнатий", Sex::Male}, {u"игорь", Sex::Male},
+    {u"иосиф", Sex::Male}, {u"кирилл", Sex::Male}, {u"клим", Sex::Male},
+    {u"константин", Sex::Male}, {u"лев", Sex::Male}, {u"леонид", Sex::Male},
+    {u"макар", Sex::Male}, {u"максим", Sex::Male}, {u"марк", Sex::Male},
+    {u"матвей", Sex::Male}, {u"михаил", Sex::Male}, {u"мирон", Sex::Male},
+    {u"моисей", Sex::Male}, {u"назар", Sex::Male}, {u"наум", Sex::Male},
+    {u"никифор", Sex::Male}, {u"николай", Sex::Male}, {u"олег", Sex::Male},
+    {u"остап", Sex::Male}, {u"павел", Sex::Male}, {u"петр", Sex::Male},
+    {u"платон", Sex::Male}, {u"прохор", Sex::Male}, {u"родион", Sex::Male},
+    {u"роман", Sex::Male}, {u"ростислав", Sex::Male}, {u"руслан", Sex::Male},
+    {u"савелий", Sex::Male}, {u"самуил", Sex::Male}, {u"святослав", Sex::Male},
+    {u"семен", Sex::Male}, {u"сергей", Sex::Male}, {u"станислав", Sex::Male},
+    {u"степан", Sex::Male}, {u"тарас", Sex::Male}, {u"тимофей", Sex::Male},
+    {u"тимур", Sex::Male}, {u"тихон", Sex::Male}, {u"трофим", Sex::Male},
+    {u"федор", Sex::Male}, {u"феликс", Sex::Male}, {u"филипп", Sex::Male},
+    {u"эдуард", Sex::Male}, {u"эмиль", Sex::Male}, {u"юлиан", Sex::Male},
+    {u"юрий", Sex::Male}, {u"яков", Sex::Male}, {u"ян", Sex::Male},
+    {u"ярослав", Sex::Male}, {u"рашид", Sex::Male}, {u"ринат", Sex::Male},
+    {u"рустам", Sex::Male}, {u"марат", Sex::Male}, {u"шамиль", Sex::Male},
+    {u"камиль", Sex::Male},
+    // common women's names
+    {u"анна", Sex::Female}, {u"мария", Sex::Female}, {u"елена", Sex::Female},
+    {u"ольга", Sex::Female}, {u"наталья", Sex::Female}, {u"наталия", Sex::Female},
+    {u"татьяна", Sex::Female}, {u"ирина", Sex::Female}, {u"светлана", Sex::Female},
+    {u"екатерина", Sex::Female}, {u"юлия", Sex::Female}, {u"анастасия", Sex::Female},
+    {u"галина", Sex::Female}, {u"людмила", Sex::Female}, {u"валентина", Sex::Female},
+    {u"надежда", Sex::Female}, {u"нина", Sex::Female}, {u"вера", Sex::Female},
+    {u"лидия", Sex::Female}, {u"тамара", Sex::Female}, {u"зинаида", Sex::Female},
+    {u"антонина", Sex::Female}, {u"клавдия", Sex::Female}, {u"евгения", Sex::Female},
+    {u"александра", Sex::Female}, {u"валерия", Sex::Female}, {u"дарья", Sex::Female},
+    {u"софья", Sex::Female}, {u"софия", Sex::Female}, {u"ксения", Sex::Female},
+    {u"алла", Sex::Female}, {u"алена", Sex::Female}, {u"марина", Sex::Female},
+    {u"лариса", Sex::Female}, {u"оксана", Sex::Female}, {u"раиса", Sex::Female},
+    {u"инна", Sex::Female}, {u"жанна", Sex::Female}, {u"полина", Sex::Female},
+    {u"варвара", Sex::Female}, {u"евдокия", Sex::Female}, {u"пелагея", Sex::Female},
+    {u"прасковья", Sex::Female}, {u"аксинья", Sex::Female}, {u"ульяна", Sex::Female},
+    {u"таисия", Sex::Female}, {u"фаина", Sex::Female}, {u"эльвира", Sex::Female},
+    {u"эмма", Sex::Female}, {u"лилия", Sex::Female}, {u"маргарита", Sex::Female},
+    {u"виктория", Sex::Female}, {u"кристина", Sex::Female}, {u"диана", Sex::Female},
+    {u"алиса", Sex::Female}, {u"вероника", Sex::Female}, {u"яна", Sex::Female},
+    {u"майя", Sex::Female}, {u"зоя", Sex::Female}, {u"ия", Sex::Female}, {u"ева", Sex::Female},
+    {u"роза", Sex::Female}, {u"динара", Sex::Female}, {u"зульфия", Sex::Female},
+    // women's names that look like surnames in -ина
+    {u"карина", Sex::Female}, {u"алина", Sex::Female}, {u"регина", Sex::Female},
+    {u"арина", Sex::Female}, {u"зарина", Sex::Female}, {u"ангелина", Sex::Female},
+    {u"эвелина", Sex::Female}, {u"каролина", Sex::Female}, {u"дина", Sex::Female},
+};
+
+// Sex of a first name that is not in the table, by its ending.
+constexpr struct {
+    std::u16string_view ending;
+    Sex sex;
+} kNameSexEndings[] = {
+    {u"а", Sex::Female}, {u"я", Sex::Female},
+    {u"о", Sex::Unknown}, {u"е", Sex::Unknown}, {u"и", Sex::Unknown}, {u"у", Sex::Unknown},
+    {u"ю", Sex::Unknown}, {u"э", Sex::Unknown}, {u"ы", Sex::Unknown},
+    {u"", Sex::Male},
+};
+
+// Endings that tell the sex from a surname alone.
+constexpr struct {
+    std::u16string_view ending;
+    int minLength;
+    Sex sex;
+} kSurnameSexEndings[] = {
+    {u"ова", 5, Sex::Female}, {u"ева", 5, Sex::Female}, {u"ина", 5, Sex::Female},
+    {u"ына", 5, Sex::Female}, {u"ая", 4, Sex::Female}, {u"яя", 4, Sex::Female},
+    {u"ов", 4, Sex::Male}, {u"ев", 4, Sex::Male}, {u"ин", 4, Sex::Male}, {u"ын", 4, Sex::Male},
+    {u"ий", 5, Sex::Male}, {u"ой", 5, Sex::Male}, {u"ый", 4, Sex::Male},
+};
+
+// Patronymics: men's -ович/-евич/-ич, women's -овна/-евна/-ична/-инична.
+constexpr struct {
+    std::u16string_view ending;
+    Sex sex;
+} kPatronymicEndings[] = {
+    {u"ич", Sex::Male}, {u"овна", Sex::Female}, {u"евна", Sex::Female}, {u"ична", Sex::Female},
+};
+
+// Turkic patronymics are written with a separate word after the father's name, which stays.
+constexpr struct {
+    std::u16string_view word;
+    Sex sex;
+} kPatronymicParticles[] = {
+    {u"оглы", Sex::Male}, {u"улы", Sex::Male}, {u"уулу", Sex::Male},
+    {u"кызы", Sex::Female}, {u"гызы", Sex::Female},
+};
+
+// Prefixes of foreign surnames that stay as written: фон Бок, ван Гог, да Винчи.
+constexpr std::u16string_view kSurnameParticles[] = {
+    u"фон", u"ван", u"дер", u"де", u"ди", u"да", u"дю", u"ла", u"ле", u"дель", u"делла",
+    u"ибн", u"бен", u"аль", u"эль",
+};
+
+// ---- words ---------------------------------------------------------------------------------
+
+QStringView view(std::u16string_view s)
+{
+    return QStringView(s.data(), qsizetype(s.size()));
+}
+
+// Lower case with "ё" read as "е", the form every table is written in.
+QString key(const QString& word)
+{
+    QString k = word.toLower();
+    k.replace(QChar(0x0451), QChar(0x0435));
+    return k;
+}
+
+// Puts the letters of a declined lower-case word back into the case the input was written in.
+QString recase(const QString& original, const QString& lower)
+{
+    int letters = 0;
+    bool allUpper = true;
+    for (const QChar c : original) {
+        if (c.isLetter()) {
+            ++letters;
+            allUpper = allUpper && c.isUpper();
+        }
+    }
+    if (letters > 1 && allUpper)
+        return lower.toUpper();
+    QString result = lower;
+    for (qsizetype i = 0; i < result.size() && i < original.size(); ++i)
+        if (original[i].isUpper())
+            result[i] = result[i].toUpper();
+    return result;
+}
+
+QString applyForms(const QString& lower, int drop, const Forms& forms, int grammaticalCase)
+{
+    const std::u16string_view suffix = forms[std::size_t(grammaticalCase - 2)];
+    if (suffix.empty() && drop == 0)
+        return lower;
+    QString result = lower.chopped(std::min<qsizetype>(drop, lower.size()));
+    result.append(view(suffix));
+    return result;
+}
+
+// One part of a word (a double-barrelled surname is declined part by part).
+QString declinePart(const QString& part, std::span<const WordRule> words,
+                    Table table, int grammaticalCase)
+{
+    if (part.isEmpty())
+        return part;
+    const QString lower = part.toLower();
+    const QString k = key(part);
+    for (const WordRule& w : words)
+        if (k == view(w.word))
+            return recase(part, applyForms(lower, w.drop, w.forms, grammaticalCase));
+    for (const std::span<const Ending> block : table)
+        for (const Ending& e : block)
+            if (k.size() >= e.minLength && k.endsWith(view(e.ending)))
+                return recase(part, applyForms(lower, e.drop, e.forms, grammaticalCase));
+    return part;
+}
+
+QString declineWord(const QString& word, std::span<const WordRule> words, Table table,
+                    int grammaticalCase)
+{
+    const QStringList parts = word.split(u'-');
+    QStringList declined;
+    declined.reserve(parts.size());
+    for (const QString& p : parts)
+        declined.append(declinePart(p, words, table, grammaticalCase));
+    return declined.join(u'-');
+}
+
+const KnownName* findKnownName(const QString& word)
+{
+    const QString k = key(word);
+    for (const KnownName& n : kKnownNames)
+        if (k == view(n.name))
+            return &n;
+    return nullptr;
+}
+
+Sex nameSex(const QString& name)
+{
+    // A double name (Анна-Мария) has the sex of its first part.
+    const QString first = name.section(u'-', 0, 0);
+    if (const KnownName* n = findKnownName(first))
+        return n->sex;
+    const QString k = key(first);
+    for (const auto& e : kNameSexEndings)
+        if (k.endsWith(view(e.ending)))
+            return e.sex;
+    return Sex::Unknown;
+}
+
+Sex surnameSex(const QString& surname)
+{
+    for (const QString& part : surname.split(u'-')) {
+        const QString k = key(part);
+        for (const auto& e : kSurnameSexEndings)
+            if (k.size() >= e.minLength && k.endsWith(view(e.ending)))
+                return e.sex;
+    }
+    return Sex::Unknown;
+}
+
+Sex patronymicSex(const QString& word)
+{
+    const QString k = key(word);
+    if (k.size() < 5)
+        return Sex::Unknown;
+    for (const auto& e : kPatronymicEndings)
+        if (k.endsWith(view(e.ending)))
+            return e.sex;
+    return Sex::Unknown;
+}
+
+bool isInitials(const QString& word)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\p{L}\.(-?\p{L}\.)*$)"));
+    return re.match(word).hasMatch();
+}
+
+bool isSurnameParticle(const QString& word)
+{
+    const QString k = key(word);
+    for (const std::u16string_view p : kSurnameParticles)
+        if (k == view(p))
+            return true;
+    return false;
+}
+
+Sex patronymicParticle(const QString& word, bool* found)
+{
+    const QString k = key(word);
+    for (const auto& p : kPatronymicParticles) {
+        if (k == view(p.word)) {
+            *found = true;
+            return p.sex;
+        }
+    }
+    *found = false;
+    return Sex::Unknown;
+}
+
+bool isNameWord(const QString& word)
+{
+    if (word.isEmpty())
+        return false;
+    bool letter = false;
+    for (const QChar c : word) {
+        if (c.isLetter()) {
+            if (c.script() != QChar::Script_Cyrillic)
+                return false;
+            letter = true;
+        } else if (c != u'-' && c != u'.' && c != u'\'' && c != QChar(0x2019)) {
+            return false;
+        }
+    }
+    return letter;
+}
+
+// ---- the whole name ------------------------------------------------------------------------
+
+enum class Role { Keep, Surname, Name, Patronymic };
+
+struct Piece {
+    QString text;
+    bool word = false;
+    Role role = Role::Keep;
+};
+
+// Splits the name into words and what lies between them (spaces, a note in brackets).
+// Returns false when the name holds something a personal name cannot.
+bool split(const QString& name, QList<Piece>* pieces)
+{
+    qsizetype i = 0;
+    const qsizetype n = name.size();
+    while (i < n) {
+        const QChar c = name[i];
+        qsizetype j = i;
+        if (c.isSpace()) {
+            while (j < n && name[j].isSpace())
+                ++j;
+        } else if (c == u'(') {
+            j = name.indexOf(u')', i);
+            if (j < 0)
+                return false;
+            ++j;
+        } else if (c == u')') {
+            return false;
+        } else {
+            while (j < n && !name[j].isSpace() && name[j] != u'(' && name[j] != u')')
+                ++j;
+        }
+        const bool word = !c.isSpace() && c != u'(';
+        if (!word && !pieces->isEmpty() && !pieces->last().word)
+            pieces->last().text += name.mid(i, j - i);
+        else
+            pieces->append({name.mid(i, j - i), word});
+        i = j;
+    }
+    return true;
+}
+
+// A word that can take a role, in the order of the name.
+struct Candidate {
+    int piece;             // index into the pieces
+    bool patronymic;       // looks like one
+    bool particlePair;     // "Гасан оглы": declined as nothing
+    Sex patronymicSex = Sex::Unknown;
+};
+
+bool assignRoles(QList<Piece>& pieces, Sex* sex)
+{
+    QList<int> words;
+    for (int i = 0; i < pieces.size(); ++i)
+        if (pieces[i].word)
+            words.append(i);
+    if (words.isEmpty() || words.size() > 4)
+        return false;
+    for (const int w : words)
+        if (!isNameWord(pieces[w].text))
+            return false;
+
+    bool initials = false;
+    QList<Candidate> candidates;
+    for (int wi = 0; wi < words.size(); ++wi) {
+        const QString& text = pieces[words[wi]].text;
+        if (isInitials(text)) {
+            initials = true;
+            continue;
+        }
+        if (text.contains(u'.'))
+            return false;
+        bool isParticle = false;
+        const Sex particleSex = patronymicParticle(text, &isParticle);
+        if (isParticle) {
+            // the father's name before it stays too
+            if (candidates.isEmpty() || candidates.last().piece != words[wi - 1] || candidates.last().particlePair)
+                return false;
+            candidates.last() = {candidates.last().piece, true, true, particleSex};
+            continue;
+        }
+        if (isSurnameParticle(text) && wi + 1 < words.size())
+            continue; // stays; the next word is the surname
+        const Sex ps = patronymicSex(text);
+        candidates.append({words[wi], ps != Sex::Unknown, false, ps});
+    }
+
+    const auto known = [&](int s) { return findKnownName(pieces[candidates[s].piece].text) != nullptr; };
+    QList<Role> roles;
+    if (initials) {
+        if (candidates.size() != 1)
+            return false;
+        roles = {Role::Surname};
+    } else if (candidates.size() == 1) {
+        if (candidates[0].particlePair || known(0) || surnameSex(pieces[candidates[0].piece].text) == Sex::Unknown)
+            return false;
+        roles = {Role::Surname};
+    } else if (candidates.size() == 2) {
+        if (candidates[0].particlePair)
+            return false;
+        if (candidates[1].patronymic && !candidates[0].patronymic)
+            roles = {Role::Name, Role::Patronymic};
+        else if (candidates[1].particlePair)
+            roles = {Role::Name, Role::Patronymic};
+        else if (candidates[1].patronymic)
+            return false;
+        else if (!known(1) && (known(0) || (surnameSex(pieces[candidates[1].piece].text) != Sex::Unknown
+                                            && surnameSex(pieces[candidates[0].piece].text) == Sex::Unknown)))
+            roles = {Role::Name, Role::Surname}; // Лев Толстой, Иоанн Кронштадтский
+        else
+            roles = {Role::Surname, Role::Name};
+    } else if (candidates.size() == 3) {
+        if (candidates[0].particlePair)
+            return false;
+        const bool snp = candidates[2].patronymic && !candidates[1].particlePair;
+        const bool nps = candidates[1].patronymic && !candidates[2].particlePair;
+        if (nps && (!snp || known(0)))
+            roles = {Role::Name, Role::Patronymic, Role::Surname};
+        else if (snp)
+            roles = {Role::Surname, Role::Name, Role::Patronymic};
+        else if (candidates[1].particlePair || candidates[2].particlePair)
+            return false;
+        else if (known(0) && known(1) && !known(2))
+            roles = {Role::Name, Role::Name, Role::Surname};
+        else
+            roles = {Role::Surname, Role::Name, Role::Name};
+    } else {
+        return false;
+    }
+
+    *sex = Sex::Unknown;
+    for (int s = 0; s < candidates.size(); ++s)
+        if (roles[s] == Role::Patronymic)
+            *sex = candidates[s].patronymicSex;
+    if (*sex == Sex::Unknown) {
+        for (int s = 0; s < candidates.size(); ++s) {
+            if (roles[s] == Role::Name) {
+                *sex = nameSex(pieces[candidates[s].piece].text);
+                break;
+            }
+        }
+    }
+    if (*sex == Sex::Unknown) {
+        for (int s = 0; s < candidates.size(); ++s)
+            if (roles[s] == Role::Surname)
+                *sex = surnameSex(pieces[candidates[s].piece].text);
+    }
+
+    for (int s = 0; s < candidates.size(); ++s)
+        if (!(roles[s] == Role::Patronymic && candidates[s].particlePair))
+            pieces[candidates[s].piece].role = roles[s];
+    return true;
+}
+
+bool hasDigit(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isDigit())
+            return true;
+    return false;
+}
+
+} // namespace
+
+int CharPos(QChar c, const QString& text)
+{
+    return int(text.indexOf(c) + 1);
+}
+
+QString SurnameWithInitials(const QString& name)
+{
+    // Positions below count from 1, as the rule is written.
+    const auto at = [](const QString& s, qsizetype i) { return i >= 1 && i <= s.size() ? s[i - 1] : QChar(); };
+
+    bool severalWords = false;
+    for (qsizetype i = 1; i <= name.size() - 1 && !severalWords; ++i)
+        severalWords = at(name, i) == kSpace && at(name, i + 1) != kSpace;
+    if (!severalWords)
+        return name;
+
+    QString n = name;
+    const qsizetype twoSpaces = n.indexOf(QLatin1String("  "));
+    if (twoSpaces >= 0)
+        n.remove(twoSpaces, 1);
+    const qsizetype len = n.size();
+    const qsizetype s = n.indexOf(kSpace) + 1;
+
+    QString result = n.left(s - 1);
+    result += kNbsp;
+    result += at(n, s + 1);
+    result += u'.';
+    result += kNbsp;
+    qsizetype k = s + 1;
+    while (at(n, k) != kSpace && k < len)
+        ++k;
+    if (k < len) {
+        result += at(n, k + 1);
+        result += u'.';
+    }
+    return result;
+}
+
+QString DativeSurname(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    qsizetype p = CharPos(kSpace, text);
+    if (p == 0)
+        p = CharPos(kNbsp, text);
+    QString word = p > 0 ? text.left(p - 1) : text;
+    const QString rest = p > 0 ? text.mid(p - 1) : QString();
+    if (word.isEmpty())
+        return text;
+
+    struct Rule {
+        char16_t last;
+        int drop;
+        std::u16string_view append;
+    };
+    static constexpr Rule kRules[] = {
+        {u'й', 2, u"ому"}, {u'а', 1, u"ой"}, {u'в', 0, u"у"}, {u'н', 0, u"у"}, {u'я', 2, u"ой"},
+    };
+    for (const Rule& r : kRules) {
+        if (word.back() == QChar(r.last)) {
+            word.chop(r.drop);
+            word.append(view(r.append));
+            return word + rest;
+        }
+    }
+    return text;
+}
+
+QString DeclineFullName(const QString& fullName, int grammaticalCase)
+{
+    if (grammaticalCase < Genitive || grammaticalCase > Prepositional || hasDigit(fullName))
+        return fullName;
+    QList<Piece> pieces;
+    Sex sex = Sex::Unknown;
+    if (!split(fullName, &pieces) || !assignRoles(pieces, &sex))
+        return fullName;
+
+    QString result;
+    result.reserve(fullName.size() + 16);
+    for (const Piece& p : pieces) {
+        switch (p.role) {
+        case Role::Keep:
+            result += p.text;
+            break;
+        case Role::Surname:
+            result += sex == Sex::Male ? declineWord(p.text, kSurnameWords, kMaleSurname, grammaticalCase)
+                                       : declineWord(p.text, {}, kFemaleSurname, grammaticalCase);
+            break;
+        case Role::Name:
+            result += sex == Sex::Female ? declineWord(p.text, kNameWords, kFemaleName, grammaticalCase)
+                                         : declineWord(p.text, kNameWords, kMaleName, grammaticalCase);
+            break;
+        case Role::Patronymic:
+            result += patronymicSex(p.text) == Sex::Female
+                ? declineWord(p.text, {}, kFemalePatronymic, grammaticalCase)
+                : declineWord(p.text, kPatronymicWords, kMalePatronymic, grammaticalCase);
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace velmora
