@@ -15,7 +15,17 @@ QString usageText()
                "                 один и тот же S в тот же день даёт те же данные\n"
                "  --today ДАТА   считать сегодняшним днём ДАТА (ГГГГ-ММ-ДД или ДД.ММ.ГГГГ)\n"
                "  --force        заменить базу данных и Inquiry.ini, если они уже есть в папке\n"
-               "  --help         показать эту справку\n")
+               "  --help         показать эту справку\n"
+               "\n"
+               "velmora-demo --register N [--user ИМЯ] [--password ПАРОЛЬ] [--kind ВИД] <папка>\n"
+               "\n"
+               "Регистрирует N новых обращений в существующей рабочей папке так же, как программа:\n"
+               "номер присваивается при записи, занятая база ожидается. Несколько таких процессов,\n"
+               "запущенных одновременно, проверяют совместную работу рабочих мест с одной базой.\n"
+               "  --user ИМЯ       пользователь, от имени которого идёт регистрация (Администратор)\n"
+               "  --password П     его пароль (по умолчанию пустой)\n"
+               "  --kind ВИД       вид обращения (id); по умолчанию по очереди все виды,\n"
+               "                   номера которых присваиваются при записи\n")
         .arg(DemoOptions::kMaxInquiries);
 }
 
@@ -78,6 +88,20 @@ ParseOutcome parseArguments(const QStringList& arguments, DemoOptions* options, 
             if (!d.isValid() || d.year() < 1901)
                 return invalid(QStringLiteral("«%1» не является датой вида ГГГГ-ММ-ДД.").arg(value));
             options->today = d;
+        } else if (arg == QLatin1String("--register") || arg == QLatin1String("--kind")) {
+            const bool reg = arg == QLatin1String("--register");
+            if (!takeValue())
+                return invalid(QStringLiteral("После %1 нужно число.").arg(arg));
+            bool ok = false;
+            const int n = value.toInt(&ok);
+            if (!ok || n < 0 || (reg && n > DemoOptions::kMaxInquiries) || (!reg && n > 255))
+                return invalid(QStringLiteral("Недопустимое значение %1: «%2».").arg(arg, value));
+            (reg ? options->registerCount : options->kind) = n;
+        } else if (arg == QLatin1String("--user") || arg == QLatin1String("--password")) {
+            const bool user = arg == QLatin1String("--user");
+            if (!takeValue())
+                return invalid(QStringLiteral("После %1 нужно значение.").arg(arg));
+            (user ? options->user : options->password) = value;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             return invalid(QStringLiteral("Неизвестный ключ %1.").arg(arg));
         } else {

@@ -14,13 +14,21 @@ struct DemoOptions {
     bool force = false;
     QDate today; // invalid = the system date; a fixed date makes a folder reproducible
 
+    // Registration mode: register this many new inquiries in an existing folder through the
+    // program's own register path, signed in as `user`.
+    int registerCount = -1; // -1: build a folder instead
+    QString user = QStringLiteral("Администратор");
+    QString password;
+    int kind = 0; // 0: the kinds whose numbers are assigned on posting, in turn
+
     // Registration numbers are 16-bit: a year of the shared numbering must stay below 65535.
     static constexpr int kMaxInquiries = 100000;
 };
 
 enum class ParseOutcome { Run, Help, Invalid };
 
-// Reads `[--inquiries N] [--seed S] [--today D] [--force] <target-folder>` (also `--name=value`).
+// Reads `[--inquiries N] [--seed S] [--today D] [--force] <target-folder>` or
+// `--register N [--user NAME] [--password P] [--kind K] <folder>` (also `--name=value`).
 // On Invalid, *message holds the Russian text for stderr.
 ParseOutcome parseArguments(const QStringList& arguments, DemoOptions* options, QString* message);
 QString usageText();

@@ -1,5 +1,6 @@
 #include "DemoBuilder.h"
 #include "DemoOptions.h"
+#include "DemoRegistrar.h"
 
 #include "app/Clock.h"
 #include "app/Error.h"
@@ -31,6 +32,16 @@ int main(int argc, char** argv)
     // The program's own start-up inside the builder must see the same day.
     if (options.today.isValid())
         velmora::Clock::setToday(options.today);
+    if (options.registerCount >= 0) {
+        try {
+            const auto result = velmora::demo::DemoRegistrar(options).run();
+            out << velmora::demo::DemoRegistrar::describe(result);
+            return result.failed == 0 ? 0 : 1;
+        } catch (const velmora::Error& e) {
+            err << e.text() << '\n';
+            return 1;
+        }
+    }
     try {
         velmora::demo::DemoBuilder builder(options);
         out << velmora::demo::DemoBuilder::describe(builder.build());
