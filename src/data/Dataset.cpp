@@ -17,6 +17,75 @@ const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
 QString linkParam(int i) { return QStringLiteral(":__link%1").arg(i); }
 
+// Well-formed UTF-8 to UTF-16 at `d`, letters case-folded when `fold`. Returns the end, or
+// nullptr on anything it does not decode exactly as QString::fromUtf8 would.
+char16_t* decodePlainUtf8(const unsigned char* p, const unsigned char* end, bool fold, char16_t* d)
+{
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return nullptr; // Qt drops a leading byte order mark
+    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *d++ = char16_t(fold && b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && cont(p[1])) {
+            cp = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+            p += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && end - p >= 3 && cont(p[1]) && cont(p[2])) {
+            cp = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return nullptr;
+            p += 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && end - p >= 4 && cont(p[1]) && cont(p[2]) && cont(p[3])) {
+            cp = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6)
+                | (p[3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return nullptr;
+            p += 4;
+            if (fold)
+                cp = QChar::toCaseFolded(cp);
+            *d++ = QChar::highSurrogate(cp);
+            *d++ = QChar::lowSurrogate(cp);
+            continue;
+        } else {
+            return nullptr;
+        }
+        if (fold) {
+            // Russian letters directly, the rest by Qt's table: its string folding is this same
+            // simple folding, one code point at a time.
+            if (cp >= 0x0410 && cp <= 0x042F)
+                cp += 0x20;
+            else if (cp >= 0x0400 && cp <= 0x040F)
+                cp += 0x50;
+            else if (cp < 0x0430 || cp > 0x045F)
+                cp = QChar::toCaseFolded(cp);
+        }
+        *d++ = char16_t(cp);
+    }
+    return d;
+}
+
+// Appends the text of UTF-8 bytes to `out`, case-folded when `fold`: what QString::fromUtf8
+// (and toCaseFolded) give, without a temporary string per cell.
+void appendUtf16(const char* utf8, qsizetype n, bool fold, QString& out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + n); // UTF-8 never takes fewer bytes than UTF-16 takes code units
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    if (char16_t* const d = decodePlainUtf8(p, p + n, fold, begin)) {
+        out.resize(start + (d - begin));
+        return;
+    }
+    out.resize(start);
+    const QString s = QString::fromUtf8(utf8, n);
+    out += fold ? s.toCaseFolded() : s;
+}
+
 } // namespace
 
 // --- Row -------------------------------------------------------------------
@@ -28,6 +97,19 @@ QString Dataset::Row::text(int col) const { return value(col).toString(); }
 qint64 Dataset::Row::integer(int col) const { return value(col).toLongLong(); }
 
 bool Dataset::Row::isNull(int col) const { return m_ds.cell(m_row, col).type == Null; }
+
+QStringView Dataset::Row::foldedText(int col, QString& scratch) const
+{
+    scratch.resize(0);
+    if (col < 0 || col >= int(m_ds.m_fields.size()))
+        return scratch;
+    const Cell& x = m_ds.cell(m_row, col);
+    if (x.type == Text)
+        appendUtf16(m_ds.m_arena.data() + x.s.off, qsizetype(x.s.len), true, scratch);
+    else if (x.type != Null)
+        scratch = text(col).toCaseFolded();
+    return scratch;
+}
 
 // --- construction and statement ---------------------------------------------
 
@@ -755,29 +837,38 @@ void Dataset::arrangeView()
     if (m_sortCol >= 0 && m_sortCol < int(m_fields.size())) {
         const int col = m_sortCol;
         // Numbers before texts; texts compared without regard to case, Cyrillic included.
+        // The folded texts share one buffer: no string object per row.
         struct Key {
             uint8_t kind;
             double num;
-            QString text;  // case-folded, ё read as е: the order of a Russian dictionary
-            QString exact; // case-folded original when it differs, to order е before ё
+            uint32_t off; // case-folded text in `folded`, ё read as е: the order of a Russian dictionary
+            uint32_t len;
+            uint32_t exactOff; // the case-folded original, to order е before ё; same as off without ё
         };
         std::vector<Key> keys(m_cells.size() / std::max<size_t>(m_fields.size(), 1));
+        QString folded;
+        folded.reserve(qsizetype(m_view.size()) * 16);
         for (uint32_t r : m_view) {
             const Cell& x = cell(r, col);
             Key& k = keys[r];
             k.kind = x.type;
+            k.off = k.exactOff = uint32_t(folded.size());
+            k.len = 0;
             if (x.type == Int)
                 k.num = double(x.i);
             else if (x.type == Real)
                 k.num = x.d;
             else if (x.type == Text) {
-                k.text = QString::fromUtf8(m_arena.data() + x.s.off, qsizetype(x.s.len)).toCaseFolded();
-                if (k.text.contains(QChar(0x0451))) {
-                    k.exact = k.text;
-                    k.text.replace(QChar(0x0451), QChar(0x0435));
+                appendUtf16(m_arena.data() + x.s.off, qsizetype(x.s.len), true, folded);
+                k.len = uint32_t(folded.size()) - k.off;
+                const QStringView text(folded.constData() + k.off, k.len);
+                if (text.contains(QChar(0x0451))) {
+                    k.off = uint32_t(folded.size());
+                    folded.append(text.toString().replace(QChar(0x0451), QChar(0x0435)));
                 }
             }
         }
+        const QChar* const base = folded.constData();
         auto less = [&](uint32_t a, uint32_t b) {
             const Key& ka = keys[a];
             const Key& kb = keys[b];
@@ -788,9 +879,10 @@ void Dataset::arrangeView()
             if (ra == 1)
                 return ka.num < kb.num;
             if (ra == 2) {
-                if (ka.text != kb.text)
-                    return ka.text < kb.text;
-                return (ka.exact.isEmpty() ? ka.text : ka.exact) < (kb.exact.isEmpty() ? kb.text : kb.exact);
+                const int c = QStringView(base + ka.off, ka.len).compare(QStringView(base + kb.off, kb.len));
+                if (c != 0)
+                    return c < 0;
+                return QStringView(base + ka.exactOff, ka.len) < QStringView(base + kb.exactOff, kb.len);
             }
             return false;
         };
@@ -808,13 +900,18 @@ bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool part
     const bool numeric = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
         || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
     const QString wanted = caseInsensitive ? v.toString().toCaseFolded() : v.toString();
+    QString s; // reused for every row: typing in the search field scans many of them
     for (size_t i = 0; i < m_view.size(); ++i) {
         const Cell& x = cell(m_view[i], col);
         bool hit = false;
         if (numeric && x.type == Int) {
             hit = x.i == v.toLongLong();
+        } else if (x.type == Text) {
+            s.resize(0);
+            appendUtf16(m_arena.data() + x.s.off, qsizetype(x.s.len), caseInsensitive, s);
+            hit = partial ? s.startsWith(wanted) : s == wanted;
         } else if (x.type != Null) {
-            QString s = cellValue(m_view[i], col).toString();
+            s = cellValue(m_view[i], col).toString();
             if (caseInsensitive)
                 s = s.toCaseFolded();
             hit = partial ? s.startsWith(wanted) : s == wanted;

@@ -36,6 +36,9 @@ public:
         QString text(int col) const;
         qint64 integer(int col) const;
         bool isNull(int col) const;
+        // text(col).toCaseFolded(), decoded into `scratch` and valid until it changes; a filter
+        // that passes the same scratch for every row allocates nothing per cell.
+        QStringView foldedText(int col, QString& scratch) const;
 
     private:
         const Dataset& m_ds;

@@ -121,8 +121,7 @@ Dataset::Predicate searchPredicate(const Dataset& journal, SearchOption option, 
     const QString needle = text.toCaseFolded();
     auto col = [&](const char* name) { return journal.fieldIndex(QString::fromLatin1(name)); };
     enum Match { Prefix, Equal, Contains };
-    auto test = [needle](const QString& value, Match m) {
-        const QString v = value.toCaseFolded();
+    auto test = [needle](QStringView v, Match m) {
         switch (m) {
         case Prefix:
             return v.startsWith(needle);
@@ -163,9 +162,11 @@ Dataset::Predicate searchPredicate(const Dataset& journal, SearchOption option, 
     case SearchOption::RegNumber:
         return {};
     }
-    return [targets, test](const Dataset::Row& row) {
+    // One buffer for every cell of the scan: a search over all fields reads hundreds of
+    // thousands of them.
+    return [targets, test, scratch = QString()](const Dataset::Row& row) mutable {
         for (const Target& t : targets) {
-            if (t.col >= 0 && !row.isNull(t.col) && test(row.text(t.col), t.match))
+            if (t.col >= 0 && !row.isNull(t.col) && test(row.foldedText(t.col, scratch), t.match))
                 return true;
         }
         return false;

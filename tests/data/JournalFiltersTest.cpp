@@ -211,3 +211,40 @@ TEST_F(JournalFilters, LocateInquirySortsAndIgnoresCase)
     EXPECT_TRUE(dm->LocateInquiry(QStringLiteral("reg_id"), QStringLiteral("3")));
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 3);
 }
+
+// Searching and locating fold the stored text directly; they must agree with folding the
+// decoded text, whatever letters it holds.
+TEST_F(JournalFilters, FoldingAgreesWithDecodedText)
+{
+    const char* names[] = {"Ёлкин Пётр", "ЁЛКИНА", "елкин", "Straße Weg", "STRASSE", "Ǆemal", "Ωμέγα", "\xEF\xBB\xBF" "Бом"};
+    for (int i = 0; i < int(std::size(names)); ++i)
+        dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant) VALUES (?1, 1, ?2)"),
+                      {i + 1, QString::fromUtf8(names[i])});
+    // Malformed UTF-8 written as raw bytes.
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant) VALUES (99, 1, CAST(X'D0C0FF41' AS TEXT))"));
+    dm->zInquiry->refresh();
+    const int col = dm->zInquiry->fieldIndex(QStringLiteral("declarant"));
+    const char* needles[] = {"ёл", "ЕЛ", "straß", "ǆ", "ΩΜ", "Бо", "a", ""};
+    for (const char* n : needles) {
+        const QString needle = QString::fromUtf8(n);
+        QSet<int> expected;
+        for (int r = 0; r < dm->zInquiry->recordCount(); ++r) {
+            const QString v = dm->zInquiry->valueAt(r, col).toString();
+            if (v.toCaseFolded().startsWith(needle.toCaseFolded()))
+                expected << dm->zInquiry->valueAt(r, 1).toInt();
+        }
+        for (int pass = 0; pass < 2; ++pass) { // the same predicate twice gives the same rows
+            auto pred = filters::searchPredicate(*dm->zInquiry, filters::SearchOption::Declarant, needle);
+            dm->zInquiry->setFilter(pred);
+            QSet<int> got;
+            for (int r = 0; r < dm->zInquiry->recordCount(); ++r)
+                got << dm->zInquiry->valueAt(r, 1).toInt();
+            EXPECT_EQ(got, expected) << n;
+            dm->zInquiry->setFilter({});
+        }
+        if (!expected.isEmpty()) {
+            ASSERT_TRUE(dm->LocateInquiry(QStringLiteral("declarant"), needle)) << n;
+            EXPECT_TRUE(dm->zInquiry->text(col).toCaseFolded().startsWith(needle.toCaseFolded())) << n;
+        }
+    }
+}
