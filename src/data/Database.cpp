@@ -18,6 +18,34 @@ QString engineMessage(sqlite3* db, int rc)
 
 } // namespace
 
+StorageKind storageKind(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return StorageKind::Null;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return StorageKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return StorageKind::Real;
+    case QMetaType::QByteArray:
+        return StorageKind::Blob;
+    default:
+        return StorageKind::Text;
+    }
+}
+
 // --- Statement -------------------------------------------------------------
 
 Statement::Statement(Database& db, const QString& sql, const QVariantList& params) : m_db(db)
@@ -51,37 +79,22 @@ void Statement::bind(int index1, const QVariant& value)
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index1);
     } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
+        switch (storageKind(value)) {
+        case StorageKind::Integer:
             rc = sqlite3_bind_int64(m_stmt, index1, value.toLongLong());
             break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+        case StorageKind::Real:
             rc = sqlite3_bind_double(m_stmt, index1, value.toDouble());
             break;
-        case QMetaType::QDate: {
-            const QByteArray t = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-            rc = sqlite3_bind_text(m_stmt, index1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        case QMetaType::QByteArray: {
+        case StorageKind::Blob: {
             const QByteArray b = value.toByteArray();
             rc = sqlite3_bind_blob(m_stmt, index1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
-            const QByteArray t = value.toString().toUtf8();
+            const QByteArray t = value.typeId() == QMetaType::QDate
+                ? value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8()
+                : value.toString().toUtf8();
             rc = sqlite3_bind_text(m_stmt, index1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         }

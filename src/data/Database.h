@@ -16,6 +16,10 @@ namespace velmora {
 
 class Database;
 
+// How a value is stored: the one place that maps Qt's types onto the engine's.
+enum class StorageKind { Null, Integer, Real, Text, Blob };
+StorageKind storageKind(const QVariant& value);
+
 // One prepared statement. Values are always bound, never spliced into the text.
 // Binding: QVariant() / null -> NULL, integral types -> INTEGER, double -> REAL,
 // QDate -> 'yyyy-MM-dd' text, anything else -> UTF-8 text.

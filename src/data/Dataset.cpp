@@ -338,30 +338,18 @@ Dataset::Cell Dataset::makeCell(const QVariant& v)
     Cell x{};
     x.i = 0;
     x.type = Null;
-    if (!v.isValid() || v.isNull())
+    switch (storageKind(v)) {
+    case StorageKind::Null:
         return x;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
+    case StorageKind::Integer:
         x.type = Int;
         x.i = v.toLongLong();
         return x;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case StorageKind::Real:
         x.type = Real;
         x.d = v.toDouble();
         return x;
-    case QMetaType::QByteArray: {
+    case StorageKind::Blob: {
         const QByteArray b = v.toByteArray();
         x.type = Blob;
         x.s.off = uint32_t(m_arena.size());
