@@ -460,8 +460,11 @@ void DataModule::NewInquiry()
 {
     zInquiry->append();
     Dataset& q = *zInquiry;
-    if (m_currentKind > 0)
+    if (m_currentKind > 0) {
         q.setValue(QStringLiteral("inquiry_type"), m_currentKind);
+        // The card moves the kinds list to the kind it shows; number by the tab's kind.
+        moveKindsTo(m_currentKind);
+    }
     q.setValue(QStringLiteral("reg_id"), NextRegNumber());
     const QDate regDate = m_workingYear == m_today.year() ? m_today : QDate(m_workingYear, 1, 1);
     q.setValue(QStringLiteral("reg_date"), regDate);
@@ -614,6 +617,10 @@ Dataset::PostAction DataModule::zInquiryPostError(Dataset&, const DbError& e)
 
 void DataModule::zInquiryAfterPost(Dataset& ds)
 {
+    if (m_refreshHeld) {
+        m_refreshPending = true;
+        return;
+    }
     // The row is stored; a busy file must not turn that into an error. Re-read when we can.
     for (int attempt = 0;; ++attempt) {
         try {
@@ -625,6 +632,16 @@ void DataModule::zInquiryAfterPost(Dataset& ds)
             QThread::msleep(ulong(m_busyDelayMs));
         }
     }
+}
+
+void DataModule::holdJournalRefresh(bool hold)
+{
+    m_refreshHeld = hold;
+    if (hold || !m_refreshPending)
+        return;
+    m_refreshPending = false;
+    if (zInquiry->isOpen())
+        zInquiryAfterPost(*zInquiry);
 }
 
 } // namespace velmora

@@ -101,6 +101,10 @@ public:
     void zInquiryBeforeWrite(Dataset& ds);
     Dataset::PostAction zInquiryPostError(Dataset& ds, const DbError& e);
     void zInquiryAfterPost(Dataset& ds);
+    // While a window keeps the journal's row on screen (the inquiry card), a post must not
+    // re-run the journal: a row outside the journal's filter would vanish and the window
+    // would go on with another inquiry. The refresh is made when the hold ends.
+    void holdJournalRefresh(bool hold);
 
     // --- register state ---
     QString sharedNumbering() const { return m_sharedNumbering; }
@@ -165,6 +169,8 @@ protected:
     quint8 m_warnPeriod = 0;
     quint8 m_rememberedSource = 1;
     quint8 m_postRetry = 0;
+    bool m_refreshHeld = false;
+    bool m_refreshPending = false;
 };
 
 } // namespace velmora

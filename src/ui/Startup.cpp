@@ -1,7 +1,9 @@
 #include "ui/Startup.h"
 
 #include "data/DataModule.h"
+#include "ui/AddressForm.h"
 #include "ui/AuthForm.h"
+#include "ui/InquiryForm.h"
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
 
@@ -57,6 +59,18 @@ bool Startup::start()
     }
 
     m_main->attach(m_dm.get());
+    // The card and the address dialog are made once and shown again and again; the main
+    // window owns them, so they go before the data module they are bound to.
+    try {
+        m_address = new AddressForm(m_baseFolder, m_main.get());
+        m_card = new InquiryForm(m_dm.get(), m_address, m_main.get());
+        InquiryForm* card = m_card;
+        m_main->setCardOpener([card] { return card->execute(); });
+    } catch (const Error& e) {
+        Desktop::instance().showError(nullptr, e.text());
+    } catch (const std::exception& e) {
+        Desktop::instance().showError(nullptr, QString::fromLocal8Bit(e.what()));
+    }
     m_main->show();
     return true;
 }

@@ -6,7 +6,9 @@
 
 namespace velmora {
 
+class AddressForm;
 class DataModule;
+class InquiryForm;
 class MainForm;
 
 // The program's start-up sequence: main window, data module, sign-in, main window shown.
@@ -24,11 +26,16 @@ public:
 
     MainForm* mainForm() const { return m_main.get(); }
     DataModule* dataModule() const { return m_dm.get(); }
+    // Created once after sign-in and owned by the main window; null when that failed.
+    InquiryForm* inquiryForm() const { return m_card; }
+    AddressForm* addressForm() const { return m_address; }
 
 private:
     QString m_baseFolder;
     std::unique_ptr<MainForm> m_main;
     std::unique_ptr<DataModule> m_dm;
+    InquiryForm* m_card = nullptr;
+    AddressForm* m_address = nullptr;
     int m_exitCode = 0;
     bool m_interactive = true;
 };

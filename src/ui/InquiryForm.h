@@ -1,0 +1,188 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+
+class QComboBox;
+class QCompleter;
+class QDateEdit;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace velmora {
+
+class AddressForm;
+class DataBinder;
+class DataModule;
+class Dataset;
+class DatasetModel;
+
+// A check box that can be made read-only: it keeps showing its state but ignores the
+// mouse and the keyboard.
+class ReadOnlyCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool isReadOnly() const { return m_readOnly; }
+
+protected:
+    bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    bool m_readOnly = false;
+};
+
+// The inquiry card: the modal dialog in which the journal's current inquiry is registered,
+// assigned and executed. Created once at start-up and shown again and again; it never
+// loads a record itself but always shows the current row of zInquiry, which its caller
+// has prepared (a new row in insert state, or the row as it is).
+class InquiryForm : public QDialog {
+    Q_OBJECT
+public:
+    enum ModalResult { mrOk = 1, mrCancel = 2 };
+
+    InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent = nullptr);
+    ~InquiryForm() override;
+
+    // Shows the card modally on the journal's current row: 1 when "Сохранить" closed it,
+    // 2 otherwise. Without a row to show nothing opens and the result is 2.
+    int execute();
+
+    // True when the registration is complete; otherwise, unless silent, says what is missing.
+    bool CheckRequiredFields(bool silent);
+
+    // Users of the executives' pick list (hidden users included): id -> name.
+    const QHash<qint64, QString>& userPickList() const { return m_userNames; }
+
+    void done(int result) override;
+    void reject() override;
+
+public Q_SLOTS:
+    void FormShow();
+    void FormHide();
+    void btnOkClick();
+    void btnCancelClick();
+    void cbInquiryTypeChange();
+    void cbStatusChange();
+    void cbOrgChange();
+    void cbOrgExit();
+    void edDateRegExit();
+    void edSubjectExit();
+    void edAddressButtonClick();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void grExecsEnter();
+    void grExecsExit();
+    void PageControl1Change(int index);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void buildRegisterTab();
+    void buildButtons();
+    void setTabOrders();
+    void focusChanged(QWidget* old, QWidget* now);
+    bool isNew() const;
+    bool isLegal(qint64 statusId) const;
+    void applySubjectHint();
+    void showOrgText();
+    void setOrgList(bool withList);
+    void storeOrgText(const QString& text);
+    void updateOrganisation(const QString& name, const QString& address, const QString& contact);
+    bool postInquiry();
+    void setHighlighted(QWidget* w, bool on);
+    void syncExecutivesSelection();
+
+    DataModule* m_dm;
+    Dataset* zInquiry;
+    AddressForm* m_address;
+    DataBinder* m_binder = nullptr;
+    DatasetModel* m_execModel = nullptr;
+    DatasetModel* m_orgModel = nullptr;
+    QCompleter* m_orgCompleter = nullptr;
+    QHash<qint64, QString> m_userNames;
+
+    bool m_shown = false;           // between FormShow and FormHide
+    bool m_handlersAttached = false; // the change handlers of cbOrg and cbInquiryType
+    bool m_cleanUpAttached = false;  // the subject clean-up, for new inquiries
+    bool m_newAtShow = false;        // the card was opened on a new inquiry
+    bool m_orgBound = false;        // cbOrg stands for `declarant` (organisation layout)
+    bool m_switchingTab = false;
+    bool m_checkingDate = false;
+    int m_currentTab = 0;
+    QDate m_shownRegDate;
+
+public:
+    // Controls, named as the behaviour knows them.
+    QTabWidget* PageControl1;
+    QWidget* tabRegister;
+    QWidget* tabExDetails;
+    QWidget* tabResult;
+
+    QGroupBox* gbGeneral;
+    QLabel* lblRegNum;
+    QLineEdit* edRegNum;
+    QLabel* lblDateReg;
+    QDateEdit* edDateReg;
+    QLabel* lblSource;
+    QComboBox* cbSource;
+    QLabel* lblInquiryType;
+    QComboBox* cbInquiryType;
+    QLabel* lblTopic;
+    QComboBox* cbTopic;
+    QPlainTextEdit* edSubject;
+
+    QGroupBox* gbDeclarant;
+    QGridLayout* m_declarantGrid;
+    QLabel* lblStatus;
+    QComboBox* cbStatus;
+    QLabel* lblOutNum;
+    QLineEdit* edOutNum;
+    QLabel* lblOutDate;
+    QDateEdit* edOutDate;
+    QLabel* lblFio;
+    QComboBox* cbOrg;
+    QLabel* lblContact;
+    QLineEdit* edContact;
+    QLabel* lblAddress;
+    QLineEdit* edAddress;
+    QToolButton* btnAddress;
+    QLabel* lblPhone;
+    QLineEdit* edPhone;
+
+    ReadOnlyCheckBox* chbControl;
+    ReadOnlyCheckBox* chbUrgent;
+    QLabel* lblDueDate;
+    QDateEdit* edDueDate;
+    QLabel* lblRegistar;
+    QComboBox* cbRegistar;
+    QLabel* lblExecs;
+    QTableView* grExecs;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QGroupBox* gbDocuments;
+
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    QPushButton* btnPrint;
+    QToolButton* btnSelect;
+    QPushButton* btnShowAnswer;
+};
+
+} // namespace velmora

@@ -1,0 +1,878 @@
+#include "app/Clock.h"
+#include "data/DataModule.h"
+#include "support/ScriptedDesktop.h"
+#include "support/TestSupport.h"
+#include "support/UiHelpers.h"
+#include "ui/AddressForm.h"
+#include "ui/InquiryForm.h"
+#include "ui/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCompleter>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+using namespace velmora;
+using velmora::test::ScriptedDesktop;
+using velmora::test::TempFolder;
+using velmora::test::typeText;
+
+namespace {
+
+const QString kMissingCaption = QStringLiteral("Не заполнены обязательные поля");
+const QString kMissingText = QStringLiteral("Следует заполнить следующие поля: ");
+const QColor kMissingColour(255, 255, 220);
+const QString kNbsp = QString(QChar(0x00A0));
+
+class Card : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setToday(QDate(2026, 3, 11));
+        folder.makeOffice();
+        folder.write(QStringLiteral("cities.dat"), "Perm\r\n");
+        folder.write(QStringLiteral("regions.dat"), "");
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("INSERT INTO v_user (id, user_name, password, access, hidden) VALUES "
+                               "(2, 'Петров Сергей Николаевич', '', 2, 0), (3, 'Смирнова Ольга', '', 1, 0), "
+                               "(4, 'Уволенный Иван', '', 1, 1)"));
+        // Kind 2 has a term of its own, so the term in use can be told from the default 30 days.
+        db.exec(QStringLiteral("UPDATE v_inqtype SET due_default = 10 WHERE id = 2"));
+        dm = std::make_unique<DataModule>(folder.path());
+        dm->DataModuleCreate();
+        dm->setBusyRetryDelay(1);
+        signIn(1, RoleAdministrator);
+        address = std::make_unique<AddressForm>(folder.path());
+        card = std::make_unique<InquiryForm>(dm.get(), address.get());
+    }
+
+    void TearDown() override
+    {
+        card.reset();
+        address.reset();
+        Clock::setToday(QDate());
+    }
+
+    void signIn(quint16 id, quint16 role)
+    {
+        const QString name = dm->db().scalar(QStringLiteral("SELECT user_name FROM v_user WHERE id = ?1"), {id}).toString();
+        dm->values().user = CurrentUser{id, name, role};
+    }
+
+    // A stored inquiry of the working year; returns its id.
+    qint64 addInquiry(int regId, int kind, const QVariantMap& more = {})
+    {
+        QVariantMap v{{QStringLiteral("reg_id"), regId},
+                      {QStringLiteral("inquiry_type"), kind},
+                      {QStringLiteral("reg_date"), QStringLiteral("2026-03-01")},
+                      {QStringLiteral("due_date"), QStringLiteral("2026-03-31")},
+                      {QStringLiteral("source_id"), 1},
+                      {QStringLiteral("topic_id"), 1},
+                      {QStringLiteral("subject"), QStringLiteral("Стаж работы")},
+                      {QStringLiteral("declarant"), QStringLiteral("Иванов Иван Иванович")},
+                      {QStringLiteral("status_id"), 1}};
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            v.insert(it.key(), it.value());
+        QStringList cols, marks;
+        QVariantList values;
+        for (auto it = v.cbegin(); it != v.cend(); ++it) {
+            cols << it.key();
+            values << it.value();
+            marks << QStringLiteral("?%1").arg(values.size());
+        }
+        dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (%1) VALUES (%2)").arg(cols.join(','), marks.join(',')),
+                      values);
+        const qint64 id = dm->db().lastInsertId();
+        dm->zInquiry->refresh();
+        return id;
+    }
+
+    void openExisting(qint64 id)
+    {
+        ASSERT_TRUE(dm->zInquiry->locateId(id));
+        show();
+    }
+
+    void openNew(int kind = 0)
+    {
+        dm->SetInquiryKind(kind);
+        dm->NewInquiry();
+        show();
+    }
+
+    void show()
+    {
+        card->show();
+        card->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(card.get()));
+    }
+
+    // Moves the keyboard focus the way Tab or a click would.
+    static void focusTo(QWidget* w)
+    {
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+
+    static void retype(QLineEdit* edit, const QString& text)
+    {
+        focusTo(edit);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        typeText(edit, text);
+    }
+
+    static void choose(QComboBox* box, qint64 key)
+    {
+        const int i = box->findData(key);
+        ASSERT_GE(i, 0) << key;
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
+    }
+
+    // Fills everything the required-field check asks for on a new inquiry.
+    void complete(int kind = 1)
+    {
+        choose(card->cbSource, 1);
+        choose(card->cbInquiryType, kind);
+        choose(card->cbTopic, 2);
+        focusTo(card->edSubject);
+        typeText(card->edSubject, QStringLiteral("Архивная справка о стаже"));
+    }
+
+    int stored(const QString& where = QStringLiteral("1 = 1"))
+    {
+        return dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE ") + where).toInt();
+    }
+
+    QVariant orgValue(const QString& name, const QString& column)
+    {
+        return dm->db().scalar(QStringLiteral("SELECT %1 FROM organisations WHERE name = ?1").arg(column), {name});
+    }
+
+    TempFolder folder;
+    ScriptedDesktop desktop;
+    std::unique_ptr<DataModule> dm;
+    std::unique_ptr<AddressForm> address;
+    std::unique_ptr<InquiryForm> card;
+};
+
+} // namespace
+
+// --- required fields ---------------------------------------------------------------------
+
+TEST_F(Card, AllFiveMissingFieldsAreNamedInOrderAndOnlyTheNumberIsHighlighted)
+{
+    openNew(0); // on the tab of all kinds the kind is still open
+    retype(card->edRegNum, QString());
+    card->btnOk->click();
+
+    ASSERT_EQ(desktop.messages.size(), 1);
+    const auto& m = desktop.messages.first();
+    EXPECT_EQ(m.caption, kMissingCaption);
+    EXPECT_EQ(m.text, kMissingText + QStringLiteral("Рег. №, Категория, Вид обр-я, Тематика, Содержание обращения"));
+    EXPECT_EQ(m.icon, Desktop::Icon::Warning);
+    EXPECT_EQ(m.buttons, Desktop::Buttons::Ok);
+    EXPECT_EQ(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    for (QWidget* w : std::initializer_list<QWidget*>{card->cbSource, card->cbInquiryType, card->cbTopic, card->edSubject})
+        EXPECT_NE(w->palette().color(QPalette::Base), kMissingColour) << w->objectName().toStdString();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert);
+
+    // Once complete, the highlight goes with the next check and the card saves.
+    retype(card->edRegNum, QStringLiteral("1"));
+    complete();
+    card->btnOk->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
+    EXPECT_NE(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(Card, BlankNumberIsMissingBlankSubjectOnlyAfterTheCleanUp)
+{
+    openNew(1);
+    complete();
+    card->edRegNum->setText(QStringLiteral("   "));
+    EXPECT_FALSE(card->CheckRequiredFields(true));
+    EXPECT_EQ(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    retype(card->edRegNum, QStringLiteral("7"));
+
+    focusTo(card->edSubject);
+    card->edSubject->selectAll();
+    typeText(card->edSubject, QStringLiteral("   "));
+    EXPECT_TRUE(card->CheckRequiredFields(true)); // blanks are text until the box is left
+    focusTo(card->cbStatus);
+    EXPECT_EQ(card->edSubject->toPlainText(), QString());
+    card->btnOk->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages.first().text, kMissingText + QStringLiteral("Содержание обращения"));
+}
+
+TEST_F(Card, SubjectCleanUpOnNewInquiriesOnly)
+{
+    const struct {
+        QString typed;
+        QString kept;
+    } cases[] = {
+        {QStringLiteral("  Стаж   работы  в  колхозе "), QStringLiteral("Стаж работы в колхозе")},
+        {QStringLiteral("ООО \"Ромашка\"  о стаже"), QStringLiteral("ООО \"Ромашка\" о стаже")},
+        {QStringLiteral("Без лишних пробелов"), QStringLiteral("Без лишних пробелов")},
+    };
+    for (const auto& c : cases) {
+        openNew(1);
+        focusTo(card->edSubject);
+        typeText(card->edSubject, c.typed);
+        focusTo(card->cbStatus);
+        EXPECT_EQ(card->edSubject->toPlainText(), c.kept);
+        EXPECT_EQ(dm->zInquiry->text(QStringLiteral("subject")), c.kept);
+        card->btnCancel->click();
+    }
+
+    const qint64 id = addInquiry(3, 1);
+    openExisting(id);
+    focusTo(card->edSubject);
+    card->edSubject->moveCursor(QTextCursor::End);
+    typeText(card->edSubject, QStringLiteral("  "));
+    focusTo(card->cbStatus);
+    EXPECT_EQ(card->edSubject->toPlainText(), QStringLiteral("Стаж работы  "));
+}
+
+// --- registration number, year and due date ------------------------------------------------
+
+TEST_F(Card, KindChangeOnANewInquiryTakesTheKindsNumberAndLocksIt)
+{
+    addInquiry(5, 1);  // kinds 1 and 2 number together
+    addInquiry(7, 4);  // kind 4 numbers on its own and lets the clerk type the number
+    openNew(0);
+    EXPECT_FALSE(card->edRegNum->isReadOnly());
+
+    EXPECT_EQ(card->edSubject->toolTip(), QString()); // no kind yet
+    const struct {
+        int kind;
+        QString number;
+        bool readOnly;
+        QString hint; // social-legal kinds hint at the subject
+    } cases[] = {
+        {4, QStringLiteral("8"), false, QString()},
+        {1, QStringLiteral("6"), true, QStringLiteral("Содержание обращения")},
+        {2, QStringLiteral("6"), true, QString()},
+        {4, QStringLiteral("8"), false, QString()},
+    };
+    for (const auto& c : cases) {
+        choose(card->cbInquiryType, c.kind);
+        EXPECT_EQ(card->edRegNum->text(), c.number) << c.kind;
+        EXPECT_EQ(card->edRegNum->isReadOnly(), c.readOnly) << c.kind;
+        EXPECT_EQ(dm->zITypes->integer(0), c.kind); // the kinds list follows the card
+        EXPECT_EQ(card->edSubject->toolTip(), c.hint) << c.kind;
+    }
+    card->btnCancel->click();
+
+    // A duplicate keeps its number, and so does a stored inquiry.
+    const qint64 id = addInquiry(5, 2, {{QStringLiteral("count"), 2}});
+    ASSERT_TRUE(dm->zInquiry->locateId(id));
+    dm->CopyInquiry(true);
+    show();
+    choose(card->cbInquiryType, 4);
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("5"));
+    card->btnCancel->click();
+    openExisting(id);
+    choose(card->cbInquiryType, 4);
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("5"));
+    EXPECT_FALSE(card->edRegNum->isReadOnly());
+    card->btnCancel->click();
+}
+
+TEST_F(Card, SavingShowsTheNumberActuallyStored)
+{
+    addInquiry(5, 1);
+    openNew(1);
+    complete();
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("6"));
+    // Another workstation registers number 6 meanwhile.
+    addInquiry(6, 2);
+    focusTo(card->grExecs); // stores the new inquiry
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("7"));
+    EXPECT_EQ(stored(QStringLiteral("reg_id = 7 AND inquiry_type = 1")), 1);
+    card->btnOk->click();
+    EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 7);
+}
+
+TEST_F(Card, TheCardStaysOnItsInquiryWhenTheJournalsFilterWouldHideIt)
+{
+    addInquiry(1, 1);
+    openNew(1); // the journal shows kind 1 only
+    complete(2);
+    card->SpeedButton1->click();
+    const qint64 id = dm->zInquiry->integer(QStringLiteral("id"));
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT inquiry_type FROM inquiries2026 WHERE id = ?1"), {id}).toInt(), 2);
+    EXPECT_EQ(card->cbInquiryType->currentData().toInt(), 2);
+    EXPECT_EQ(card->edSubject->toPlainText(), QStringLiteral("Архивная справка о стаже"));
+    EXPECT_EQ(dm->zExecutives->integer(QStringLiteral("inquiry_id")), id);
+    card->btnOk->click();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1); // re-read once the card is closed
+    EXPECT_EQ(stored(), 2);
+}
+
+TEST_F(Card, ANewInquiryIsNumberedByTheTabsKindWhateverTheCardChoseBefore)
+{
+    addInquiry(4, 1);
+    addInquiry(40, 4);
+    openNew(1);
+    complete(4); // the kinds list follows the card to kind 4
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("41"));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("reg_id = 41 AND inquiry_type = 4")), 1);
+    openNew(1); // the same tab
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("5"));
+    card->btnCancel->click();
+}
+
+TEST_F(Card, RegistrationYearQuestion)
+{
+    const QString question = QStringLiteral(
+        "Если Вы хотите зарегистрировать запрос за прошлый год, переключитесь на нужный год в главном окне "
+        "программы.\nОтменить регистрацию запроса в текущем году?");
+    const struct {
+        QDate typed;
+        int answer;
+        QDate regDate;  // invalid: the card closed
+        QDate dueDate;
+    } cases[] = {
+        {QDate(2025, 3, 15), Desktop::Yes, QDate(), QDate()},
+        {QDate(2025, 3, 15), Desktop::No, QDate(2026, 3, 15), QDate(2026, 3, 25)},
+        {QDate(2024, 2, 29), Desktop::No, QDate(2026, 2, 28), QDate(2026, 3, 10)},
+        {QDate(2026, 4, 2), Desktop::Yes, QDate(2026, 4, 2), QDate(2026, 4, 12)}, // no question at all
+    };
+    for (const auto& c : cases) {
+        desktop.messages.clear();
+        desktop.answers = {c.answer};
+        openNew(2); // the term of kind 2 is 10 days
+        complete(2);
+        focusTo(card->edDateReg);
+        card->edDateReg->setDate(c.typed);
+        focusTo(card->cbSource);
+        if (!c.regDate.isValid()) {
+            ASSERT_EQ(desktop.messages.size(), 1);
+            EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Дата регистрации не соответствует текущему году"));
+            EXPECT_EQ(desktop.messages[0].text, question);
+            EXPECT_EQ(desktop.messages[0].icon, Desktop::Icon::Warning);
+            EXPECT_EQ(desktop.messages[0].buttons, Desktop::Buttons::YesNo);
+            EXPECT_FALSE(card->isVisible());
+            EXPECT_EQ(card->result(), int(InquiryForm::mrCancel));
+            EXPECT_EQ(stored(), 0);
+            EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
+            continue;
+        }
+        EXPECT_EQ(desktop.messages.size(), c.typed.year() == 2026 ? 0 : 1) << c.typed.toString().toStdString();
+        EXPECT_EQ(dm->zInquiry->date(QStringLiteral("reg_date")), c.regDate);
+        EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), c.dueDate);
+        EXPECT_EQ(card->edDueDate->date(), c.dueDate);
+        card->btnCancel->click();
+    }
+}
+
+TEST_F(Card, DueDateOfAStoredInquiryMovesOnlyWithItsRegistrationDate)
+{
+    const qint64 id = addInquiry(3, 1, {{QStringLiteral("due_date"), QStringLiteral("2026-05-20")}});
+    openExisting(id);
+    focusTo(card->edDateReg);
+    focusTo(card->cbSource);
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), QDate(2026, 5, 20));
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
+
+    focusTo(card->edDateReg);
+    card->edDateReg->setDate(QDate(2026, 3, 5));
+    focusTo(card->cbSource);
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), QDate(2026, 3, 5).addDays(dm->currentTerm()));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("reg_date = '2026-03-05' AND due_date = '2026-04-04'")), 1);
+}
+
+// --- showing ----------------------------------------------------------------------------------
+
+TEST_F(Card, CaptionAndListsFollowTheShownInquiry)
+{
+    const struct {
+        QVariant count;
+        QString caption;
+    } cases[] = {
+        {2, QStringLiteral("Обращение №") + kNbsp + QStringLiteral("15/2")},
+        {1, QStringLiteral("Обращение №") + kNbsp + QStringLiteral("15")},
+        {QVariant(), QStringLiteral("Обращение №") + kNbsp + QStringLiteral("15")},
+    };
+    for (const auto& c : cases) {
+        const qint64 id = addInquiry(15, 3, {{QStringLiteral("count"), c.count}, {QStringLiteral("status_id"), 2},
+                                             {QStringLiteral("registar_id"), 2}});
+        openExisting(id);
+        EXPECT_EQ(card->windowTitle(), c.caption);
+        EXPECT_EQ(card->PageControl1->currentWidget(), card->tabRegister);
+        EXPECT_EQ(dm->zITypes->integer(0), 3);
+        EXPECT_EQ(dm->zStatus->integer(0), 2);
+        EXPECT_EQ(dm->zUsers->integer(0), 2);
+        EXPECT_EQ(card->cbRegistar->currentText(), QStringLiteral("Петров Сергей Николаевич"));
+        EXPECT_EQ(card->cbInquiryType->currentText(), QStringLiteral("Генеалогические"));
+        card->btnCancel->click();
+    }
+    openNew(1);
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Регистрация нового обращения"));
+    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("1"));
+    EXPECT_TRUE(card->edRegNum->hasFocus());
+    EXPECT_FALSE(card->btnShowAnswer->isVisible());
+    EXPECT_FALSE(card->btnPrint->isEnabled());
+    card->btnCancel->click();
+}
+
+TEST_F(Card, OpeningMarksNotifiedOnlyForTheResponsibleExecutive)
+{
+    const struct {
+        QVariant executive;
+        quint16 viewer;
+        int notified;
+    } cases[] = {{2, 2, 1}, {2, 3, 0}, {QVariant(), 2, 0}};
+    for (const auto& c : cases) {
+        const qint64 id = addInquiry(20, 1, {{QStringLiteral("user_id"), c.executive}, {QStringLiteral("notified"), 0}});
+        signIn(c.viewer, RoleAllInquiries);
+        openExisting(id);
+        EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT notified FROM inquiries2026 WHERE id = ?1"), {id}).toInt(),
+                  c.notified);
+        EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
+        card->btnCancel->click();
+        EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT notified FROM inquiries2026 WHERE id = ?1"), {id}).toInt(),
+                  c.notified);
+    }
+}
+
+TEST_F(Card, RightsFollowTheAccessLevel)
+{
+    const qint64 id = addInquiry(1, 1);
+    const struct {
+        quint16 role;
+        bool registration, execution, readOnlyBoxes;
+    } cases[] = {
+        {RoleView, false, false, true},
+        {RoleExecutive, false, true, true},
+        {RoleOwnInquiries, true, true, false},
+        {RoleAdministrator, true, true, false},
+    };
+    for (const auto& c : cases) {
+        signIn(1, c.role);
+        openExisting(id);
+        EXPECT_EQ(card->tabRegister->isEnabled(), c.registration) << c.role;
+        EXPECT_EQ(card->tabExDetails->isEnabled(), c.execution) << c.role;
+        EXPECT_EQ(card->tabResult->isEnabled(), c.execution) << c.role;
+        EXPECT_EQ(card->chbControl->isReadOnly(), c.readOnlyBoxes) << c.role;
+        EXPECT_EQ(card->chbUrgent->isReadOnly(), c.readOnlyBoxes) << c.role;
+        EXPECT_EQ(card->edRegNum->hasFocus(), c.registration) << c.role;
+        // The tabs can still be looked at.
+        card->PageControl1->setCurrentWidget(card->tabResult);
+        EXPECT_EQ(card->PageControl1->currentWidget(), card->tabResult);
+        card->btnCancel->click();
+    }
+
+}
+
+TEST(ReadOnlyCheckBoxTest, IgnoresMouseAndKeyboardWhileReadOnly)
+{
+    ReadOnlyCheckBox box(QStringLiteral("Контроль"));
+    box.show();
+    box.setReadOnly(true);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_FALSE(box.isChecked());
+    box.setReadOnly(false);
+    QTest::mouseClick(&box, Qt::LeftButton);
+    EXPECT_TRUE(box.isChecked());
+}
+
+// --- declarant and organisations -----------------------------------------------------------
+
+TEST_F(Card, DeclarantLayoutSwitchesBetweenCitizenAndOrganisation)
+{
+    openNew(1);
+    const QSize size = card->size();
+    ASSERT_EQ(card->cbStatus->currentData().toInt(), 1);
+    EXPECT_FALSE(card->cbOrg->isVisible());
+    EXPECT_EQ(card->lblFio->text(), QStringLiteral("ФИО заявителя"));
+    for (QWidget* w : std::initializer_list<QWidget*>{card->lblOutNum, card->lblOutDate, card->edOutNum, card->edOutDate,
+                                                       card->lblContact})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(card->edContact->geometry().left(), card->cbStatus->geometry().left());
+    EXPECT_EQ(card->edContact->width(), card->cbStatus->width());
+    retype(card->edContact, QStringLiteral("Сидоров Пётр"));
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Сидоров Пётр"));
+
+    choose(card->cbStatus, 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(card->cbOrg->isVisible());
+    EXPECT_EQ(card->lblFio->text(), QStringLiteral("Название организации"));
+    for (QWidget* w : std::initializer_list<QWidget*>{card->lblOutNum, card->lblOutDate, card->edOutNum, card->edOutDate,
+                                                       card->lblContact})
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(card->edContact->geometry().left(), card->edPhone->geometry().left());
+    EXPECT_EQ(card->edContact->width(), card->edPhone->width());
+    EXPECT_EQ(card->cbOrg->geometry().left(), card->cbStatus->geometry().left());
+    EXPECT_EQ(card->cbOrg->currentText(), QStringLiteral("Сидоров Пётр")); // the same column, now as a name
+    retype(card->edContact, QStringLiteral("Кузнецова Анна"));
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant_contact")), QStringLiteral("Кузнецова Анна"));
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Сидоров Пётр"));
+    EXPECT_EQ(card->size(), size); // the fixed dialog keeps its size
+    card->btnCancel->click();
+}
+
+TEST_F(Card, TypingNarrowsTheOrganisationsByTheLiteralPrefix)
+{
+    dm->db().exec(QStringLiteral("INSERT INTO organisations (name, status) VALUES ('ООО \"Ромашка\"', 2), "
+                                 "('ООО Ромб', 2), ('ооо \"Роза\"', 2), ('ООО \"Розан\"', 3), ('АО 100%', 2), "
+                                 "('АО 1000', 2), ('АО 1_1', 2)"));
+    openNew(1);
+    choose(card->cbStatus, 2);
+    auto visibleNames = [this] {
+        QStringList names;
+        for (int r = 0; r < dm->zOrgs->recordCount(); ++r)
+            names << dm->zOrgs->valueAt(r, 1).toString();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(visibleNames().size(), 6); // only the organisations of the selected status
+
+    const struct {
+        QString typed;
+        QStringList shown;
+    } cases[] = {
+        {QStringLiteral("ооо \"ро"), {QStringLiteral("ООО \"Ромашка\""), QStringLiteral("ооо \"Роза\"")}},
+        {QStringLiteral("ООО Ро"), {QStringLiteral("ООО Ромб")}},
+        {QStringLiteral("Ром"), {}}, // a prefix, not a part anywhere in the name
+        {QStringLiteral("АО 100%"), {QStringLiteral("АО 100%")}},
+        {QStringLiteral("АО 1_"), {QStringLiteral("АО 1_1")}},
+        {QStringLiteral("%"), {}},
+    };
+    for (const auto& c : cases) {
+        focusTo(card->cbOrg);
+        card->cbOrg->lineEdit()->selectAll();
+        QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Delete);
+        typeText(card->cbOrg, c.typed);
+        EXPECT_EQ(card->cbOrg->currentText(), c.typed);
+        EXPECT_EQ(visibleNames(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), c.typed);
+    }
+    // Only the part before the caret counts.
+    card->cbOrg->lineEdit()->selectAll();
+    typeText(card->cbOrg, QStringLiteral("АО 1x"));
+    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Left);
+    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Left);
+    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(card->cbOrg->currentText(), QStringLiteral("АО x"));
+    EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("АО 100%"), QStringLiteral("АО 1000"), QStringLiteral("АО 1_1")}));
+    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(visibleNames().size(), 6);
+    EXPECT_TRUE(desktop.errors.isEmpty());
+    card->btnCancel->click();
+    EXPECT_FALSE(dm->zOrgs->isOpen());
+}
+
+TEST_F(Card, LeavingTheOrganisationFillsAddressAndContactAndSavingCountsIt)
+{
+    dm->db().exec(QStringLiteral("INSERT INTO organisations (name, address, status, count, contact) VALUES "
+                                 "('ООО \"Ромашка\"', 'г. Пермь, ул. Мира, 1', 2, NULL, 'Орлова Нина')"));
+    openNew(1);
+    complete();
+    choose(card->cbStatus, 2);
+    focusTo(card->cbOrg);
+    typeText(card->cbOrg, QStringLiteral("ООО \"Ромашка\""));
+    focusTo(card->edPhone);
+    EXPECT_EQ(card->edAddress->text(), QStringLiteral("г. Пермь, ул. Мира, 1"));
+    EXPECT_EQ(card->edContact->text(), QStringLiteral("Орлова Нина"));
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 1);
+
+    retype(card->edAddress, QStringLiteral("г. Пермь, ул. Ленина, 5"));
+    retype(card->edContact, QStringLiteral("Белова Ирина"));
+    card->btnOk->click();
+    ASSERT_EQ(card->result(), int(InquiryForm::mrOk));
+    const QString name = QStringLiteral("ООО \"Ромашка\"");
+    EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 1); // NULL counted as 0
+    EXPECT_EQ(orgValue(name, QStringLiteral("address")).toString(), QStringLiteral("г. Пермь, ул. Ленина, 5"));
+    EXPECT_EQ(orgValue(name, QStringLiteral("contact")).toString(), QStringLiteral("Белова Ирина"));
+    EXPECT_EQ(stored(QStringLiteral("declarant = 'ООО \"Ромашка\"' AND declarant_contact = 'Белова Ирина'")), 1);
+}
+
+TEST_F(Card, ANewOrganisationIsAddedOnLeavingWithTheSelectedStatus)
+{
+    const QString name = QStringLiteral("ООО \"Лютик\" O'Neil");
+    openNew(1);
+    complete();
+    choose(card->cbStatus, 3);
+    focusTo(card->cbOrg);
+    typeText(card->cbOrg, name);
+    focusTo(card->edContact);
+    EXPECT_EQ(orgValue(name, QStringLiteral("status")).toInt(), 3);
+    EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 0);
+    focusTo(card->cbOrg);
+    focusTo(card->edContact); // leaving again finds it instead of adding it twice
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 1);
+
+    retype(card->edContact, QStringLiteral("Гусев Олег"));
+    card->btnOk->click();
+    EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 1);
+    EXPECT_EQ(orgValue(name, QStringLiteral("contact")).toString(), QStringLiteral("Гусев Олег"));
+    EXPECT_TRUE(desktop.errors.isEmpty());
+
+    // The stored inquiry shows the name as plain text, and it can be found again.
+    dm->zInquiry->refresh();
+    ASSERT_TRUE(dm->LocateInquiry(QStringLiteral("declarant"), QStringLiteral("ооо \"лютик")));
+    show();
+    EXPECT_EQ(card->cbOrg->currentText(), name);
+    EXPECT_EQ(card->cbOrg->completer()->model()->rowCount(), 0);
+    card->btnOk->click();
+    EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 1); // nothing to save, nothing counted
+}
+
+TEST_F(Card, AnOrganisationsInquiryStoredWithItsExecutiveIsCountedOnSave)
+{
+    dm->db().exec(QStringLiteral("INSERT INTO organisations (name, status, count) VALUES ('Суд', 5, 2)"));
+    openNew(1);
+    complete();
+    choose(card->cbStatus, 5);
+    focusTo(card->cbOrg);
+    typeText(card->cbOrg, QStringLiteral("Суд"));
+    retype(card->edContact, QStringLiteral("Котова Е. В."));
+    card->SpeedButton1->click(); // stores the inquiry before the executive
+    ASSERT_EQ(stored(), 1);
+    auto* editor = card->grExecs->findChild<QComboBox*>(QStringLiteral("edExecUser"));
+    ASSERT_NE(editor, nullptr);
+    editor->setCurrentIndex(editor->findData(2));
+    Q_EMIT editor->activated(editor->currentIndex());
+    focusTo(card->edPhone);
+    ASSERT_FALSE(dm->zInquiry->isEditing());
+    card->btnOk->click();
+    EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
+    EXPECT_EQ(orgValue(QStringLiteral("Суд"), QStringLiteral("count")).toInt(), 3);
+    EXPECT_EQ(orgValue(QStringLiteral("Суд"), QStringLiteral("contact")).toString(), QStringLiteral("Котова Е. В."));
+}
+
+TEST_F(Card, ACitizenChangesNoOrganisation)
+{
+    dm->db().exec(QStringLiteral("INSERT INTO organisations (name, status, count) VALUES ('Иванов Иван', 2, 4)"));
+    openNew(1);
+    complete();
+    retype(card->edContact, QStringLiteral("Иванов Иван"));
+    retype(card->edAddress, QStringLiteral("г. Пермь"));
+    card->btnOk->click();
+    ASSERT_EQ(card->result(), int(InquiryForm::mrOk));
+    EXPECT_EQ(orgValue(QStringLiteral("Иванов Иван"), QStringLiteral("count")).toInt(), 4);
+    EXPECT_EQ(orgValue(QStringLiteral("Иванов Иван"), QStringLiteral("address")).toString(), QString());
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 1);
+}
+
+TEST_F(Card, AddressComesFromTheAddressDialog)
+{
+    openNew(1);
+    QString composed;
+    QTimer::singleShot(0, address.get(), [&] {
+        ASSERT_TRUE(address->isVisible());
+        address->findChild<QLineEdit*>(QStringLiteral("edAddress"))->setText(QStringLiteral("ул. Мира, д. 3"));
+        address->findChild<QComboBox*>(QStringLiteral("cbCity"))->setEditText(QStringLiteral("Perm"));
+        composed = address->composedAddress();
+        address->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+    });
+    card->btnAddress->click();
+    EXPECT_TRUE(composed.startsWith(QStringLiteral("ул. Мира, д. 3, Perm, ")));
+    EXPECT_EQ(card->edAddress->text(), composed);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("address")), composed);
+
+    // Closed without OK, the address stays.
+    QTimer::singleShot(0, address.get(), [&] { address->close(); });
+    card->btnAddress->click();
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("address")), composed);
+    card->btnCancel->click();
+}
+
+// --- executives -------------------------------------------------------------------------------
+
+TEST_F(Card, ExecutivesAreAddedAfterTheNewInquiryIsStoredAndRemovedWithoutAsking)
+{
+    openNew(1); // nothing filled in: the grid stores the inquiry all the same
+    card->SpeedButton1->click();
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    ASSERT_EQ(stored(), 1);
+    const qint64 inquiry = dm->zInquiry->integer(QStringLiteral("id"));
+    Dataset* ex = dm->zExecutives;
+    EXPECT_EQ(ex->state(), Dataset::State::Insert);
+    EXPECT_EQ(ex->integer(QStringLiteral("inquiry_id")), inquiry);
+    auto* editor = card->grExecs->findChild<QComboBox*>(QStringLiteral("edExecUser"));
+    ASSERT_NE(editor, nullptr); // the cell editor is open
+    const int hidden = editor->findText(QStringLiteral("Уволенный Иван"));
+    EXPECT_GE(hidden, 0); // the pick list keeps dismissed users
+    editor->setCurrentIndex(editor->findText(QStringLiteral("Смирнова Ольга")));
+    Q_EMIT editor->activated(editor->currentIndex());
+    EXPECT_EQ(ex->integer(QStringLiteral("user_id")), 3);
+    EXPECT_EQ(card->grExecs->model()->index(0, 0).data().toString(), QStringLiteral("Смирнова Ольга"));
+
+    focusTo(card->edPhone); // leaving the grid stores the row
+    EXPECT_EQ(ex->state(), Dataset::State::Browse);
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT user_id FROM executives2026 WHERE inquiry_id = ?1"), {inquiry}).toInt(), 3);
+
+    // A row added and left without a user is dropped.
+    card->SpeedButton1->click();
+    focusTo(card->edPhone);
+    EXPECT_EQ(ex->recordCount(), 1);
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM executives2026")).toInt(), 1);
+
+    card->SpeedButton2->click();
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM executives2026")).toInt(), 0);
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    card->btnCancel->click();
+}
+
+TEST_F(Card, EnteringTheExecutivesStoresANewInquiryTheTabsDoNotUnlessComplete)
+{
+    openNew(1);
+    card->PageControl1->setCurrentWidget(card->tabExDetails);
+    EXPECT_EQ(card->PageControl1->currentWidget(), card->tabRegister);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, kMissingCaption);
+    EXPECT_EQ(stored(), 0);
+
+    focusTo(card->grExecs);
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(desktop.messages.size(), 1);
+    card->btnCancel->click(); // stored is stored
+
+    openNew(1);
+    complete();
+    card->PageControl1->setCurrentWidget(card->tabResult);
+    EXPECT_EQ(card->PageControl1->currentWidget(), card->tabResult);
+    EXPECT_EQ(stored(), 2);
+    card->PageControl1->setCurrentWidget(card->tabRegister);
+    card->btnCancel->click();
+}
+
+// --- closing --------------------------------------------------------------------------------
+
+TEST_F(Card, ClosingKeepsACompleteRegistrationAndDropsAnIncompleteOne)
+{
+    const struct {
+        const char* name;
+        bool fill;
+        std::function<void(InquiryForm&)> close;
+        int result;
+        int kept;
+    } cases[] = {
+        {"title bar, incomplete", false, [](InquiryForm& f) { f.close(); }, InquiryForm::mrCancel, 0},
+        {"title bar, complete", true, [](InquiryForm& f) { f.close(); }, InquiryForm::mrCancel, 1},
+        {"Escape, complete", true, [](InquiryForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, InquiryForm::mrCancel, 0},
+        {"Отменить, complete", true, [](InquiryForm& f) { f.btnCancel->click(); }, InquiryForm::mrCancel, 0},
+        {"Сохранить, complete", true, [](InquiryForm& f) { f.btnOk->click(); }, InquiryForm::mrOk, 1},
+    };
+    for (const auto& c : cases) {
+        dm->db().exec(QStringLiteral("DELETE FROM inquiries2026"));
+        dm->zInquiry->refresh();
+        openNew(1);
+        if (c.fill)
+            complete();
+        c.close(*card);
+        EXPECT_FALSE(card->isVisible()) << c.name;
+        EXPECT_EQ(card->result(), c.result) << c.name;
+        EXPECT_EQ(stored(), c.kept) << c.name;
+        EXPECT_FALSE(dm->zInquiry->isEditing()) << c.name;
+        EXPECT_EQ(dm->zInquiry->recordCount(), c.kept) << c.name;
+        EXPECT_TRUE(desktop.messages.isEmpty()) << c.name;
+        EXPECT_FALSE(dm->zExecutives->isOpen());
+    }
+}
+
+TEST_F(Card, ChangesToAStoredInquiryAreSavedOrCancelled)
+{
+    const qint64 id = addInquiry(4, 1);
+    openExisting(id);
+    retype(card->edPhone, QStringLiteral("+7 342 200-00-00"));
+    QTest::mouseClick(card->chbControl, Qt::LeftButton);
+    card->btnCancel->click();
+    EXPECT_EQ(stored(QStringLiteral("phone IS NULL AND control = 0")), 1);
+
+    openExisting(id);
+    retype(card->edPhone, QStringLiteral("+7 342 200-00-00"));
+    QTest::mouseClick(card->chbControl, Qt::LeftButton);
+    QTest::mouseClick(card->chbUrgent, Qt::LeftButton);
+    card->btnOk->click();
+    EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
+    EXPECT_EQ(stored(QStringLiteral("phone = '+7 342 200-00-00' AND control = 1 AND due_days = 1")), 1);
+
+    openExisting(id); // nothing changed: OK all the same
+    card->btnOk->click();
+    EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
+}
+
+// --- from the journal --------------------------------------------------------------------------
+
+TEST_F(Card, TheJournalRegistersAndOpensInquiriesThroughTheCard)
+{
+    addInquiry(1, 1);
+    MainForm journal;
+    journal.attach(dm.get());
+    journal.show();
+    InquiryForm* form = card.get();
+    journal.setCardOpener([form] { return form->execute(); });
+    ASSERT_TRUE(journal.actNew->isEnabled());
+    auto status = [&] { return journal.sbStatus[0]->text(); };
+    EXPECT_EQ(status(), QStringLiteral("Показано обращений: 1"));
+
+    auto whenShown = [&](std::function<void()> act) {
+        QTimer::singleShot(0, form, [form, act] {
+            if (!form->isVisible()) {
+                ADD_FAILURE() << "the card did not open";
+                return;
+            }
+            act();
+            if (form->isVisible()) {
+                ADD_FAILURE() << "the card did not close";
+                form->btnCancelClick();
+            }
+        });
+    };
+
+    whenShown([&] {
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Регистрация нового обращения"));
+        complete();
+        form->btnOk->click();
+    });
+    journal.actNew->trigger();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    EXPECT_EQ(status(), QStringLiteral("Показано обращений: 2"));
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 2);
+
+    whenShown([&] { form->btnCancel->click(); });
+    journal.actNew->trigger();
+    EXPECT_EQ(status(), QStringLiteral("Показано обращений: 2"));
+    EXPECT_EQ(stored(), 2);
+
+    for (const auto& open : std::initializer_list<std::function<void()>>{
+             [&] { QTest::keyClick(journal.MainGrid, Qt::Key_Return); },
+             [&] { journal.MainGridDblClick(); },
+             [&] { journal.miInqForm->trigger(); }}) {
+        QString caption;
+        whenShown([&] {
+            caption = form->windowTitle();
+            form->btnCancel->click();
+        });
+        open();
+        EXPECT_TRUE(caption.startsWith(QStringLiteral("Обращение №") + kNbsp)) << caption.toStdString();
+    }
+}
