@@ -6,6 +6,7 @@
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
 
 #include <QAction>
@@ -226,6 +227,15 @@ void MainForm::buildActions()
         connect(a, &QAction::triggered, this, &MainForm::act3DaysExecute);
     connect(actFullList, &QAction::triggered, this, &MainForm::actFullListExecute);
     connect(actUsers, &QAction::triggered, this, &MainForm::actUsersExecute);
+    // actTemplatesExecute: the templates window, created for one use.
+    connect(actTemplates, &QAction::triggered, this, [this] {
+        if (!m_dm || !actTemplates->isEnabled())
+            return;
+        guarded(this, [&] {
+            TemplatesForm form(m_dm, this);
+            form.exec();
+        });
+    });
     connect(miInqForm, &QAction::triggered, this, &MainForm::miInqFormClick);
     connect(miFull, &QAction::triggered, this, &MainForm::miFullClick);
     connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
@@ -691,7 +701,7 @@ void MainForm::applyRights()
     actNew->setEnabled(attached && canRegister && bool(m_cardOpener));
     miInqDuplicate->setVisible(canRegister);
     miInqCopy->setVisible(canRegister);
-    actTemplates->setEnabled(false);
+    actTemplates->setEnabled(attached && role >= RoleExecutive);
     miInqForm->setEnabled(attached && bool(m_cardOpener));
 }
 

@@ -2,6 +2,7 @@
 
 #include "DemoNames.h"
 
+#include "answers/TemplateStore.h"
 #include "app/Clock.h"
 #include "app/Codepage.h"
 #include "app/Error.h"
@@ -338,6 +339,7 @@ void DemoBuilder::createDatabase()
     {
         Transaction tx(db, Transaction::Mode::Immediate);
         db.execScript(cp1251::decode(script));
+        installShippedTemplates(db);
         tx.commit();
     }
     fillSharedTables(db);

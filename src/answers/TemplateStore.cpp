@@ -1,0 +1,269 @@
+#include "answers/TemplateStore.h"
+
+#include "app/Codepage.h"
+#include "app/Error.h"
+#include "app/Resources.h"
+#include "data/DataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora {
+
+namespace {
+
+const QString kCopyPrefix = QStringLiteral("Копия ");
+
+void ensureOpen(Dataset& list)
+{
+    if (!list.isOpen())
+        list.open();
+}
+
+void postPending(Dataset& list)
+{
+    if (list.isOpen() && list.isEditing())
+        list.post();
+}
+
+QString nameOfFile(const QString& file)
+{
+    return QFileInfo(file).completeBaseName();
+}
+
+} // namespace
+
+QByteArray readTemplateFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Не удалось открыть файл шаблона %1: %2")
+                        .arg(QDir::toNativeSeparators(path), f.errorString()));
+    return f.readAll();
+}
+
+TemplateStore::TemplateStore(DataModule& dm) : m_dm(dm) {}
+
+QString TemplateStore::cachePath(const QString& prefix, qint64 id) const
+{
+    QString folder = m_dm.values().templateCache;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + prefix + QString::number(id) + QStringLiteral(".rtf");
+}
+
+QString TemplateStore::cacheFile(Dataset& list, const QString& prefix, int contentColumn)
+{
+    ensureOpen(list);
+    if (list.state() == Dataset::State::Insert)
+        list.post();
+    if (list.recNo() < 0 || list.isNull(0))
+        throw Error(QStringLiteral("Не выбран шаблон"));
+    const QString path = cachePath(prefix, list.integer(0));
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        cp1251::writeFileAtomically(path, list.value(contentColumn).toByteArray());
+    }
+    return path;
+}
+
+QString TemplateStore::AnswerTemplateFile()
+{
+    return cacheFile(*m_dm.zTemplates, QString(), TplContent);
+}
+
+QString TemplateStore::QuestionnaireTemplateFile()
+{
+    return cacheFile(*m_dm.zATpls, QStringLiteral("a_"), ATplContent);
+}
+
+void TemplateStore::AddTemplateFromFile(const QString& file)
+{
+    // Read first: an unreadable file must not leave an empty row behind.
+    const QByteArray content = readTemplateFile(file);
+    Dataset& list = *m_dm.zTemplates;
+    ensureOpen(list);
+    list.append();
+    list.setValue(TplName, nameOfFile(file));
+    list.setValue(TplTopic, 1);
+    list.setValue(TplResult, 0);
+    list.setValue(TplContent, content);
+}
+
+void TemplateStore::AddQuestionnaireFromFile(const QString& file)
+{
+    const QByteArray content = readTemplateFile(file);
+    Dataset& list = *m_dm.zATpls;
+    ensureOpen(list);
+    list.append();
+    list.setValue(ATplName, nameOfFile(file));
+    list.setValue(ATplTopic, 0);
+    list.setValue(ATplContent, content);
+}
+
+void TemplateStore::PostTemplate()
+{
+    postPending(*m_dm.zTemplates);
+}
+
+void TemplateStore::PostQuestionnaire()
+{
+    postPending(*m_dm.zATpls);
+}
+
+void TemplateStore::CopyTemplate()
+{
+    Dataset& list = *m_dm.zTemplates;
+    if (!list.isOpen() || (list.recNo() < 0 && !list.isEditing()))
+        return;
+    const QString name = list.text(TplName);
+    const QVariant topic = list.value(TplTopic);
+    const QVariant result = list.value(TplResult);
+    const QByteArray content = list.value(TplContent).toByteArray();
+    list.append();
+    list.setValue(TplName, kCopyPrefix + name);
+    list.setValue(TplTopic, topic);
+    list.setValue(TplResult, result);
+    list.setValue(TplContent, content);
+    list.post();
+}
+
+void TemplateStore::CopyQuestionnaire()
+{
+    Dataset& list = *m_dm.zATpls;
+    if (!list.isOpen() || (list.recNo() < 0 && !list.isEditing()))
+        return;
+    const QString name = list.text(ATplName);
+    const QByteArray content = list.value(ATplContent).toByteArray();
+    list.append();
+    list.setValue(ATplName, kCopyPrefix + name);
+    list.setValue(ATplContent, content);
+}
+
+void TemplateStore::ReloadTemplate(const QString& file)
+{
+    Dataset& list = *m_dm.zTemplates;
+    if (!list.isOpen() || (list.recNo() < 0 && !list.isEditing()))
+        return;
+    list.setValue(TplContent, readTemplateFile(file));
+}
+
+void TemplateStore::ReloadQuestionnaire(const QString& file)
+{
+    Dataset& list = *m_dm.zATpls;
+    if (!list.isOpen() || (list.recNo() < 0 && !list.isEditing()))
+        return;
+    list.setValue(ATplContent, readTemplateFile(file));
+}
+
+void TemplateStore::DeleteTemplate(qint64 id)
+{
+    Dataset& list = *m_dm.zTemplates;
+    if (!list.isOpen())
+        return;
+    if (id > 0 && !list.locateId(id))
+        return;
+    if (list.state() == Dataset::State::Insert) {
+        list.cancel(); // never stored, so it has no cache file either
+        return;
+    }
+    if (list.recNo() < 0)
+        return;
+    const QString path = cachePath(QString(), list.integer(TplId));
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+    list.remove();
+}
+
+void TemplateStore::DeleteQuestionnaire()
+{
+    Dataset& list = *m_dm.zATpls;
+    if (list.isOpen())
+        list.remove();
+}
+
+QString TemplateStore::cardCondition()
+{
+    return QStringLiteral("WHERE topic_id IN (0, :topic) AND result_id IN (0, :result)");
+}
+
+void TemplateStore::OpenAnswerTemplatesFor(qint64 topic, qint64 result)
+{
+    Dataset& list = *m_dm.zTemplates;
+    list.close();
+    list.setLine(1, cardCondition());
+    list.setParam(QStringLiteral("topic"), topic);
+    list.setParam(QStringLiteral("result"), result);
+    list.open();
+}
+
+void TemplateStore::ListAllTemplates()
+{
+    Dataset& list = *m_dm.zTemplates;
+    list.setLine(1, QStringLiteral(" "));
+    list.open();
+}
+
+void TemplateStore::RestoreCardCondition()
+{
+    m_dm.zTemplates->setLine(1, cardCondition());
+}
+
+// --- shipped templates ---------------------------------------------------------------------
+
+namespace {
+
+struct ShippedAnswer {
+    const char* resource;
+    const char* name;
+    int topic;
+    int result;
+};
+
+// Resource files of resources/templates, and the names an office sees in the templates window.
+const ShippedAnswer kShippedAnswers[] = {
+    {":/templates/answer.rtf", "Ответ заявителю (архивная справка)", 0, 0},
+    {":/templates/no_documents.rtf", "Ответ: документы на хранение не поступали", 0, 4},
+};
+const ShippedAnswer kShippedQuestionnaires[] = {
+    {":/templates/card.rtf", "Карточка обращения", 0, 0},
+};
+
+QByteArray shipped(const char* resource)
+{
+    const QByteArray bytes = shippedFile(QString::fromLatin1(resource));
+    if (bytes.isEmpty())
+        throw Error(QStringLiteral("В программе нет шаблона %1").arg(QString::fromLatin1(resource)));
+    return bytes;
+}
+
+} // namespace
+
+void installShippedTemplates(Database& db)
+{
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM templates")).toLongLong() == 0) {
+        for (const ShippedAnswer& t : kShippedAnswers)
+            db.exec(QStringLiteral("INSERT INTO templates (template_name, topic_id, result_id, template) "
+                                   "VALUES (?1, ?2, ?3, ?4)"),
+                    {QString::fromUtf8(t.name), t.topic, t.result, shipped(t.resource)});
+    }
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM a_templates")).toLongLong() == 0) {
+        for (const ShippedAnswer& t : kShippedQuestionnaires)
+            db.exec(QStringLiteral("INSERT INTO a_templates (name, topic_id, template) VALUES (?1, ?2, ?3)"),
+                    {QString::fromUtf8(t.name), t.topic, shipped(t.resource)});
+    }
+}
+
+void createOfficeDatabase(Database& db)
+{
+    const QByteArray script = shippedFile(QStringLiteral(":/schema/sqlite.sql"));
+    if (script.isEmpty())
+        throw Error(QStringLiteral("В программе нет сценария schema/sqlite.sql"));
+    Transaction tx(db, Transaction::Mode::Immediate);
+    db.execScript(cp1251::decode(script));
+    installShippedTemplates(db);
+    tx.commit();
+}
+
+} // namespace velmora
