@@ -1,7 +1,7 @@
 #include "answers/AttachedDocuments.h"
 #include "app/Clock.h"
 #include "data/DataModule.h"
-#include "support/TestSupport.h"
+#include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -52,14 +52,11 @@ TEST(AttachedDocuments, SetReadOnlyChangesOnlyTheWriteBit)
 
 namespace {
 
-class Documents : public ::testing::Test {
+class Documents : public velmora::test::OfficeTest {
 protected:
     void SetUp() override
     {
-        Clock::setToday(QDate(2026, 3, 10));
-        folder.makeOffice();
-        dm = std::make_unique<DataModule>(folder.path());
-        dm->DataModuleCreate();
+        OfficeTest::SetUp();
         dm->values().user = CurrentUser{1, QStringLiteral("Администратор"), RoleAdministrator};
         dm->SetInquiryKind(1);
         dm->NewInquiry();
@@ -67,11 +64,8 @@ protected:
         dm->zInquiry->post();
         dm->zDocs->open();
     }
-    void TearDown() override { Clock::setToday(QDate()); }
 
-    TempFolder folder;
     TempFolder outside;
-    std::unique_ptr<DataModule> dm;
 };
 
 } // namespace

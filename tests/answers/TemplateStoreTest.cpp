@@ -5,7 +5,7 @@
 #include "app/Error.h"
 #include "data/DataModule.h"
 
-#include "support/TestSupport.h"
+#include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,17 +28,13 @@ const QByteArray kAnswerRtf("{\\rtf1\\ansi\\ansicpg1251 \\'ce\\'f2\\'e2\\'e5\\'f
 const QByteArray kOtherRtf("{\\rtf1\\ansi changed\\par}");
 
 // A new office with empty template tables and the data module started on it.
-class Store : public ::testing::Test {
+class Store : public velmora::test::OfficeTest {
 protected:
     void SetUp() override
     {
-        Clock::setToday(QDate(2026, 3, 10));
-        folder.makeOffice();
-        dm = std::make_unique<DataModule>(folder.path());
-        dm->DataModuleCreate();
+        OfficeTest::SetUp();
         folder.write(u8("шаблоны/Ответ.rtf"), kAnswerRtf);
     }
-    void TearDown() override { Clock::setToday(QDate()); }
 
     int stored(const char* table)
     {
@@ -50,9 +46,6 @@ protected:
         return rows.isEmpty() ? QVariantList() : rows.first();
     }
     QString cache(const QString& name) { return dm->values().templateCache + name; }
-
-    TempFolder folder;
-    std::unique_ptr<DataModule> dm;
 };
 
 } // namespace

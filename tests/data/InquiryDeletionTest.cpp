@@ -1,7 +1,7 @@
 #include "app/Clock.h"
 #include "data/DataModule.h"
 #include "data/InquiryDeletion.h"
-#include "support/TestSupport.h"
+#include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,11 @@ using velmora::test::TempFolder;
 
 namespace {
 
-class Deletion : public ::testing::Test {
+class Deletion : public velmora::test::OfficeTest {
 protected:
     void SetUp() override
     {
-        Clock::setToday(QDate(2026, 3, 10));
-        folder.makeOffice();
-        dm = std::make_unique<DataModule>(folder.path());
-        dm->DataModuleCreate();
+        OfficeTest::SetUp();
         dm->SetWorkingYear(2025); // makes the 2025 tables
         dm->SetWorkingYear(2026);
         Database& db = dm->db();
@@ -32,7 +29,6 @@ protected:
             folder.write(QString::fromUtf8(f), "x");
         dm->zInquiry->refresh();
     }
-    void TearDown() override { Clock::setToday(QDate()); }
 
     int count(const char* table, qint64 inquiry)
     {
@@ -41,9 +37,6 @@ protected:
             .toInt();
     }
     bool exists(const char* f) { return QFileInfo::exists(folder.file(QString::fromUtf8(f))); }
-
-    TempFolder folder;
-    std::unique_ptr<DataModule> dm;
 };
 
 } // namespace

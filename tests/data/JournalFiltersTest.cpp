@@ -1,7 +1,7 @@
 #include "app/Clock.h"
 #include "data/DataModule.h"
 #include "data/JournalFilters.h"
-#include "support/TestSupport.h"
+#include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,8 @@ using velmora::test::TempFolder;
 namespace {
 
 // Rows of the 2026 journal keyed by reg_id; each test selects and compares reg_ids.
-class JournalFilters : public ::testing::Test {
+class JournalFilters : public velmora::test::OfficeTest {
 protected:
-    void SetUp() override
-    {
-        Clock::setToday(QDate(2026, 3, 10));
-        folder.makeOffice();
-        dm = std::make_unique<DataModule>(folder.path());
-        dm->DataModuleCreate();
-    }
-    void TearDown() override { Clock::setToday(QDate()); }
-
     void add(int regId, const QVariant& result, const QString& due, const QString& regDate = QStringLiteral("2026-01-10"),
              const QVariant& resultDate = {}, int control = 0)
     {
@@ -40,9 +31,6 @@ protected:
             out << dm->zInquiry->valueAt(r, 1).toInt();
         return out;
     }
-
-    TempFolder folder;
-    std::unique_ptr<DataModule> dm;
 };
 
 } // namespace
