@@ -1,5 +1,8 @@
 #include "ui/InquiryForm.h"
 
+#include "answers/AnswerDocuments.h"
+#include "answers/AttachedDocuments.h"
+#include "answers/TemplateStore.h"
 #include "data/DataModule.h"
 #include "ui/AddressForm.h"
 #include "ui/DataBinder.h"
@@ -7,10 +10,15 @@
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,12 +26,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStringListModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -118,6 +128,174 @@ private:
     QStringList m_names;
     QStringList m_ids;
 };
+
+// Grids over the card's detail lists whose cells are edited in place: an edit goes into the
+// list's row (which starts editing it); the row is stored when the grid is left.
+class EditableGridModel : public DatasetModel {
+public:
+    using DatasetModel::DatasetModel;
+    std::function<bool(int row, int column)> editable;
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags f = DatasetModel::flags(index);
+        if (index.isValid() && (!editable || editable(index.row(), index.column())))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        Dataset* ds = dataset();
+        const QString field = columns().at(index.column()).field;
+        return guarded(nullptr, [&] {
+            if (ds->recNo() != index.row() && !ds->moveTo(index.row()))
+                throw Abort{};
+            ds->setValue(field, value);
+        });
+    }
+};
+
+// Cell editors by column kind: a date box for dates, the users list for a pick-list column,
+// a line for text.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(DatasetModel* model, QStringList names, QStringList ids, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_names(std::move(names)), m_ids(std::move(ids))
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const ColumnSpec& column = m_model->columns().at(index.column());
+        if (column.dateColumn) {
+            auto* d = new QDateEdit(parent);
+            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+            d->setCalendarPopup(true);
+            d->setMinimumDate(kBlankDate);
+            d->setSpecialValueText(QStringLiteral(" "));
+            return d;
+        }
+        if (!column.pickList.isEmpty()) {
+            auto* box = new QComboBox(parent);
+            for (int i = 0; i < m_names.size(); ++i)
+                box->addItem(m_names[i], m_ids.value(i).toLongLong());
+            box->setMaxVisibleItems(15);
+            connect(box, &QComboBox::activated, box, [this, box] {
+                auto* self = const_cast<GridDelegate*>(this);
+                Q_EMIT self->commitData(box);
+            });
+            return box;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QVariant v = rawValue(index);
+        if (auto* d = qobject_cast<QDateEdit*>(editor)) {
+            const QDate date = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+            d->setDate(date.isValid() ? date : kBlankDate);
+            return;
+        }
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentIndex(v.isNull() ? -1 : box->findData(v.toLongLong()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* d = qobject_cast<QDateEdit*>(editor)) {
+            const QDate date = d->date();
+            model->setData(index, date <= kBlankDate ? QVariant() : QVariant(date), Qt::EditRole);
+            return;
+        }
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            if (box->currentIndex() >= 0)
+                model->setData(index, box->currentData(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    QVariant rawValue(const QModelIndex& index) const
+    {
+        Dataset* ds = m_model->dataset();
+        return ds->valueAt(index.row(), ds->fieldIndex(m_model->columns().at(index.column()).field));
+    }
+
+    DatasetModel* m_model;
+    QStringList m_names;
+    QStringList m_ids;
+};
+
+// Fund, inventory, case and sheets of one archival reference.
+class ArchivalReferenceDialog : public QDialog {
+public:
+    explicit ArchivalReferenceDialog(QWidget* parent) : QDialog(parent)
+    {
+        setObjectName(QStringLiteral("ArchivalReferenceForm"));
+        setWindowTitle(QStringLiteral("Архивная ссылка"));
+        setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        auto line = [this](const char* name) {
+            auto* e = new QLineEdit(this);
+            e->setObjectName(QString::fromLatin1(name));
+            e->setMinimumWidth(160);
+            return e;
+        };
+        edFund = line("edFund");
+        edInventory = line("edInventory");
+        edCase = line("edCase");
+        edSheets = line("edSheets");
+        edSheets->setPlaceholderText(QStringLiteral("например, 1-10"));
+        auto* form = new QFormLayout;
+        form->addRow(QStringLiteral("Фонд"), edFund);
+        form->addRow(QStringLiteral("Опись"), edInventory);
+        form->addRow(QStringLiteral("Дело"), edCase);
+        form->addRow(QStringLiteral("Листы"), edSheets);
+        btnOk = new QPushButton(QStringLiteral("Добавить"), this);
+        btnOk->setObjectName(QStringLiteral("btnOk"));
+        btnOk->setDefault(true);
+        btnOk->setEnabled(false);
+        auto* cancel = new QPushButton(QStringLiteral("Отменить"), this);
+        cancel->setObjectName(QStringLiteral("btnCancel"));
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(btnOk);
+        buttons->addWidget(cancel);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addLayout(buttons);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        // A reference names at least its fund.
+        connect(edFund, &QLineEdit::textChanged, this,
+                [this](const QString& t) { btnOk->setEnabled(!t.trimmed().isEmpty()); });
+        connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    }
+
+    ArchivalReference reference() const
+    {
+        return {edFund->text().trimmed(), edInventory->text().trimmed(), edCase->text().trimmed(),
+                edSheets->text().trimmed()};
+    }
+
+    QLineEdit* edFund;
+    QLineEdit* edInventory;
+    QLineEdit* edCase;
+    QLineEdit* edSheets;
+    QPushButton* btnOk;
+};
+
+// The file picker's filter for documents and answer files. All files come first: that is the
+// entry the picker should start with, and the desktop's picker starts with the first one.
+const QString kDocumentFilter = QStringLiteral(
+    "Все виды файлов (*);;Документы Word (*.doc *.docx);;Документы PDF (*.pdf);;Изображения (*.jpg *.tiff)");
 
 QLabel* label(const QString& text, const char* name, QWidget* parent)
 {
@@ -218,6 +396,8 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
     m_binder = new DataBinder(zInquiry, this);
     m_binder->setActive(false); // the card shows the row only while it is on screen
     buildRegisterTab();
+    buildExecutionTab();
+    buildResultTab();
     buildButtons();
 
     auto* layout = new QVBoxLayout(this);
@@ -386,6 +566,8 @@ void InquiryForm::buildRegisterTab()
     m_dm->LookupList(0, names, QString(), ids);
     for (int i = 0; i < names.size(); ++i)
         m_userNames.insert(ids.value(i).toLongLong(), names[i]);
+    m_userNameList = names;
+    m_userIdList = ids;
     m_execModel = new ExecutivesModel(m_dm->zExecutives, this);
     ColumnSpec user{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 200};
     user.pickList = m_userNames;
@@ -415,9 +597,7 @@ void InquiryForm::buildRegisterTab()
             });
     connect(m_dm->zExecutives, &Dataset::currentChanged, this, [this] { syncExecutivesSelection(); });
 
-    gbDocuments = named(new QGroupBox(QStringLiteral("Прикрепленные документы"), tabRegister), "gbDocuments");
-    gbDocuments->setEnabled(false); // attaching files comes with the execution tab
-    gbDocuments->setMinimumHeight(grExecs->height() + lblExecs->sizeHint().height());
+    buildDocumentsGroup();
 
     auto* flags = new QHBoxLayout;
     flags->addWidget(chbControl);
@@ -439,11 +619,12 @@ void InquiryForm::buildRegisterTab()
     execs->setHorizontalSpacing(2);
     execs->setVerticalSpacing(2);
     execs->addWidget(lblExecs, 0, 0);
-    execs->addWidget(grExecs, 1, 0);
+    execs->addWidget(grExecs, 1, 0, Qt::AlignTop);
     execs->addLayout(execButtons, 1, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(execs, 1);
-    bottom->addWidget(gbDocuments, 1);
+    bottom->addLayout(execs, 2);
+    bottom->addWidget(gbDocuments, 3);
+    m_docsHome = bottom;
 
     auto* page = new QVBoxLayout(tabRegister);
     page->addWidget(gbGeneral);
@@ -502,6 +683,329 @@ void InquiryForm::buildRegisterTab()
     cbStatusChange();
 }
 
+namespace {
+
+QToolButton* flatButton(const char* name, QWidget* parent, const QIcon& icon, const QString& hint)
+{
+    auto* b = named(new QToolButton(parent), name);
+    b->setIcon(icon);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(24, 24);
+    return b;
+}
+
+// The card's size comes from the registration tab: a grid asks for room for a few rows only
+// and takes whatever its page has beyond that.
+void fitRows(QTableView* grid, int rows)
+{
+    grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    const int header = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sizeHint().height();
+    grid->setMinimumHeight(grid->verticalHeader()->defaultSectionSize() * rows + header + 4);
+}
+
+void setUpGrid(QTableView* grid)
+{
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+} // namespace
+
+void InquiryForm::buildDocumentsGroup()
+{
+    gbDocuments = named(new QGroupBox(QStringLiteral("Прикрепленные документы"), tabRegister), "gbDocuments");
+    QStyle* st = style();
+    btnAdd = flatButton("btnAdd", gbDocuments, st->standardIcon(QStyle::SP_DialogOpenButton),
+                        QStringLiteral("Прикрепить документ"));
+    btnViewDoc = flatButton("btnViewDoc", gbDocuments, st->standardIcon(QStyle::SP_FileDialogContentsView),
+                            QStringLiteral("Просмотреть документ"));
+    btnSaveDoc = flatButton("btnSaveDoc", gbDocuments, st->standardIcon(QStyle::SP_DialogSaveButton),
+                            QStringLiteral("Сохранить документ в папку"));
+    btnDel = flatButton("btnDel", gbDocuments, st->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Удалить"));
+    btnSave = flatButton("btnSave", gbDocuments, st->standardIcon(QStyle::SP_DialogApplyButton),
+                         QStringLiteral("Сохранить"));
+    btnSave->hide();
+    btnAddRef = named(new QToolButton(gbDocuments), "btnAddRef");
+    btnAddRef->setText(QStringLiteral("Архивная ссылка ..."));
+    btnAddRef->setToolTip(QStringLiteral("Добавить архивную ссылку (фонд, опись, дело, листы) для строки «Основание» ответа"));
+    btnAddRef->setAutoRaise(true);
+    btnAddRef->setFocusPolicy(Qt::NoFocus);
+    btnAddRef->setFixedHeight(24);
+
+    grDocs = named(new QTableView(gbDocuments), "grDocs");
+    auto* model = new EditableGridModel(m_dm->zDocs, this);
+    m_docsModel = model;
+    ColumnSpec user{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 140};
+    user.pickList = m_userNames;
+    model->setColumns({{QStringLiteral("doc_num"), QStringLiteral("№ документа"), 80},
+                       {QStringLiteral("doc_title"), QStringLiteral("Название документа"), 190},
+                       user});
+    // A reference's number and text are made from its fund, inventory, case and sheets.
+    model->editable = [this](int row, int column) {
+        if (column == 2)
+            return true;
+        Dataset* docs = m_dm->zDocs;
+        auto filled = [&](const char* f) {
+            const int c = docs->fieldIndex(QLatin1String(f));
+            return c >= 0 && !docs->valueAt(row, c).toString().trimmed().isEmpty();
+        };
+        return !(filled("case_num") || filled("sheets") || filled("fund_num"));
+    };
+    grDocs->setModel(model);
+    grDocs->setItemDelegate(new GridDelegate(model, m_userNameList, m_userIdList, grDocs));
+    setUpGrid(grDocs);
+    grDocs->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                            | QAbstractItemView::SelectedClicked);
+    // The number column is as wide as its title; the document's title takes what is left.
+    const QFontMetrics header(grDocs->horizontalHeader()->font());
+    grDocs->horizontalHeader()->setStretchLastSection(false);
+    grDocs->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grDocs->setColumnWidth(0, header.horizontalAdvance(model->columns().at(0).title) + 24);
+    grDocs->setColumnWidth(2, model->columns().at(2).width);
+    fitRows(grDocs, 3);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(1);
+    for (QToolButton* b : {btnAdd, btnViewDoc, btnSaveDoc, btnDel, btnSave})
+        bar->addWidget(b);
+    bar->addStretch();
+    bar->addWidget(btnAddRef);
+    auto* layout = new QVBoxLayout(gbDocuments);
+    layout->setContentsMargins(4, 2, 4, 4);
+    layout->setSpacing(2);
+    layout->addLayout(bar);
+    layout->addWidget(grDocs, 1);
+
+    connect(btnAdd, &QToolButton::clicked, this, &InquiryForm::btnAddClick);
+    connect(btnViewDoc, &QToolButton::clicked, this, &InquiryForm::btnViewDocClick);
+    connect(btnSaveDoc, &QToolButton::clicked, this, &InquiryForm::btnSaveDocClick);
+    connect(btnDel, &QToolButton::clicked, this, &InquiryForm::btnDelClick);
+    connect(btnSave, &QToolButton::clicked, this, &InquiryForm::btnSaveClick);
+    connect(btnAddRef, &QToolButton::clicked, this, &InquiryForm::btnAddRefClick);
+    connect(grDocs, &QTableView::doubleClicked, this, [this] { btnViewDocClick(); });
+    connect(grDocs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                Dataset* docs = m_dm->zDocs;
+                if (current.isValid() && current.row() != docs->recNo() && docs->isOpen())
+                    guarded(this, [&] { docs->moveTo(current.row()); });
+                applyDocumentButtons();
+            });
+    auto follow = [this] {
+        Dataset* docs = m_dm->zDocs;
+        const int row = docs->recNo();
+        if (row >= 0 && row < m_docsModel->rowCount()) {
+            const QModelIndex idx = m_docsModel->index(row, qMax(0, grDocs->currentIndex().column()));
+            if (grDocs->currentIndex().row() != row)
+                grDocs->setCurrentIndex(idx);
+        }
+        applyDocumentButtons();
+    };
+    connect(m_dm->zDocs, &Dataset::currentChanged, this, follow);
+    connect(m_dm->zDocs, &Dataset::reset, this, follow);
+    // A new row gets its id, and so a file to view, only once it is stored.
+    connect(m_dm->zDocs, &Dataset::stateChanged, this, [this] { applyDocumentButtons(); });
+    applyDocumentButtons();
+}
+
+void InquiryForm::buildExecutionTab()
+{
+    GroupBox1 = named(new QGroupBox(QStringLiteral("Отв. исполнители"), tabExDetails), "GroupBox1");
+    grExecs2 = named(new QTableView(GroupBox1), "grExecs2");
+    m_exec2Model = new DatasetModel(m_dm->zExecutives, this);
+    ColumnSpec user{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 200};
+    user.pickList = m_userNames;
+    m_exec2Model->setColumns({user});
+    grExecs2->setModel(m_exec2Model);
+    setUpGrid(grExecs2);
+    grExecs2->horizontalHeader()->hide();
+    grExecs2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fitRows(grExecs2, 4);
+    lblStartDate = label(QStringLiteral("Дата получения обращения"), "lblStartDate", GroupBox1);
+    dStartDate = dateBox("dStartDate", GroupBox1);
+    lblEndDate = label(QStringLiteral("Дата исполнения обращения"), "lblEndDate", GroupBox1);
+    dEndDate = dateBox("dEndDate", GroupBox1);
+    lblStartDate->setBuddy(dStartDate);
+    lblEndDate->setBuddy(dEndDate);
+    auto* dates = new QVBoxLayout;
+    dates->setSpacing(2);
+    dates->addWidget(lblStartDate);
+    dates->addWidget(dStartDate);
+    dates->addSpacing(6);
+    dates->addWidget(lblEndDate);
+    dates->addWidget(dEndDate);
+    dates->addStretch();
+    auto* execs = new QHBoxLayout(GroupBox1);
+    execs->addWidget(grExecs2, 1);
+    execs->addLayout(dates);
+
+    gbDocs = named(new QGroupBox(QStringLiteral("Резолюции"), tabExDetails), "gbDocs");
+    btnAddExec = named(new QToolButton(gbDocs), "btnAddExec");
+    btnAddExec->setText(QStringLiteral("+"));
+    btnAddExec->setToolTip(QStringLiteral("Добавить резолюцию"));
+    btnDelExec = named(new QToolButton(gbDocs), "btnDelExec");
+    btnDelExec->setText(QStringLiteral("−"));
+    btnDelExec->setToolTip(QStringLiteral("Удалить резолюцию"));
+    for (QToolButton* b : {btnAddExec, btnDelExec}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(24, 24);
+    }
+    grOrders = named(new QTableView(gbDocs), "grOrders");
+    auto* orders = new EditableGridModel(m_dm->zOrders, this);
+    m_ordersModel = orders;
+    ColumnSpec given{QStringLiteral("start_date"), QStringLiteral("Поручено"), 90};
+    given.dateColumn = true;
+    ColumnSpec done{QStringLiteral("end_date"), QStringLiteral("Выполнено"), 90};
+    done.dateColumn = true;
+    ColumnSpec executive{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 230};
+    executive.pickList = m_userNames;
+    orders->setColumns({given, {QStringLiteral("work_desc"), QStringLiteral("Поручение"), 260}, executive, done});
+    grOrders->setModel(orders);
+    grOrders->setItemDelegate(new GridDelegate(orders, m_userNameList, m_userIdList, grOrders));
+    setUpGrid(grOrders);
+    grOrders->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grOrders->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                              | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grOrders->horizontalHeader()->setStretchLastSection(false);
+    grOrders->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    for (int c : {0, 2, 3})
+        grOrders->setColumnWidth(c, orders->columns().at(c).width);
+    fitRows(grOrders, 5);
+    auto* orderButtons = new QVBoxLayout;
+    orderButtons->setSpacing(2);
+    orderButtons->addWidget(btnAddExec);
+    orderButtons->addWidget(btnDelExec);
+    orderButtons->addStretch();
+    auto* ordersLayout = new QHBoxLayout(gbDocs);
+    ordersLayout->setSpacing(2);
+    ordersLayout->addLayout(orderButtons);
+    ordersLayout->addWidget(grOrders, 1);
+
+    auto* page = new QVBoxLayout(tabExDetails);
+    page->addWidget(GroupBox1, 2);
+    page->addWidget(gbDocs, 3);
+    m_execPage = page;
+
+    m_execBinder = new DataBinder(m_dm->zExecutives, this);
+    m_execBinder->setActive(false);
+    m_execBinder->bindDateEdit(dStartDate, QStringLiteral("start_date"));
+    m_execBinder->bindDateEdit(dEndDate, QStringLiteral("end_date"));
+
+    connect(grExecs2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                Dataset* ex = m_dm->zExecutives;
+                if (!current.isValid() || current.row() == ex->recNo() || !ex->isOpen())
+                    return;
+                guarded(this, [&] {
+                    if (ex->state() == Dataset::State::Insert && ex->isNull(QStringLiteral("user_id")))
+                        ex->cancel();
+                    ex->moveTo(current.row());
+                });
+                syncExecutivesSelection();
+            });
+    connect(m_dm->zExecutives, &Dataset::reset, this, [this] { syncExecutivesSelection(); });
+    connect(btnAddExec, &QToolButton::clicked, this, &InquiryForm::btnAddExecClick);
+    connect(btnDelExec, &QToolButton::clicked, this, &InquiryForm::btnDelExecClick);
+}
+
+void InquiryForm::buildResultTab()
+{
+    gbResult = named(new QGroupBox(QStringLiteral("Результат"), tabResult), "gbResult");
+    lblResult = label(QStringLiteral("Результат ответа"), "lblResult", gbResult);
+    cbResult = lookupBox("cbResult", gbResult, 8, 28);
+    lblSentNum = label(QStringLiteral("Исх. №"), "lblSentNum", gbResult);
+    edSentNum = named(new QLineEdit(gbResult), "edSentNum");
+    lblSentDate = label(QStringLiteral("От"), "lblSentDate", gbResult);
+    edSentDate = dateBox("edSentDate", gbResult);
+    lblSentBy = label(QStringLiteral("Ответ дан"), "lblSentBy", gbResult);
+    cbSentBy = named(new QComboBox(gbResult), "cbSentBy");
+    const char* const sentBy[] = {"устно", "письменно (почтой)", "электронной почтой", "оба способа"};
+    for (int i = 0; i < 4; ++i)
+        cbSentBy->addItem(QString::fromUtf8(sentBy[i]), i + 1);
+    lblConsider = label(QStringLiteral("Рассмотрено"), "lblConsider", gbResult);
+    cbConsider = named(new QComboBox(gbResult), "cbConsider");
+    cbConsider->addItem(QStringLiteral("с выездом на место"), 1);
+    cbConsider->addItem(QStringLiteral("комиссионно"), 2);
+    lblNotesEx = label(QStringLiteral("Примечание"), "lblNotesEx", gbResult);
+    edNotesEx = named(new QPlainTextEdit(gbResult), "edNotesEx");
+    edNotesEx->setTabChangesFocus(true);
+    edNotesEx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edNotesEx->setFixedHeight(edNotesEx->fontMetrics().lineSpacing() * 5 + 12);
+    edNotesEx->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (auto [l, w] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
+             {lblResult, cbResult}, {lblSentNum, edSentNum}, {lblSentDate, edSentDate}, {lblSentBy, cbSentBy},
+             {lblConsider, cbConsider}, {lblNotesEx, edNotesEx}})
+        l->setBuddy(w);
+    for (QLabel* l : {lblResult, lblSentNum, lblSentDate, lblSentBy, lblConsider})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblNotesEx->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // No choice may stay stuck once made: Delete or Backspace clears a list box.
+    for (QComboBox* c : {cbResult, cbSentBy, cbConsider})
+        c->installEventFilter(this);
+
+    auto* grid = new QGridLayout(gbResult);
+    grid->addWidget(lblResult, 0, 0);
+    grid->addWidget(cbResult, 0, 1, 1, 3);
+    grid->addWidget(lblSentNum, 1, 0);
+    grid->addWidget(edSentNum, 1, 1);
+    grid->addWidget(lblSentDate, 1, 2);
+    grid->addWidget(edSentDate, 1, 3);
+    grid->addWidget(lblSentBy, 2, 0);
+    grid->addWidget(cbSentBy, 2, 1);
+    grid->addWidget(lblConsider, 2, 2);
+    grid->addWidget(cbConsider, 2, 3);
+    grid->addWidget(lblNotesEx, 3, 0);
+    grid->addWidget(edNotesEx, 3, 1, 1, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 1);
+
+    gbAnswer = named(new QGroupBox(QStringLiteral("Создать ответ"), tabResult), "gbAnswer");
+    lblTemplate = label(QStringLiteral("Используя шаблон"), "lblTemplate", gbAnswer);
+    cbTemplate = lookupBox("cbTemplate", gbAnswer, 15, 30);
+    lblTemplate->setBuddy(cbTemplate);
+    btnAnswer = named(new QPushButton(QStringLiteral("Создать ответ"), gbAnswer), "btnAnswer");
+    lblBrowse = label(QStringLiteral("Используя файл"), "lblBrowse", gbAnswer);
+    btnBrowse = named(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse");
+    lblBrowse->setBuddy(btnBrowse);
+    for (QLabel* l : {lblTemplate, lblBrowse})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QPushButton* b : {btnAnswer, btnBrowse})
+        b->setAutoDefault(false);
+    auto* answer = new QGridLayout(gbAnswer);
+    answer->addWidget(lblTemplate, 0, 0);
+    answer->addWidget(cbTemplate, 0, 1);
+    answer->addWidget(btnAnswer, 0, 2);
+    answer->addWidget(lblBrowse, 1, 0);
+    answer->addWidget(btnBrowse, 1, 2);
+    answer->setColumnStretch(1, 1);
+
+    auto* page = new QVBoxLayout(tabResult);
+    page->addWidget(gbResult);
+    page->addWidget(gbAnswer);
+    page->addStretch();
+
+    m_binder->bindLookup(cbResult, QStringLiteral("result_id"), m_dm->zResults, QStringLiteral("id"),
+                         QStringLiteral("result_name"));
+    m_binder->bindLineEdit(edSentNum, QStringLiteral("sent_num"));
+    m_binder->bindDateEdit(edSentDate, QStringLiteral("result_date"));
+    m_binder->bindPlainText(edNotesEx, QStringLiteral("notes_exec"));
+    m_binder->bindComboKey(cbSentBy, QStringLiteral("sentby_id"));
+    m_binder->bindComboKey(cbConsider, QStringLiteral("docs_count"));
+    m_binder->bindLookup(cbTemplate, QStringLiteral("template_id"), m_dm->zTemplates, QStringLiteral("id"),
+                         QStringLiteral("template_name"));
+
+    connect(cbResult, &QComboBox::currentIndexChanged, this, &InquiryForm::cbResultChange);
+    connect(btnAnswer, &QPushButton::clicked, this, &InquiryForm::btnAnswerClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &InquiryForm::btnBrowseClick);
+    applyTemplateRule();
+}
+
 void InquiryForm::buildButtons()
 {
     btnOk = named(new QPushButton(QStringLiteral("Сохранить"), this), "btnOk");
@@ -512,9 +1016,16 @@ void InquiryForm::buildButtons()
     btnSelect->setFixedWidth(18);
     btnSelect->setFixedHeight(btnPrint->sizeHint().height());
     btnShowAnswer = named(new QPushButton(QStringLiteral("Ответ"), this), "btnShowAnswer");
-    // The card print and the answer come with the answer documents; until then they stay off.
-    for (QWidget* w : std::initializer_list<QWidget*>{btnPrint, btnSelect, btnShowAnswer})
-        w->setEnabled(false);
+    btnPrintPopup = named(new QMenu(this), "btnPrintPopup");
+    m_printGroup = new QActionGroup(this);
+    m_printGroup->setExclusive(true);
+    pmiFile = named(btnPrintPopup->addAction(QStringLiteral("открыть")), "pmiFile");
+    pmiPrint = named(btnPrintPopup->addAction(QStringLiteral("распечатать")), "pmiPrint");
+    for (QAction* a : {pmiFile, pmiPrint}) {
+        a->setCheckable(true);
+        m_printGroup->addAction(a);
+    }
+    pmiFile->setChecked(true);
     // Enter in a box must not save a half-typed card.
     for (QPushButton* b : {btnOk, btnCancel, btnPrint, btnShowAnswer}) {
         b->setAutoDefault(false);
@@ -522,13 +1033,18 @@ void InquiryForm::buildButtons()
     }
     connect(btnOk, &QPushButton::clicked, this, &InquiryForm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &InquiryForm::btnCancelClick);
+    connect(btnPrint, &QPushButton::clicked, this, &InquiryForm::btnPrintClick);
+    connect(btnSelect, &QToolButton::clicked, this, &InquiryForm::btnSelectClick);
+    connect(pmiFile, &QAction::triggered, this, &InquiryForm::pmiFileClick);
+    connect(pmiPrint, &QAction::triggered, this, &InquiryForm::pmiPrintClick);
+    connect(btnShowAnswer, &QPushButton::clicked, this, &InquiryForm::btnShowAnswerClick);
 }
 
 void InquiryForm::setTabOrders()
 {
     const QList<QWidget*> order = {edRegNum, edDateReg, cbSource, cbInquiryType, cbTopic, edSubject,
                                    cbStatus, edOutNum, edOutDate, cbOrg, edContact, edAddress,
-                                   edPhone, chbControl, chbUrgent, edDueDate, grExecs, btnOk, btnCancel};
+                                   edPhone, chbControl, chbUrgent, edDueDate, grExecs, grDocs, btnOk, btnCancel};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -574,12 +1090,20 @@ bool InquiryForm::postInquiry()
 
 void InquiryForm::syncExecutivesSelection()
 {
-    const int row = m_dm->zExecutives->recNo();
+    Dataset* ex = m_dm->zExecutives;
+    const int row = ex->recNo();
+    // Dates and resolutions belong to an executive row; without one there is nothing to date.
+    const bool has = ex->isOpen() && (row >= 0 || ex->isEditing());
+    for (QWidget* w : std::initializer_list<QWidget*>{dStartDate, dEndDate, btnAddExec, btnDelExec})
+        w->setEnabled(has);
     if (row < 0 || row >= m_execModel->rowCount())
         return;
     const QModelIndex idx = m_execModel->index(row, 0);
     if (grExecs->currentIndex() != idx)
         grExecs->setCurrentIndex(idx);
+    const QModelIndex idx2 = m_exec2Model->index(row, 0);
+    if (grExecs2->currentIndex() != idx2)
+        grExecs2->setCurrentIndex(idx2);
 }
 
 // --- required fields ---------------------------------------------------------------------
@@ -644,7 +1168,13 @@ void InquiryForm::FormShow()
     m_dm->zExecutives->open();
     const bool fresh = isNew();
     m_newAtShow = fresh;
+    // The templates on offer for this inquiry, so that its chosen one shows by name.
+    guarded(this, [&] {
+        TemplateStore(*m_dm).OpenAnswerTemplatesFor(zInquiry->integer(QStringLiteral("topic_id")),
+                                                   zInquiry->integer(QStringLiteral("result_id")));
+    });
     m_binder->setActive(true);
+    m_execBinder->setActive(true);
     setHighlighted(edRegNum, false);
     edRegNum->setReadOnly(false);
     if (fresh) {
@@ -685,12 +1215,18 @@ void InquiryForm::FormShow()
     tabResult->setEnabled(role > RoleView);
     chbUrgent->setReadOnly(!tabRegister->isEnabled());
     chbControl->setReadOnly(!tabRegister->isEnabled());
+    // An executive who may not touch the registration still works with the inquiry's documents:
+    // for him they are on the execution tab.
+    placeDocuments(!tabRegister->isEnabled() && tabExDetails->isEnabled());
     if (tabRegister->isEnabled()) {
         edRegNum->setFocus(Qt::OtherFocusReason);
         edRegNum->selectAll();
     }
     if (!m_dm->zDocs->isOpen())
         m_dm->zDocs->open();
+    applyTemplateRule();
+    applyDocumentButtons();
+    syncExecutivesSelection();
 }
 
 void InquiryForm::FormHide()
@@ -706,17 +1242,21 @@ void InquiryForm::FormHide()
         else if (ex->isEditing())
             ex->post();
     });
+    postOrders();
+    m_dm->zOrders->close();
     ex->close();
     if (zInquiry->isEditing()) {
         if (!CheckRequiredFields(true) || !postInquiry())
             zInquiry->cancel();
     }
+    postDocuments();
     guarded(this, [&] {
         m_dm->zDocs->close();
         m_dm->zOrgs->setFilter({});
         m_dm->zOrgs->close();
     });
     m_binder->setActive(false);
+    m_execBinder->setActive(false);
     m_shown = false;
     guarded(this, [&] { m_dm->holdJournalRefresh(false); });
 }
@@ -799,6 +1339,14 @@ void InquiryForm::PageControl1Change(int index)
         }
     }
     m_currentTab = index;
+    if (!m_shown)
+        return;
+    if (from == 1 && index != 1)
+        tabExDetailsHide();
+    if (index == 1 && from != 1)
+        tabExDetailsShow();
+    if (index == 2)
+        applyTemplateRule();
 }
 
 // --- registration tab handlers -----------------------------------------------------------
@@ -1043,6 +1591,12 @@ void InquiryForm::focusChanged(QWidget* old, QWidget* now)
         {cbOrg, &InquiryForm::cbOrgExit},
         {edSubject, &InquiryForm::edSubjectExit},
         {grExecs, &InquiryForm::grExecsExit},
+        {grExecs2, &InquiryForm::ExecutiveExit},
+        {dStartDate, &InquiryForm::ExecutiveExit},
+        {dEndDate, &InquiryForm::ExecutiveExit},
+        {grOrders, &InquiryForm::grOrdersExit},
+        {grDocs, &InquiryForm::grDocsExit},
+        {cbResult, &InquiryForm::cbResultExit},
     };
     for (const auto& [box, handler] : exits) {
         if (inside(old, box) && !inside(now, box)) {
@@ -1053,6 +1607,436 @@ void InquiryForm::focusChanged(QWidget* old, QWidget* now)
     }
     if (!inside(old, grExecs) && inside(now, grExecs))
         grExecsEnter();
+    if (!inside(old, cbTemplate) && inside(now, cbTemplate))
+        cbTemplateEnter();
+    if (!inside(old, gbDocuments) && inside(now, gbDocuments))
+        gbDocumentsEnter();
+}
+
+// --- execution tab -------------------------------------------------------------------------
+
+void InquiryForm::tabExDetailsShow()
+{
+    guarded(this, [&] {
+        if (m_dm->zExecutives->isOpen() && !m_dm->zOrders->isOpen())
+            m_dm->zOrders->open();
+        if (!m_dm->zDocs->isOpen())
+            m_dm->zDocs->open();
+    });
+    syncExecutivesSelection();
+}
+
+void InquiryForm::tabExDetailsHide()
+{
+    postOrders();
+    guarded(this, [&] { m_dm->zOrders->close(); });
+}
+
+void InquiryForm::ExecutiveExit()
+{
+    grExecsExit();
+}
+
+bool InquiryForm::postExecutive()
+{
+    Dataset* ex = m_dm->zExecutives;
+    if (!ex->isOpen())
+        return false;
+    if (ex->isEditing()) {
+        if (ex->state() == Dataset::State::Insert && ex->isNull(QStringLiteral("user_id")))
+            return false; // an executive still to be chosen
+        guarded(this, [&] { ex->post(); });
+    }
+    return !ex->isEditing() && ex->recNo() >= 0 && !ex->isNull(QStringLiteral("id"));
+}
+
+void InquiryForm::postOrders()
+{
+    Dataset* orders = m_dm->zOrders;
+    if (!orders->isOpen() || !orders->isEditing())
+        return;
+    guarded(this, [&] {
+        // A resolution added and left with nothing in it is no resolution.
+        bool empty = orders->state() == Dataset::State::Insert;
+        for (const char* f : {"start_date", "work_desc", "user_id", "end_date"})
+            if (!orders->text(QLatin1String(f)).trimmed().isEmpty())
+                empty = false;
+        if (empty)
+            orders->cancel();
+        else
+            orders->post();
+    });
+}
+
+void InquiryForm::btnAddExecClick()
+{
+    if (!postExecutive())
+        return;
+    Dataset* orders = m_dm->zOrders;
+    guarded(this, [&] {
+        if (!orders->isOpen())
+            orders->open();
+        postOrders();
+        if (orders->isEditing())
+            return; // the pending resolution could not be stored; it stays in front
+        orders->append();
+        grOrders->setFocus(Qt::OtherFocusReason);
+        const QModelIndex idx = m_ordersModel->index(orders->recNo(), 0);
+        grOrders->setCurrentIndex(idx);
+        grOrders->edit(idx);
+    });
+}
+
+void InquiryForm::btnDelExecClick()
+{
+    Dataset* orders = m_dm->zOrders;
+    if (!orders->isOpen() || (orders->recNo() < 0 && !orders->isEditing()))
+        return;
+    const int answer = Desktop::instance().message(this, QStringLiteral("Удаление"),
+                                                   QStringLiteral("Вы действительно хотите удалить исполнителя из списка?"),
+                                                   Desktop::Icon::Warning, Desktop::Buttons::YesNo);
+    if (answer != Desktop::Yes)
+        return;
+    guarded(this, [&] { orders->remove(); });
+}
+
+void InquiryForm::grOrdersExit()
+{
+    postOrders();
+}
+
+// --- result tab ----------------------------------------------------------------------------
+
+void InquiryForm::applyTemplateRule()
+{
+    const bool chosen = !cbResult->currentText().isEmpty();
+    cbTemplate->setEnabled(chosen);
+    btnAnswer->setEnabled(chosen);
+}
+
+void InquiryForm::cbResultChange()
+{
+    applyTemplateRule();
+}
+
+void InquiryForm::cbResultExit()
+{
+    if (!m_shown || !cbResult->currentText().isEmpty())
+        return;
+    if (!zInquiry->isEditing() && zInquiry->recNo() < 0)
+        return;
+    if (!zInquiry->isNull(QStringLiteral("result_id")) && zInquiry->integer(QStringLiteral("result_id")) == 0)
+        return;
+    guarded(this, [&] { zInquiry->setValue(QStringLiteral("result_id"), 0); });
+}
+
+void InquiryForm::cbTemplateEnter()
+{
+    if (!m_shown)
+        return;
+    guarded(this, [&] {
+        TemplateStore(*m_dm).OpenAnswerTemplatesFor(zInquiry->integer(QStringLiteral("topic_id")),
+                                                   zInquiry->integer(QStringLiteral("result_id")));
+    });
+}
+
+QString InquiryForm::answerPath()
+{
+    return AnswerDocuments(*m_dm).AnswerFileName(false);
+}
+
+void InquiryForm::btnAnswerClick()
+{
+    if (cbTemplate->currentText().isEmpty()) {
+        Desktop::instance().message(this, QStringLiteral("Не указан шаблон для создания ответа"),
+                                    QStringLiteral("Пожалуйста, выберите шаблон из списка доступных шаблонов."),
+                                    Desktop::Icon::Information, Desktop::Buttons::Ok);
+        return;
+    }
+    // The file is named by the stored number: store first.
+    if (!postInquiry())
+        return;
+    guarded(this, [&] {
+        AnswerDocuments docs(*m_dm);
+        QString path = docs.AnswerFileName(false);
+        bool create = true;
+        if (QFileInfo::exists(path)) {
+            const int answer = Desktop::instance().message(
+                this, QStringLiteral("Ответ уже был создан ранее"),
+                QStringLiteral("Нажмите «ДА», чтобы создать новый ответ, «НЕТ» — чтобы открыть существующий"),
+                Desktop::Icon::Information, Desktop::Buttons::YesNo);
+            create = answer == Desktop::Yes;
+            if (create)
+                QFile::remove(path);
+        }
+        if (create)
+            path = docs.CreateAnswer();
+        Desktop::instance().openDocument(path);
+    });
+}
+
+void InquiryForm::btnBrowseClick()
+{
+    if (!postInquiry())
+        return;
+    guarded(this, [&] {
+        const QString path = answerPath();
+        if (QFileInfo::exists(path)) {
+            const int answer = Desktop::instance().message(
+                this, QStringLiteral("Ответ уже был создан ранее"),
+                QStringLiteral("Нажмите «ДА», чтобы создать новый ответ, «НЕТ» — чтобы открыть существующий"),
+                Desktop::Icon::Information, Desktop::Buttons::YesNo);
+            if (answer != Desktop::Yes) {
+                Desktop::instance().openDocument(path);
+                return;
+            }
+            // The old answer is replaced only by the copy of a chosen file, so cancelling the
+            // picker below keeps it.
+        }
+        const QString source =
+            Desktop::instance().chooseOpenFile(this, QStringLiteral("Выбрать файл ответа"), QString(), kDocumentFilter);
+        if (source.isEmpty())
+            return;
+        AnswerFromFile(*m_dm, source, path);
+        Desktop::instance().openDocument(path);
+    });
+}
+
+void InquiryForm::btnShowAnswerClick()
+{
+    guarded(this, [&] {
+        const QString path = answerPath();
+        if (!QFileInfo::exists(path)) {
+            Desktop::instance().message(this, btnShowAnswer->text(), QStringLiteral("Ответ еще не создан"),
+                                        Desktop::Icon::Information, Desktop::Buttons::Ok);
+            return;
+        }
+        const CurrentUser& user = m_dm->user();
+        setReadOnly(path, answerReadOnlyFor(user.role, user.id, zInquiry->integer(QStringLiteral("user_id"))));
+        Desktop::instance().openDocument(path);
+    });
+}
+
+// --- card document -------------------------------------------------------------------------
+
+void InquiryForm::printCard(bool open)
+{
+    const QString path = AnswerDocuments(*m_dm).PrintCard();
+    if (open) {
+        Desktop::instance().openDocument(path);
+        return;
+    }
+    if (!Desktop::instance().printDocument(path))
+        Desktop::instance().message(
+            this, btnPrint->text(),
+            QStringLiteral("Не удалось отправить документ на печать. Проверьте, установлен ли принтер и LibreOffice."),
+            Desktop::Icon::Warning, Desktop::Buttons::Ok);
+}
+
+void InquiryForm::btnPrintClick()
+{
+    guarded(this, [&] {
+        if (m_dm->values().questionnaireMode) {
+            // A questionnaire once written is the office's record: open it as it is.
+            const QString questionnaire = AnswerDocuments(*m_dm).AnswerFileName(true);
+            if (QFileInfo::exists(questionnaire)) {
+                Desktop::instance().openDocument(questionnaire);
+                return;
+            }
+        }
+        printCard(!m_printByDefault);
+    });
+}
+
+void InquiryForm::btnSelectClick()
+{
+    btnPrintPopup->popup(btnPrint->mapToGlobal(QPoint(-1, btnPrint->height())));
+}
+
+void InquiryForm::pmiFileClick()
+{
+    // An item becomes the action of "Карточка" once a card was made with it.
+    if (guarded(this, [&] { printCard(true); }))
+        m_printByDefault = false;
+    (m_printByDefault ? pmiPrint : pmiFile)->setChecked(true);
+}
+
+void InquiryForm::pmiPrintClick()
+{
+    if (guarded(this, [&] { printCard(false); }))
+        m_printByDefault = true;
+    (m_printByDefault ? pmiPrint : pmiFile)->setChecked(true);
+}
+
+// --- attached documents --------------------------------------------------------------------
+
+void InquiryForm::placeDocuments(bool onExecutionTab)
+{
+    QWidget* page = onExecutionTab ? tabExDetails : tabRegister;
+    if (gbDocuments->parentWidget() == page)
+        return;
+    if (onExecutionTab) {
+        m_docsHome->removeWidget(gbDocuments);
+        gbDocuments->setParent(tabExDetails);
+        m_execPage->addWidget(gbDocuments, 2);
+    } else {
+        m_execPage->removeWidget(gbDocuments);
+        gbDocuments->setParent(tabRegister);
+        m_docsHome->addWidget(gbDocuments, 3);
+    }
+    gbDocuments->show();
+}
+
+QString InquiryForm::tempFolder() const
+{
+    QString folder = m_dm->values().tempFolder;
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool InquiryForm::documentSelected() const
+{
+    const Dataset* docs = m_dm->zDocs;
+    return docs->isOpen() && docs->recNo() >= 0 && !docs->isNull(QStringLiteral("id"))
+        && !AnswerDocuments::isArchivalReference(*docs);
+}
+
+void InquiryForm::applyDocumentButtons()
+{
+    // An archival reference has no file to view or save.
+    const bool file = documentSelected();
+    btnViewDoc->setEnabled(file);
+    btnSaveDoc->setEnabled(file);
+    const Dataset* docs = m_dm->zDocs;
+    btnDel->setEnabled(docs->isOpen() && (docs->recNo() >= 0 || docs->isEditing()));
+}
+
+void InquiryForm::postDocuments()
+{
+    Dataset* docs = m_dm->zDocs;
+    if (docs->isOpen() && docs->isEditing())
+        guarded(this, [&] { docs->post(); });
+}
+
+void InquiryForm::gbDocumentsEnter()
+{
+    // Documents are linked to the inquiry's id: a new inquiry is stored once it is complete.
+    if (m_shown && isNew() && CheckRequiredFields(false))
+        postInquiry();
+}
+
+void InquiryForm::btnAddClick()
+{
+    if (!CheckRequiredFields(false))
+        return;
+    if (isNew() && !postInquiry())
+        return;
+    const QString file =
+        Desktop::instance().chooseOpenFile(this, QStringLiteral("Прикрепить документ"), QString(), kDocumentFilter);
+    if (file.isEmpty())
+        return;
+    guarded(this, [&] {
+        if (!m_dm->zDocs->isOpen())
+            m_dm->zDocs->open();
+        AttachDocument(*m_dm, file);
+    });
+}
+
+void InquiryForm::btnViewDocClick()
+{
+    if (!documentSelected())
+        return;
+    postDocuments();
+    guarded(this, [&] {
+        const Dataset* docs = m_dm->zDocs;
+        const QString target = tempFolder() + QLatin1Char('/') + QString::number(docs->integer(QStringLiteral("id")))
+            + docs->text(QStringLiteral("doc_ext"));
+        ExtractDocument(*m_dm, target);
+        Desktop::instance().openDocument(target);
+    });
+}
+
+void InquiryForm::btnSaveDocClick()
+{
+    if (!documentSelected())
+        return;
+    postDocuments();
+    guarded(this, [&] {
+        const Dataset* docs = m_dm->zDocs;
+        QString title = docs->text(QStringLiteral("doc_title"));
+        // A title typed into the grid must not lead the copy into another folder.
+        for (QChar& c : title)
+            if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+                c = QLatin1Char('_');
+        const QString ext = docs->text(QStringLiteral("doc_ext"));
+        const QString chosen = Desktop::instance().chooseSaveFile(this, QStringLiteral("Сохранить документ в папку"),
+                                                                  title + ext, QStringLiteral("Все файлы (*)"));
+        if (chosen.isEmpty())
+            return;
+        // The folder is what counts: the copy keeps the document's own title and extension.
+        const QString target = QFileInfo(chosen).absolutePath() + QLatin1Char('/') + title + ext;
+        ExtractDocument(*m_dm, target);
+        Desktop::instance().openDocument(target);
+    });
+}
+
+void InquiryForm::btnDelClick()
+{
+    Dataset* docs = m_dm->zDocs;
+    if (!docs->isOpen() || (docs->recNo() < 0 && !docs->isEditing()))
+        return;
+    guarded(this, [&] { docs->remove(); });
+}
+
+void InquiryForm::btnSaveClick()
+{
+    postDocuments();
+}
+
+void InquiryForm::grDocsExit()
+{
+    postDocuments();
+}
+
+bool InquiryForm::addArchivalReference(const ArchivalReference& ref)
+{
+    if (!CheckRequiredFields(false))
+        return false;
+    if (isNew() && !postInquiry())
+        return false;
+    return guarded(this, [&] {
+        if (!m_dm->zDocs->isOpen())
+            m_dm->zDocs->open();
+        AnswerDocuments(*m_dm).AddArchivalReference(ref);
+    });
+}
+
+void InquiryForm::btnAddRefClick()
+{
+    if (!CheckRequiredFields(false))
+        return;
+    ArchivalReferenceDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        addArchivalReference(dialog.reference());
+}
+
+bool InquiryForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_shown) {
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (combo && (key == Qt::Key_Delete || key == Qt::Key_Backspace)
+            && (combo == cbResult || combo == cbSentBy || combo == cbConsider)) {
+            combo->setCurrentIndex(-1);
+            // The result is stored when the box is left; the other two lists at once.
+            if (combo != cbResult)
+                guarded(this, [&] { zInquiry->setValue(m_binder->boundField(combo), 0); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace velmora

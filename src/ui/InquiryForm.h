@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QStringList>
 
+class QAction;
+class QActionGroup;
+class QBoxLayout;
 class QComboBox;
 class QCompleter;
 class QDateEdit;
@@ -13,6 +16,7 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -26,6 +30,7 @@ class DataBinder;
 class DataModule;
 class Dataset;
 class DatasetModel;
+struct ArchivalReference;
 
 // A check box that can be made read-only: it keeps showing its state but ignores the
 // mouse and the keyboard.
@@ -88,13 +93,51 @@ public Q_SLOTS:
     void grExecsExit();
     void PageControl1Change(int index);
 
+    // Execution tab.
+    void tabExDetailsShow();
+    void tabExDetailsHide();
+    void ExecutiveExit();
+    void btnAddExecClick();
+    void btnDelExecClick();
+    void grOrdersExit();
+
+    // Result tab.
+    void cbResultChange();
+    void cbResultExit();
+    void cbTemplateEnter();
+    void btnAnswerClick();
+    void btnBrowseClick();
+    void btnShowAnswerClick();
+
+    // Card document.
+    void btnPrintClick();
+    void btnSelectClick();
+    void pmiFileClick();
+    void pmiPrintClick();
+
+    // Attached documents.
+    void gbDocumentsEnter();
+    void btnAddClick();
+    void btnViewDocClick();
+    void btnSaveDocClick();
+    void btnDelClick();
+    void btnSaveClick();
+    void grDocsExit();
+    void btnAddRefClick();
+    // Adds an archival reference to the inquiry's documents after the required-field check.
+    bool addArchivalReference(const ArchivalReference& ref);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildRegisterTab();
+    void buildDocumentsGroup();
+    void buildExecutionTab();
+    void buildResultTab();
     void buildButtons();
     void setTabOrders();
     void focusChanged(QWidget* old, QWidget* now);
@@ -108,6 +151,16 @@ private:
     bool postInquiry();
     void setHighlighted(QWidget* w, bool on);
     void syncExecutivesSelection();
+    void applyTemplateRule();
+    void applyDocumentButtons();
+    bool postExecutive();
+    void postOrders();
+    void postDocuments();
+    QString answerPath();
+    QString tempFolder() const;
+    bool documentSelected() const;
+    void printCard(bool open);
+    void placeDocuments(bool onExecutionTab);
 
     DataModule* m_dm;
     Dataset* zInquiry;
@@ -115,8 +168,16 @@ private:
     DataBinder* m_binder = nullptr;
     DatasetModel* m_execModel = nullptr;
     DatasetModel* m_orgModel = nullptr;
+    DataBinder* m_execBinder = nullptr;
+    QBoxLayout* m_docsHome = nullptr; // where the documents group sits on the registration tab
+    QBoxLayout* m_execPage = nullptr;
+    DatasetModel* m_exec2Model = nullptr;
+    DatasetModel* m_ordersModel = nullptr;
+    DatasetModel* m_docsModel = nullptr;
     QCompleter* m_orgCompleter = nullptr;
     QHash<qint64, QString> m_userNames;
+    QStringList m_userNameList; // the pick list in its table order
+    QStringList m_userIdList;
 
     bool m_shown = false;           // between FormShow and FormHide
     bool m_handlersAttached = false; // the change handlers of cbOrg and cbInquiryType
@@ -126,6 +187,7 @@ private:
     bool m_switchingTab = false;
     bool m_checkingDate = false;
     int m_currentTab = 0;
+    bool m_printByDefault = false; // "распечатать" chosen in the card menu, for the whole run
     QDate m_shownRegDate;
 
 public:
@@ -177,12 +239,56 @@ public:
     QToolButton* SpeedButton1;
     QToolButton* SpeedButton2;
     QGroupBox* gbDocuments;
+    QTableView* grDocs;
+    QToolButton* btnAdd;
+    QToolButton* btnViewDoc;
+    QToolButton* btnSaveDoc;
+    QToolButton* btnDel;
+    QToolButton* btnSave; // hidden
+    QToolButton* btnAddRef;
+
+    // Tab "Исполнение".
+    QGroupBox* GroupBox1;
+    QTableView* grExecs2;
+    QLabel* lblStartDate;
+    QDateEdit* dStartDate;
+    QLabel* lblEndDate;
+    QDateEdit* dEndDate;
+    QGroupBox* gbDocs;
+    QToolButton* btnAddExec;
+    QToolButton* btnDelExec;
+    QTableView* grOrders;
+
+    // Tab "Результат".
+    QGroupBox* gbResult;
+    QLabel* lblResult;
+    QComboBox* cbResult;
+    QLabel* lblSentNum;
+    QLineEdit* edSentNum;
+    QLabel* lblSentDate;
+    QDateEdit* edSentDate;
+    QLabel* lblNotesEx;
+    QPlainTextEdit* edNotesEx;
+    QLabel* lblSentBy;
+    QComboBox* cbSentBy;
+    QLabel* lblConsider;
+    QComboBox* cbConsider;
+    QGroupBox* gbAnswer;
+    QLabel* lblTemplate;
+    QComboBox* cbTemplate;
+    QPushButton* btnAnswer;
+    QLabel* lblBrowse;
+    QPushButton* btnBrowse;
 
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QPushButton* btnPrint;
     QToolButton* btnSelect;
     QPushButton* btnShowAnswer;
+    QMenu* btnPrintPopup;
+    QActionGroup* m_printGroup;
+    QAction* pmiFile;
+    QAction* pmiPrint;
 };
 
 } // namespace velmora

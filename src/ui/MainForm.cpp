@@ -1,8 +1,11 @@
 #include "ui/MainForm.h"
 
 #include "app/Clock.h"
+#include "answers/AnswerDocuments.h"
+#include "answers/AttachedDocuments.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "data/InquiryDeletion.h"
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
@@ -16,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -237,6 +241,10 @@ void MainForm::buildActions()
         });
     });
     connect(miInqForm, &QAction::triggered, this, &MainForm::miInqFormClick);
+    connect(miInqDuplicate, &QAction::triggered, this, [this] { miInqCopyClick(true); });
+    connect(miInqCopy, &QAction::triggered, this, [this] { miInqCopyClick(false); });
+    connect(miInqDel, &QAction::triggered, this, &MainForm::miInqDelClick);
+    connect(miShowAnswer, &QAction::triggered, this, &MainForm::miShowAnswerClick);
     connect(miFull, &QAction::triggered, this, &MainForm::miFullClick);
     connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
 
@@ -532,13 +540,16 @@ void MainForm::attach(DataModule* dm)
             return;
         guarded(this, [&] { m_dm->zInquiry->moveTo(cur.row()); });
     });
+    // "Показать ответ" (and its F3) is there only for a row with a result.
     connect(m_dm->zInquiry, &Dataset::currentChanged, this, [this] {
         syncGridToDataset();
         showDetails();
+        pmGridMenuPopup();
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         syncGridToDataset();
         showDetails();
+        pmGridMenuPopup();
     });
 }
 
@@ -696,11 +707,14 @@ void MainForm::applyRights()
     actSetup->setEnabled(false);
     const bool canDelete = role >= RoleAllInquiries;
     miInqDel->setVisible(canDelete);
-    miInqDel->setEnabled(false); // deletion comes with the record commands
+    miInqDel->setEnabled(attached && canDelete);
     const bool canRegister = role >= RoleOwnInquiries;
     actNew->setEnabled(attached && canRegister && bool(m_cardOpener));
     miInqDuplicate->setVisible(canRegister);
     miInqCopy->setVisible(canRegister);
+    miInqDuplicate->setEnabled(attached && canRegister && bool(m_cardOpener));
+    miInqCopy->setEnabled(attached && canRegister && bool(m_cardOpener));
+    miShowAnswer->setEnabled(attached);
     actTemplates->setEnabled(attached && role >= RoleExecutive);
     miInqForm->setEnabled(attached && bool(m_cardOpener));
 }
@@ -1087,6 +1101,70 @@ void MainForm::miInqFormClick()
     guarded(this, [&] { m_cardOpener(); });
     guarded(this, [&] { m_dm->zInquiry->refresh(); });
     sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+}
+
+void MainForm::miInqCopyClick(bool duplicate)
+{
+    QAction* command = duplicate ? miInqDuplicate : miInqCopy;
+    if (!m_dm || !m_cardOpener || !command->isEnabled() || !command->isVisible() || m_dm->zInquiry->recNo() < 0)
+        return;
+    Dataset* q = m_dm->zInquiry;
+    const int before = q->recordCount();
+    int result = 2;
+    guarded(this, [&] {
+        m_dm->CopyInquiry(duplicate);
+        result = m_cardOpener();
+    });
+    // A copy that never reached the card must not stay behind half made.
+    if (q->state() == Dataset::State::Insert)
+        guarded(this, [&] { q->cancel(); });
+    // Cancel leaves nothing to count, unless the card had stored the copy before it.
+    if (result == 1 || q->recordCount() != before)
+        UpdateStatusLine();
+}
+
+void MainForm::miInqDelClick()
+{
+    if (!m_dm || !miInqDel->isEnabled() || !miInqDel->isVisible() || m_dm->zInquiry->recNo() < 0)
+        return;
+    const int answer = Desktop::instance().message(this, QStringLiteral("Удаление обращения"),
+                                                   QStringLiteral("Вы уверены, что хотите удалить обращение?"),
+                                                   Desktop::Icon::Question, Desktop::Buttons::YesNo);
+    if (answer != Desktop::Yes)
+        return;
+    guarded(this, [&] {
+        // The answer's path belongs to the row being deleted: take it before the cursor moves on.
+        QString answerPath;
+        if (m_dm->zInquiry->integer(QStringLiteral("result_id")) > 0) {
+            try {
+                answerPath = AnswerDocuments(*m_dm).AnswerFileName(false);
+            } catch (const Error&) {
+                // No folder can be named for it (its kind is gone): there is no answer file to remove.
+            }
+        }
+        DeleteInquiry(*m_dm, answerPath);
+    });
+    UpdateStatusLine();
+}
+
+void MainForm::miShowAnswerClick()
+{
+    if (!m_dm || !miShowAnswer->isEnabled() || m_dm->zInquiry->recNo() < 0)
+        return;
+    guarded(this, [&] {
+        const QString path = AnswerDocuments(*m_dm).AnswerFileName(false);
+        if (QFileInfo::exists(path)) {
+            const CurrentUser& user = m_dm->user();
+            setReadOnly(path, answerReadOnlyFor(user.role, user.id, m_dm->zInquiry->integer(QStringLiteral("user_id"))));
+            Desktop::instance().openDocument(path);
+            return;
+        }
+        const int answer = Desktop::instance().message(this, QStringLiteral("Velmora"),
+                                                       QStringLiteral("Ответ еще не создан, открыть карточку?"),
+                                                       Desktop::Icon::Question, Desktop::Buttons::YesNo);
+        if (answer == Desktop::Yes && m_cardOpener)
+            m_cardOpener();
+    });
 }
 
 void MainForm::actUsersExecute()

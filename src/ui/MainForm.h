@@ -104,6 +104,10 @@ public Q_SLOTS:
     // Record commands and window openers.
     void actNewExecute();
     void miInqFormClick();
+    // "Создать дубль-запрос" (duplicate) and "Создать копию запроса".
+    void miInqCopyClick(bool duplicate);
+    void miInqDelClick();
+    void miShowAnswerClick();
     void actUsersExecute();
 
 protected:

@@ -435,7 +435,7 @@ TEST_F(Card, CaptionAndListsFollowTheShownInquiry)
     EXPECT_EQ(card->edRegNum->text(), QStringLiteral("1"));
     EXPECT_TRUE(card->edRegNum->hasFocus());
     EXPECT_FALSE(card->btnShowAnswer->isVisible());
-    EXPECT_FALSE(card->btnPrint->isEnabled());
+    EXPECT_TRUE(card->btnPrint->isEnabled()); // the card document can be made before saving
     card->btnCancel->click();
 }
 
