@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -70,6 +71,19 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zOrders->setMaster(zExecutives, {QStringLiteral("exec_id"), QStringLiteral("inquiry_id")},
                        {QStringLiteral("id"), QStringLiteral("inquiry_id")});
     zDocs->setMaster(zInquiry, {QStringLiteral("inquiry_id")}, {QStringLiteral("id")});
+    // Attached copies of every year share one folder and are named by document id: a new
+    // document takes an id above those of all years, under the write lock.
+    zDocs->setPostInWriteTransaction(true);
+    zDocs->beforeWrite = [this](Dataset& ds) {
+        if (ds.state() != Dataset::State::Insert || !ds.isNull(QStringLiteral("id")))
+            return;
+        qint64 top = 0;
+        static const QRegularExpression yearTable(QStringLiteral("^documents\\d{4}$"));
+        for (const QString& t : m_db.tables(QStringLiteral("documents%")))
+            if (yearTable.match(t).hasMatch())
+                top = qMax(top, m_db.scalar(QStringLiteral("SELECT MAX(id) FROM ") + t).toLongLong());
+        ds.setValue(QStringLiteral("id"), top + 1);
+    };
 
     zOrgs->setSql(QStringLiteral("SELECT * FROM organisations ORDER BY name ASC"));
     zOrgs->setMaster(zStatus, {QStringLiteral("status")}, {QStringLiteral("id")});

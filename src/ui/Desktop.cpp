@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -104,6 +105,9 @@ bool QtDesktop::openDocument(const QString& path)
 
 bool QtDesktop::printDocument(const QString& path)
 {
+    // Without a printer LibreOffice still reports success: ask the system first.
+    if (QPrinterInfo::defaultPrinter().isNull())
+        return false;
     // LibreOffice prints any office document to the default printer without a window.
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())

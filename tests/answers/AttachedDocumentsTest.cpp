@@ -116,3 +116,19 @@ TEST_F(Documents, AnswerFromFileKeepsTheAnswerNameAndClearsTemplate)
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("template_id")), 4);
     EXPECT_EQ(folder.read(QStringLiteral("Ответы/15.rtf")), QByteArray("PK docx"));
 }
+
+// Copies of all years share one folder and are named by id: a document of one year must not
+// take an id that another year's document already has.
+TEST_F(Documents, DocumentIdsDoNotRepeatAcrossYears)
+{
+    dm->SetWorkingYear(2025);
+    dm->db().exec(QStringLiteral("INSERT INTO documents2025 (id, inquiry_id, doc_ext) VALUES (50, 1, '.pdf')"));
+    folder.write(QStringLiteral("Ответы/Файлы/50.pdf"), "2025");
+    dm->SetWorkingYear(2026);
+    dm->zDocs->open();
+    outside.write(QStringLiteral("Справка.pdf"), "2026");
+    AttachDocument(*dm, outside.file(QStringLiteral("Справка.pdf")));
+    EXPECT_EQ(dm->zDocs->integer(QStringLiteral("id")), 51);
+    EXPECT_EQ(folder.read(QStringLiteral("Ответы/Файлы/50.pdf")), QByteArray("2025"));
+    EXPECT_EQ(folder.read(QStringLiteral("Ответы/Файлы/51.pdf")), QByteArray("2026"));
+}
