@@ -583,18 +583,7 @@ void InquiryForm::buildRegisterTab()
     grExecs->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     grExecs->setFixedHeight(grExecs->verticalHeader()->defaultSectionSize() * 4 + 4);
-    connect(grExecs->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                Dataset* ex = m_dm->zExecutives;
-                if (!current.isValid() || current.row() == ex->recNo() || !ex->isOpen())
-                    return;
-                guarded(this, [&] {
-                    if (ex->state() == Dataset::State::Insert && ex->isNull(QStringLiteral("user_id")))
-                        ex->cancel();
-                    ex->moveTo(current.row());
-                });
-                syncExecutivesSelection();
-            });
+    followExecutivesFrom(grExecs);
     connect(m_dm->zExecutives, &Dataset::currentChanged, this, [this] { syncExecutivesSelection(); });
 
     buildDocumentsGroup();
@@ -897,18 +886,7 @@ void InquiryForm::buildExecutionTab()
     m_execBinder->bindDateEdit(dStartDate, QStringLiteral("start_date"));
     m_execBinder->bindDateEdit(dEndDate, QStringLiteral("end_date"));
 
-    connect(grExecs2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                Dataset* ex = m_dm->zExecutives;
-                if (!current.isValid() || current.row() == ex->recNo() || !ex->isOpen())
-                    return;
-                guarded(this, [&] {
-                    if (ex->state() == Dataset::State::Insert && ex->isNull(QStringLiteral("user_id")))
-                        ex->cancel();
-                    ex->moveTo(current.row());
-                });
-                syncExecutivesSelection();
-            });
+    followExecutivesFrom(grExecs2);
     connect(m_dm->zExecutives, &Dataset::reset, this, [this] { syncExecutivesSelection(); });
     connect(btnAddExec, &QToolButton::clicked, this, &InquiryForm::btnAddExecClick);
     connect(btnDelExec, &QToolButton::clicked, this, &InquiryForm::btnDelExecClick);
@@ -1086,6 +1064,23 @@ bool InquiryForm::postInquiry()
         return true;
     guarded(this, [&] { zInquiry->post(); });
     return !zInquiry->isEditing();
+}
+
+void InquiryForm::followExecutivesFrom(QTableView* grid)
+{
+    // Both executive grids move the executives list; an executive row added and left without
+    // a user is dropped rather than stored.
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        Dataset* ex = m_dm->zExecutives;
+        if (!current.isValid() || current.row() == ex->recNo() || !ex->isOpen())
+            return;
+        guarded(this, [&] {
+            if (ex->state() == Dataset::State::Insert && ex->isNull(QStringLiteral("user_id")))
+                ex->cancel();
+            ex->moveTo(current.row());
+        });
+        syncExecutivesSelection();
+    });
 }
 
 void InquiryForm::syncExecutivesSelection()

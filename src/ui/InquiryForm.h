@@ -151,6 +151,7 @@ private:
     bool postInquiry();
     void setHighlighted(QWidget* w, bool on);
     void syncExecutivesSelection();
+    void followExecutivesFrom(QTableView* grid);
     void applyTemplateRule();
     void applyDocumentButtons();
     bool postExecutive();
