@@ -58,6 +58,36 @@ void TempFolder::makeOffice(const QString& catalog) const
     tx.commit();
 }
 
+qint64 insertRow(Database& db, const QString& table, const QVariantMap& values)
+{
+    QStringList cols, marks;
+    QVariantList bound;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        cols << it.key();
+        bound << it.value();
+        marks << QStringLiteral("?%1").arg(bound.size());
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+            bound);
+    return db.lastInsertId();
+}
+
+QVariantMap completeInquiry(int regId, const QVariantMap& more)
+{
+    QVariantMap v{{QStringLiteral("reg_id"), regId},
+                  {QStringLiteral("inquiry_type"), 1},
+                  {QStringLiteral("reg_date"), QStringLiteral("2026-03-01")},
+                  {QStringLiteral("due_date"), QStringLiteral("2026-03-31")},
+                  {QStringLiteral("source_id"), 1},
+                  {QStringLiteral("topic_id"), 1},
+                  {QStringLiteral("subject"), QStringLiteral("Стаж работы")},
+                  {QStringLiteral("declarant"), QStringLiteral("Иванов Иван Иванович")},
+                  {QStringLiteral("status_id"), 1}};
+    for (auto it = more.cbegin(); it != more.cend(); ++it)
+        v.insert(it.key(), it.value());
+    return v;
+}
+
 QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }
 QString fixturesDir() { return QStringLiteral(VELMORA_FIXTURES_DIR); }
 

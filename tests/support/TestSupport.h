@@ -3,8 +3,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 #include <memory>
+
+namespace velmora {
+class Database;
+}
 
 namespace velmora::test {
 
@@ -24,6 +29,11 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Inserts one row by column names with bound values; returns its id.
+qint64 insertRow(Database& db, const QString& table, const QVariantMap& values);
+// The columns of a complete registration (kind 1, 1 March 2026, due 31 March), overridden by `more`.
+QVariantMap completeInquiry(int regId, const QVariantMap& more = {});
 
 QString sourceDir();
 QString fixturesDir();

@@ -77,27 +77,11 @@ protected:
     // A stored inquiry of the working year; returns its id.
     qint64 addInquiry(int regId, int kind, const QVariantMap& more = {})
     {
-        QVariantMap v{{QStringLiteral("reg_id"), regId},
-                      {QStringLiteral("inquiry_type"), kind},
-                      {QStringLiteral("reg_date"), QStringLiteral("2026-03-01")},
-                      {QStringLiteral("due_date"), QStringLiteral("2026-03-31")},
-                      {QStringLiteral("source_id"), 1},
-                      {QStringLiteral("topic_id"), 1},
-                      {QStringLiteral("subject"), QStringLiteral("Стаж работы")},
-                      {QStringLiteral("declarant"), QStringLiteral("Иванов Иван Иванович")},
-                      {QStringLiteral("status_id"), 1}};
-        for (auto it = more.cbegin(); it != more.cend(); ++it)
-            v.insert(it.key(), it.value());
-        QStringList cols, marks;
-        QVariantList values;
-        for (auto it = v.cbegin(); it != v.cend(); ++it) {
-            cols << it.key();
-            values << it.value();
-            marks << QStringLiteral("?%1").arg(values.size());
-        }
-        dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (%1) VALUES (%2)").arg(cols.join(','), marks.join(',')),
-                      values);
-        const qint64 id = dm->db().lastInsertId();
+        QVariantMap fields = more;
+        if (!fields.contains(QStringLiteral("inquiry_type")))
+            fields.insert(QStringLiteral("inquiry_type"), kind);
+        const qint64 id = velmora::test::insertRow(dm->db(), QStringLiteral("inquiries2026"),
+                                                   velmora::test::completeInquiry(regId, fields));
         dm->zInquiry->refresh();
         return id;
     }
