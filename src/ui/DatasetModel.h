@@ -21,8 +21,10 @@ struct ColumnSpec {
     bool dateColumn = false;         // 'yyyy-MM-dd' shown as dd.MM.yyyy
 };
 
-// Shows a dataset in a view without copying its rows; cursor moves go both ways
-// through currentRow()/setCurrentRow() and the dataset's currentChanged signal.
+// Shows a dataset in a view without copying its rows. The model re-announces the
+// dataset's cursor moves as currentRowChanged; each window moves the dataset when the
+// view's current row changes, since what may happen on the way (posting, dropping an
+// empty row) differs from window to window.
 class DatasetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
