@@ -5,6 +5,7 @@
 #include "app/Error.h"
 #include "data/DataModule.h"
 
+#include "support/FileHolder.h"
 #include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
@@ -239,30 +240,7 @@ TEST(ShippedTemplates, NewDatabaseGetsThemOnce)
 
 namespace {
 
-// Another program holding the file; started and ready when the constructor returns.
-class Holder {
-public:
-    Holder(const QString& program, const QStringList& args)
-    {
-        m_process.start(program, args);
-        if (!m_process.waitForStarted(5000))
-            ADD_FAILURE() << "cannot start " << program.toStdString();
-        const QDeadlineTimer deadline(10000);
-        while (!m_process.readAllStandardOutput().contains("ready") && !deadline.hasExpired())
-            m_process.waitForReadyRead(100);
-    }
-    ~Holder() { stop(); }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-};
+using Holder = velmora::test::FileHolder;
 
 } // namespace
 

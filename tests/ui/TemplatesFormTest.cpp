@@ -1,6 +1,7 @@
 #include "answers/TemplateStore.h"
 #include "app/Clock.h"
 #include "data/DataModule.h"
+#include "support/FileHolder.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
@@ -43,28 +44,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // A word processor that keeps the document open for writing until it is closed.
-class WordProcessor {
+class WordProcessor : public velmora::test::FileHolder {
 public:
-    explicit WordProcessor(const QString& file)
-    {
-        m_process.start(QStringLiteral("/bin/sh"),
-                        {QStringLiteral("-c"), QStringLiteral("exec 3<>\"$0\"; echo ready; exec sleep 60"), file});
-        m_process.waitForStarted(5000);
-        const QDeadlineTimer deadline(10000);
-        while (!m_process.readAllStandardOutput().contains("ready") && !deadline.hasExpired())
-            m_process.waitForReadyRead(100);
-    }
-    ~WordProcessor() { close(); }
-    void close()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
+    explicit WordProcessor(const QString& file) : FileHolder(QStringLiteral("/bin/sh"), openForWriting(file)) {}
+    void close() { stop(); }
 };
 
 class Templates : public ::testing::Test {
