@@ -26,6 +26,8 @@ constexpr int kHeadDocuments = 42;
 constexpr int kHeadOrders = 55;
 constexpr int kHeadExecutives = 68;
 
+constexpr int kPostBusyTimeoutMs = 40;
+
 } // namespace
 
 DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(parent)
@@ -65,6 +67,8 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zInquiry->afterPost = [this](Dataset& ds) { zInquiryAfterPost(ds); };
     // Two workstations must not store the same number: take it and insert in one write lock.
     zInquiry->setPostInWriteTransaction(true);
+    // With ten retries 50 ms apart, a post on a locked file gives up within about a second.
+    zInquiry->setPostBusyTimeout(kPostBusyTimeoutMs);
     m_today = Clock::today();
 
     zExecutives->setMaster(zInquiry, {QStringLiteral("inquiry_id")}, {QStringLiteral("id")});
@@ -142,6 +146,7 @@ void DataModule::DataModuleCreate()
         m_proxy.password = ini.text(IniKey::ProxyPassword);
     }
 
+    m_startupWarnings.clear();
     try {
         m_db.open(databaseFile());
     } catch (const DbError&) {
@@ -149,20 +154,29 @@ void DataModule::DataModuleCreate()
         return;
     }
     m_connected = true;
+    checkWritable();
 
     try {
         readSettingsRows();
     } catch (const DbError& e) {
-        throw Error(QStringLiteral("Не удалось прочитать настройки из базы данных %1 (%2).\n"
-                                   "Если база данных новая, создайте в ней таблицы сценарием schema/sqlite.sql.")
-                        .arg(databaseFile(), e.text()));
+        throw Error(settingsReadFailure(e));
     }
     zUsers->open();
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
     openLists();
     buildSharedNumbering();
-    SetWorkingYear(quint16(Clock::today().year()));
+    // Without its year tables the program still starts: the window says so and offers the year switch.
+    const quint16 year = quint16(Clock::today().year());
+    try {
+        SetWorkingYear(year);
+    } catch (const Error& e) {
+        m_startupWarnings << QStringLiteral("Не удалось открыть журнал %1 года: %2\n"
+                                            "Рабочий год не выбран. Выберите год в поле «Год» главного окна "
+                                            "или обратитесь к администратору.")
+                                 .arg(year)
+                                 .arg(e.text());
+    }
     zITypes->last();
     if (!zITypes->isEmpty()) {
         m_currentTerm = quint8(zITypes->integer(2));
@@ -170,6 +184,35 @@ void DataModule::DataModuleCreate()
     }
     m_conditionList.clear();
     m_rememberedSource = 1;
+}
+
+QString DataModule::settingsReadFailure(const DbError& e) const
+{
+    // Only a database without tables needs the creation script; a locked or damaged file does not.
+    const bool noTable = (e.code() & 0xff) == 1 && e.text().contains(QLatin1String("no such table"));
+    if (noTable)
+        return QStringLiteral("Не удалось прочитать настройки: в базе данных %1 нет таблиц программы (%2).\n"
+                              "Если база данных новая, создайте в ней таблицы сценарием schema/sqlite.sql.")
+            .arg(databaseFile(), e.text());
+    if (e.isBusy())
+        return QStringLiteral("Не удалось прочитать настройки: база данных %1 занята другой программой.\n"
+                              "Закройте программу, которая держит файл, и запустите Velmora снова.\n(%2)")
+            .arg(databaseFile(), e.text());
+    return QStringLiteral("Не удалось прочитать настройки из базы данных %1.\n%2").arg(databaseFile(), e.text());
+}
+
+void DataModule::checkWritable()
+{
+    // Every workstation writes the journal; better to hear it at start than at the first save.
+    const QFileInfo folder(m_values.baseFolder);
+    if (m_db.isReadOnly())
+        m_startupWarnings << QStringLiteral("Файл базы данных %1 открыт только для чтения: изменения сохранить "
+                                            "не удастся. Проверьте права доступа к файлу.")
+                                 .arg(databaseFile());
+    else if (!folder.isWritable())
+        m_startupWarnings << QStringLiteral("Папка %1 доступна только для чтения: в базу данных и папку ответов "
+                                            "записать не удастся. Проверьте права доступа к папке.")
+                                 .arg(m_values.baseFolder);
 }
 
 void DataModule::readSettingsRows()
@@ -255,8 +298,11 @@ void DataModule::CreateYearTables(quint16 year)
     lines[kHeadDocuments - 1] = QStringLiteral("CREATE TABLE documents") + y + QStringLiteral(" (");
     lines[kHeadOrders - 1] = QStringLiteral("CREATE TABLE orders") + y + QStringLiteral(" (");
     lines[kHeadExecutives - 1] = QStringLiteral("CREATE TABLE executives") + y + QStringLiteral(" (");
-    // All four tables or none.
+    // All four tables or none. Another workstation starting in the same new year may have made
+    // them since we looked: look again under the write lock.
     Transaction tx(m_db, Transaction::Mode::Immediate);
+    if (m_db.tableExists(QStringLiteral("inquiries") + y))
+        return;
     m_db.execScript(lines.join(QLatin1Char('\n')));
     tx.commit();
 }
@@ -448,7 +494,7 @@ void DataModule::ApplyFilter()
     zInquiry->open();
 }
 
-quint16 DataModule::NextRegNumber()
+qint64 DataModule::NextRegNumber()
 {
     qint64 kind = 0;
     bool own = false;
@@ -467,12 +513,26 @@ quint16 DataModule::NextRegNumber()
     }
     bool ok = false;
     const qint64 max = m_db.scalar(sql, params).toString().toLongLong(&ok);
-    return quint16((ok ? max : 0) + 1);
+    return (ok ? max : 0) + 1;
 }
 
 void DataModule::NewInquiry()
 {
+    if (m_workingYear == 0)
+        throw Error(QStringLiteral("Рабочий год не выбран: обращение зарегистрировать нельзя. Выберите год в поле «Год»."));
     zInquiry->append();
+    try {
+        fillNewInquiry();
+    } catch (...) {
+        // A half-made row must not be stored by the next refresh without date or registrar.
+        if (zInquiry->state() == Dataset::State::Insert)
+            zInquiry->cancel();
+        throw;
+    }
+}
+
+void DataModule::fillNewInquiry()
+{
     Dataset& q = *zInquiry;
     if (m_currentKind > 0) {
         q.setValue(QStringLiteral("inquiry_type"), m_currentKind);
@@ -511,20 +571,51 @@ void DataModule::CopyInquiry(bool duplicate)
         return;
     const qint64 regId = q.integer(QStringLiteral("reg_id"));
     const int regYear = q.date(QStringLiteral("reg_date")).year();
-    static const char* const kCopied[] = {"inquiry_type", "subject", "birth_year", "topic_id", "content",
-                                          "declarant", "declarant_contact", "status_id", "out_num",
-                                          "out_date", "address", "phone"};
-    QVariantList copied;
-    for (const char* f : kCopied)
-        copied << q.value(QString::fromLatin1(f));
+    // Integers are taken as integers (NULL gives 0), texts as texts (NULL gives empty); an
+    // empty out_date stays empty.
+    enum class Kind { Integer, Text, Date };
+    static const struct {
+        const char* name;
+        Kind kind;
+    } kCopied[] = {{"inquiry_type", Kind::Integer}, {"subject", Kind::Text},   {"birth_year", Kind::Integer},
+                   {"topic_id", Kind::Integer},     {"content", Kind::Text},   {"declarant", Kind::Text},
+                   {"declarant_contact", Kind::Text}, {"status_id", Kind::Integer}, {"out_num", Kind::Text},
+                   {"out_date", Kind::Date},        {"address", Kind::Text},   {"phone", Kind::Text}};
+    QVariantMap copied;
+    for (const auto& f : kCopied) {
+        const QString name = QString::fromLatin1(f.name);
+        switch (f.kind) {
+        case Kind::Integer:
+            copied.insert(name, q.integer(name));
+            break;
+        case Kind::Text:
+            copied.insert(name, q.text(name));
+            break;
+        case Kind::Date:
+            copied.insert(name, q.date(name).isValid() ? QVariant(q.date(name)) : QVariant());
+            break;
+        }
+    }
     const int count = duplicate ? NextDuplicateCount() : 1;
 
     q.append();
+    try {
+        fillCopy(duplicate, regId, regYear, copied, count);
+    } catch (...) {
+        if (q.state() == Dataset::State::Insert)
+            q.cancel();
+        throw;
+    }
+}
+
+void DataModule::fillCopy(bool duplicate, qint64 regId, int regYear, const QVariantMap& copied, int count)
+{
+    Dataset& q = *zInquiry;
     if (duplicate && regYear == m_workingYear) {
         q.setValue(QStringLiteral("reg_id"), regId);
     } else {
         // The number follows the kind of the copied row.
-        moveKindsTo(copied[0].toLongLong());
+        moveKindsTo(copied.value(QStringLiteral("inquiry_type")).toLongLong());
         q.setValue(QStringLiteral("reg_id"), NextRegNumber());
     }
     const QDate now = Clock::today();
@@ -532,11 +623,10 @@ void DataModule::CopyInquiry(bool duplicate)
     if (!regDate.isValid()) // 29 February into a year without it
         regDate = QDate(m_workingYear, now.month(), 28);
     q.setValue(QStringLiteral("reg_date"), regDate);
-    for (int i = 0; i < int(std::size(kCopied)); ++i) {
-        const QString f = QString::fromLatin1(kCopied[i]);
-        const QVariant v = copied[i];
-        q.setValue(f, v);
-    }
+    for (auto it = copied.cbegin(); it != copied.cend(); ++it)
+        q.setValue(it.key(), it.value());
+    // Like a new inquiry, a copy is due a term after its registration; without it it shows as overdue.
+    q.setValue(QStringLiteral("due_date"), regDate.addDays(m_currentTerm));
     q.setValue(QStringLiteral("source_id"), m_rememberedSource);
     q.setValue(QStringLiteral("control"), 0);
     q.setValue(QStringLiteral("registar_id"), m_values.user.id);
@@ -615,7 +705,9 @@ void DataModule::zInquiryBeforeWrite(Dataset& ds)
     if (kind > 0 && (zITypes->recNo() < 0 || zITypes->integer(kTypeId) != kind))
         moveKindsTo(kind);
     const bool editable = zITypes->recNo() >= 0 && zITypes->integer(kTypeNumEditable) != 0;
-    if (!editable && ds.isNull(QStringLiteral("count")))
+    // New inquiries and copies (count 1) take their number under the write lock, so another
+    // workstation cannot have stored it meanwhile; a duplicate keeps the number it repeats.
+    if (!editable && ds.integer(QStringLiteral("count")) <= 1)
         ds.setValue(QStringLiteral("reg_id"), NextRegNumber());
 }
 
@@ -635,14 +727,19 @@ void DataModule::zInquiryAfterPost(Dataset& ds)
         m_refreshPending = true;
         return;
     }
-    // The row is stored; a busy file must not turn that into an error. Re-read when we can.
+    // The row is stored; a busy file must not turn that into an error. Re-read when we can;
+    // a re-read that fails keeps the rows shown and says so.
     for (int attempt = 0;; ++attempt) {
         try {
             ds.refresh();
             return;
         } catch (const DbError& e) {
-            if (!e.isBusy() || attempt >= 10)
+            if (!e.isBusy() || attempt >= 10) {
+                Q_EMIT journalReadFailed(QStringLiteral("Обращение сохранено, но журнал не удалось перечитать: %1\n"
+                                                        "В журнале показаны прежние строки; обновите его позже (F5).")
+                                             .arg(e.text()));
                 return;
+            }
             QThread::msleep(ulong(m_busyDelayMs));
         }
     }

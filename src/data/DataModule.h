@@ -33,6 +33,9 @@ public:
     // error is thrown to the caller, which shows it.
     void DataModuleCreate();
     bool isConnected() const { return m_connected; }
+    // What the start-up could not do but lived with (read-only file, no working year):
+    // the window shows these once it is up.
+    QStringList startupWarnings() const { return m_startupWarnings; }
 
     AppValues& values() { return m_values; }
     const AppValues& values() const { return m_values; }
@@ -79,7 +82,7 @@ public:
     void ApplyFilter();
     QString JoinConditions() const;
     QStringList conditionEntries() const; // "key|condition" as set
-    quint16 NextRegNumber();
+    qint64 NextRegNumber();
     void NewInquiry();
     int NextDuplicateCount();
     void CopyInquiry(bool duplicate);
@@ -135,9 +138,15 @@ public:
 
 Q_SIGNALS:
     void workingYearChanged(quint16 year);
+    // A post was stored but the journal could not be read again; it keeps its rows.
+    void journalReadFailed(const QString& text);
 
 protected:
     void readSettingsRows();
+    QString settingsReadFailure(const DbError& e) const;
+    void checkWritable();
+    void fillNewInquiry();
+    void fillCopy(bool duplicate, qint64 regId, int regYear, const QVariantMap& copied, int count);
     void openLists();
     void buildSharedNumbering();
     void ensureYearIndexes(quint16 year);
@@ -156,6 +165,7 @@ protected:
     AppValues m_values;
     Database m_db;
     bool m_connected = false;
+    QStringList m_startupWarnings;
     QString m_host, m_dbUser, m_dbPassword, m_catalog;
     QString m_autoUser, m_autoPassword;
     QString m_webUrl;

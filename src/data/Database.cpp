@@ -11,12 +11,53 @@ namespace {
 
 QString engineMessage(sqlite3* db, int rc)
 {
-    if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
+    const QString own = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return engineErrorText(rc, own);
 }
 
 } // namespace
+
+QString engineErrorText(int rc, const QString& engineText)
+{
+    QString sentence;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+        sentence = QStringLiteral("База данных занята: её изменяет другая рабочая станция или программа. "
+                                  "Повторите действие немного позже");
+        break;
+    case SQLITE_LOCKED:
+        sentence = QStringLiteral("Таблица базы данных заблокирована другой операцией. Повторите действие позже");
+        break;
+    case SQLITE_READONLY:
+        sentence = QStringLiteral("База данных открыта только для чтения: нет права записи в файл базы данных или в его папку");
+        break;
+    case SQLITE_FULL:
+        sentence = QStringLiteral("Нет места на диске для записи в базу данных");
+        break;
+    case SQLITE_IOERR:
+        sentence = QStringLiteral("Ошибка чтения или записи файла базы данных (диск или сетевая папка недоступны)");
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        sentence = QStringLiteral("Файл базы данных повреждён или не является базой данных");
+        break;
+    case SQLITE_CONSTRAINT:
+        sentence = QStringLiteral("Запись нарушает правило базы данных (повтор уникального значения или пустое обязательное поле)");
+        break;
+    case SQLITE_CANTOPEN:
+        sentence = QStringLiteral("Не удаётся открыть файл базы данных");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        sentence = QStringLiteral("Нет доступа к базе данных");
+        break;
+    default:
+        return engineText;
+    }
+    if (engineText.isEmpty())
+        return sentence;
+    return sentence + QStringLiteral(" (") + engineText + QLatin1Char(')');
+}
 
 StorageKind storageKind(const QVariant& value)
 {
@@ -218,7 +259,10 @@ namespace {
 // committing in turn, long sleeps let a waiting reader starve.
 int busyHandler(void* arg, int attempt)
 {
-    const int timeoutMs = *static_cast<int*>(arg);
+    auto* db = static_cast<Database*>(arg);
+    const int timeoutMs = db->busyTimeout();
+    if (attempt == 0 && db->onBusyWait)
+        db->onBusyWait();
     constexpr int kStepMs = 5;
     if (attempt * kStepMs >= timeoutMs)
         return 0;
@@ -233,7 +277,7 @@ void Database::setBusyTimeout(int ms)
     m_busyTimeoutMs = ms;
     if (m_db) {
         if (ms > 0)
-            sqlite3_busy_handler(m_db, busyHandler, &m_busyTimeoutMs);
+            sqlite3_busy_handler(m_db, busyHandler, this);
         else
             sqlite3_busy_handler(m_db, nullptr, nullptr);
     }
@@ -255,7 +299,7 @@ void Database::execScript(const QString& script)
     char* err = nullptr;
     const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        const QString msg = err ? QString::fromUtf8(err) : engineMessage(m_db, rc);
+        const QString msg = err ? engineErrorText(rc, QString::fromUtf8(err)) : engineMessage(m_db, rc);
         sqlite3_free(err);
         throw DbError(msg, rc);
     }
@@ -313,6 +357,8 @@ QString Database::lastErrorText() const { return m_db ? QString::fromUtf8(sqlite
 
 bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
+bool Database::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
 void Database::backupTo(const QString& path)
 {
     if (!m_db)
@@ -346,6 +392,16 @@ void Database::raise(int rc, const QString& context) const
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
     throw DbError(msg, rc);
+}
+
+ScopedBusyTimeout::ScopedBusyTimeout(Database& db, int ms) : m_db(db), m_previous(db.busyTimeout())
+{
+    m_db.setBusyTimeout(ms);
+}
+
+ScopedBusyTimeout::~ScopedBusyTimeout()
+{
+    m_db.setBusyTimeout(m_previous);
 }
 
 // --- Transaction -----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -19,6 +20,10 @@ class Database;
 // How a value is stored: the one place that maps Qt's types onto the engine's.
 enum class StorageKind { Null, Integer, Real, Text, Blob };
 StorageKind storageKind(const QVariant& value);
+
+// The clerk's sentence for an engine failure, the engine's own text kept in brackets.
+// Result codes without a sentence of their own (SQL errors) keep the engine's text alone.
+QString engineErrorText(int rc, const QString& engineText);
 
 // One prepared statement. Values are always bound, never spliced into the text.
 // Binding: QVariant() / null -> NULL, integral types -> INTEGER, double -> REAL,
@@ -69,6 +74,9 @@ public:
 
     // Milliseconds the engine waits on a locked file before reporting busy.
     void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+    // Called when a statement starts waiting on a lock held elsewhere (the window shows a busy cursor).
+    std::function<void()> onBusyWait;
 
     // Runs one statement with bound values; returns the number of changed rows.
     int exec(const QString& sql, const QVariantList& params = {});
@@ -87,6 +95,8 @@ public:
     int lastErrorCode() const;
     QString lastErrorText() const;
     bool inTransaction() const;
+    // The engine opened the file for reading only (no write permission on it).
+    bool isReadOnly() const;
 
     // Online copy of the whole database into another file.
     void backupTo(const QString& path);
@@ -98,6 +108,19 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_busyTimeoutMs = 5000;
+};
+
+// Waits a different time on a locked file while it lives (a post gives up sooner than a read).
+class ScopedBusyTimeout {
+public:
+    ScopedBusyTimeout(Database& db, int ms);
+    ~ScopedBusyTimeout();
+    ScopedBusyTimeout(const ScopedBusyTimeout&) = delete;
+    ScopedBusyTimeout& operator=(const ScopedBusyTimeout&) = delete;
+
+private:
+    Database& m_db;
+    int m_previous;
 };
 
 // RAII transaction: commits on commit(), rolls back when left without it.

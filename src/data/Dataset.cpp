@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace velmora {
 
@@ -218,11 +219,47 @@ void Dataset::load()
         fields << st.columnName(c);
         index.insert(fields.last().toLower(), c);
     }
+    // A read that fails half way (a locked or damaged file) keeps the rows shown before it.
+    struct Kept {
+        QStringList fields;
+        QHash<QString, int> fieldIndex;
+        int idCol;
+        std::vector<Cell> cells;
+        std::string arena;
+        std::vector<uint32_t> live, view;
+        int cur;
+        bool eof, bof;
+    } kept{m_fields, m_fieldIndex, m_idCol, std::move(m_cells), std::move(m_arena),
+           std::move(m_live), std::move(m_view), m_cur, m_eof, m_bof};
     clearRows();
     m_fields = fields;
     m_fieldIndex = index;
     m_idCol = fieldIndex(QStringLiteral("id"));
+    try {
+        loadRows(st);
+    } catch (...) {
+        m_fields = std::move(kept.fields);
+        m_fieldIndex = std::move(kept.fieldIndex);
+        m_idCol = kept.idCol;
+        m_cells = std::move(kept.cells);
+        m_arena = std::move(kept.arena);
+        m_live = std::move(kept.live);
+        m_view = std::move(kept.view);
+        m_cur = kept.cur;
+        m_eof = kept.eof;
+        m_bof = kept.bof;
+        throw;
+    }
+    // Callers announce the new rows and the cursor once, when the dataset is in its final state.
+    arrangeView();
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+}
 
+void Dataset::loadRows(Statement& st)
+{
+    const int n = st.columnCount();
     while (st.step()) {
         const uint32_t r = addPhysicalRow();
         for (int c = 0; c < n; ++c) {
@@ -260,11 +297,6 @@ void Dataset::load()
         }
         m_live.push_back(r);
     }
-    // Callers announce the new rows and the cursor once, when the dataset is in its final state.
-    arrangeView();
-    m_cur = m_view.empty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_view.empty();
 }
 
 void Dataset::clearRows()
@@ -643,6 +675,10 @@ void Dataset::post()
         const std::vector<QVariant> savedBuffer = m_buffer;
         const std::vector<bool> savedChanged = m_changed;
         try {
+            // A post gives up on a locked file soon, so its retries end within about a second.
+            std::optional<ScopedBusyTimeout> shortWait;
+            if (m_postBusyTimeoutMs >= 0)
+                shortWait.emplace(m_db, m_postBusyTimeoutMs);
             if (m_postInTransaction) {
                 Transaction tx(m_db, Transaction::Mode::Immediate);
                 if (beforeWrite)
@@ -742,6 +778,20 @@ void Dataset::storeBuffer()
     m_changed.clear();
 }
 
+void Dataset::forgetCurrent()
+{
+    if (isEditing())
+        cancel();
+    if (m_cur < 0)
+        return;
+    const uint32_t r = m_view[size_t(m_cur)];
+    const int at = m_cur;
+    m_view.erase(m_view.begin() + at);
+    m_live.erase(std::find(m_live.begin(), m_live.end(), r));
+    Q_EMIT reset();
+    setCursor(std::min(at, int(m_view.size()) - 1));
+}
+
 void Dataset::remove()
 {
     if (m_state == State::Insert) {
@@ -760,11 +810,7 @@ void Dataset::remove()
     if (m_idCol < 0)
         throw Error(QStringLiteral("В наборе данных %1 нет поля id").arg(m_name));
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(table()), {cellValue(r, m_idCol)});
-    const int at = m_cur;
-    m_view.erase(m_view.begin() + at);
-    m_live.erase(std::find(m_live.begin(), m_live.end(), r));
-    Q_EMIT reset();
-    setCursor(std::min(at, int(m_view.size()) - 1));
+    forgetCurrent();
 }
 
 // --- filter, sort, locate -------------------------------------------------------------

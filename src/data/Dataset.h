@@ -68,6 +68,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Take the number and write the row inside one BEGIN IMMEDIATE transaction.
     void setPostInWriteTransaction(bool on) { m_postInTransaction = on; }
+    // Milliseconds one post attempt waits on a locked file (-1: the connection's own wait).
+    void setPostBusyTimeout(int ms) { m_postBusyTimeoutMs = ms; }
 
     // --- life cycle ---
     void open();
@@ -121,6 +123,8 @@ public:
     void post();
     void cancel();
     void remove();
+    // Drops the current row from memory only: its deletion was stored by the caller.
+    void forgetCurrent();
     bool isModified() const;
 
     // --- in-memory filter and sort over the loaded rows ---
@@ -174,6 +178,7 @@ private:
     enum Kind : uint8_t { Null, Int, Real, Text, Blob };
 
     void load();
+    void loadRows(class Statement& st);
     void arrangeView();
     void clearRows();
     uint32_t addPhysicalRow();
@@ -200,6 +205,7 @@ private:
     QString m_table;
     bool m_readOnly = false;
     bool m_postInTransaction = false;
+    int m_postBusyTimeoutMs = -1;
 
     State m_state = State::Inactive;
     QStringList m_fields;

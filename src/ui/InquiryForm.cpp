@@ -437,7 +437,7 @@ void InquiryForm::buildRegisterTab()
     gbGeneral = named(new QGroupBox(QStringLiteral("Общая информация"), tabRegister), "gbGeneral");
     lblRegNum = label(QStringLiteral("Рег. №"), "lblRegNum", gbGeneral);
     edRegNum = named(new QLineEdit(gbGeneral), "edRegNum");
-    edRegNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), edRegNum));
+    edRegNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), edRegNum));
     edRegNum->setFixedWidth(70);
     lblDateReg = label(QStringLiteral("от"), "lblDateReg", gbGeneral);
     edDateReg = dateBox("edDateReg", gbGeneral);
@@ -1358,7 +1358,7 @@ void InquiryForm::cbInquiryTypeChange()
     if (!m_handlersAttached)
         return;
     guarded(this, [&] {
-        if (isNew() && zInquiry->isNull(QStringLiteral("count"))) {
+        if (isNew() && zInquiry->integer(QStringLiteral("count")) <= 1) {
             zInquiry->setValue(QStringLiteral("reg_id"), m_dm->NextRegNumber());
             edRegNum->setReadOnly(m_dm->zITypes->integer(QStringLiteral("num_editable")) == 0);
         }
@@ -1816,6 +1816,10 @@ void InquiryForm::btnShowAnswerClick()
 
 void InquiryForm::printCard(bool open)
 {
+    // A questionnaire is named by the stored number: a number shown before saving may still
+    // change or be cancelled, and another inquiry would later open this one's questionnaire.
+    if (m_dm->values().questionnaireMode && !postInquiry())
+        return;
     const QString path = AnswerDocuments(*m_dm).PrintCard();
     if (open) {
         Desktop::instance().openDocument(path);
@@ -1830,6 +1834,8 @@ void InquiryForm::printCard(bool open)
 
 void InquiryForm::btnPrintClick()
 {
+    if (m_dm->values().questionnaireMode && !postInquiry())
+        return;
     guarded(this, [&] {
         if (m_dm->values().questionnaireMode) {
             // A questionnaire once written is the office's record: open it as it is.

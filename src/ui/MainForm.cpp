@@ -80,8 +80,24 @@ const int kParamLookup[] = {0, 1, 2, 3, 4, 0};
 
 } // namespace
 
+void YearSpinBox::setNoYear(bool on, int calendarYear)
+{
+    constexpr int kFirstYear = 2005;
+    m_noYear = on;
+    m_calendarYear = calendarYear;
+    setSpecialValueText(on ? QStringLiteral("—") : QString());
+    setMinimum(on ? kFirstYear - 1 : kFirstYear);
+    if (on)
+        setValue(minimum());
+}
+
 void YearSpinBox::stepBy(int steps)
 {
+    if (m_noYear) {
+        const int to = qBound(minimum() + 1, m_calendarYear + (steps > 0 ? 0 : -1), maximum());
+        Q_EMIT yearStepped(0, to);
+        return;
+    }
     const int from = value();
     const int to = from + steps;
     if (to < minimum() || to > maximum())
@@ -675,10 +691,7 @@ void MainForm::FormShow()
     UpdateStatusLine();
     btnNew->setText(QString());
     sbStatus[3]->setText(QStringLiteral("Пользователь: ") + m_dm->user().name);
-    {
-        const QSignalBlocker block(edYear);
-        edYear->setValue(m_dm->workingYear());
-    }
+    showWorkingYear();
     applyRights();
     if (startView == 1) {
         if (m_dm->user().name != QStringLiteral("Администратор")) {
@@ -763,7 +776,9 @@ void MainForm::UpdateStatusLine()
             sbStatus[2]->setText(QStringLiteral("Обращений на исполнении: %1").arg(counts.active));
         }
     });
-    sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+    sbStatus[0]->setText(m_dm->workingYear() == 0
+                             ? QStringLiteral("Рабочий год не выбран")
+                             : QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
 }
 
 void MainForm::MainGridSortMarkingChanged(int column)
@@ -799,13 +814,20 @@ void MainForm::udYearChangingEx(int from, int to)
 {
     if (!m_dm)
         return;
-    const bool ok = guarded(this, [&] { m_dm->SetWorkingYear(quint16(to)); });
-    if (!ok) {
-        // The previous year stays in force; so does the field.
-        const QSignalBlocker block(edYear);
-        edYear->setValue(from);
-    }
+    Q_UNUSED(from);
+    // On failure the previous year (or none) stays in force; the field shows what is in force.
+    guarded(this, [&] { m_dm->SetWorkingYear(quint16(to)); });
+    showWorkingYear();
     UpdateStatusLine();
+}
+
+void MainForm::showWorkingYear()
+{
+    const QSignalBlocker block(edYear);
+    const quint16 year = m_dm ? m_dm->workingYear() : 0;
+    edYear->setNoYear(year == 0, m_today.year());
+    if (year != 0)
+        edYear->setValue(year);
 }
 
 void MainForm::actDetailsExecute(bool fromCheckBox)
@@ -1090,6 +1112,9 @@ void MainForm::actNewExecute()
         m_dm->NewInquiry();
         m_cardOpener();
     });
+    // A new record that never reached the card must not be stored half made by the refresh.
+    if (m_dm->zInquiry->state() == Dataset::State::Insert)
+        guarded(this, [&] { m_dm->zInquiry->cancel(); });
     guarded(this, [&] { m_dm->zInquiry->refresh(); });
     sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
 }

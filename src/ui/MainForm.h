@@ -36,9 +36,17 @@ class YearSpinBox : public QSpinBox {
 public:
     using QSpinBox::QSpinBox;
     void stepBy(int steps) override;
+    // Without a working year the box shows a dash, never a year that is not in force; a step
+    // then offers the current calendar year (up) or the one before it (down).
+    void setNoYear(bool on, int calendarYear);
+    bool noYear() const { return m_noYear; }
 
 Q_SIGNALS:
     void yearStepped(int from, int to);
+
+private:
+    bool m_noYear = false;
+    int m_calendarYear = 0;
 };
 
 // The journal window: tabs of inquiry kinds over the working year's journal, filters,
@@ -79,6 +87,7 @@ public Q_SLOTS:
     void MainGridSortMarkingChanged(int column);
     void MainGridDblClick();
     void udYearChangingEx(int from, int to);
+    void showWorkingYear();
     void actDetailsExecute(bool fromCheckBox);
     void pmGridMenuPopup();
     void miRefreshClick();

@@ -8,6 +8,8 @@
 #include "ui/MainForm.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QTimer>
 
 namespace velmora {
 
@@ -57,6 +59,21 @@ bool Startup::start()
             return false;
         }
     }
+
+    // Waiting on a lock held by another workstation shows a busy cursor until the wait is over;
+    // the restore runs when the event loop gets control back, i.e. once the blocking call returned.
+    m_dm->db().onBusyWait = [] {
+        if (QApplication::overrideCursor())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QTimer::singleShot(0, qApp, [] { QApplication::restoreOverrideCursor(); });
+    };
+    MainForm* main = m_main.get();
+    QObject::connect(m_dm.get(), &DataModule::journalReadFailed, main, [main](const QString& text) {
+        Desktop::instance().message(main, QStringLiteral("Velmora"), text, Desktop::Icon::Warning);
+    });
+    for (const QString& warning : m_dm->startupWarnings())
+        Desktop::instance().message(nullptr, QStringLiteral("Velmora"), warning, Desktop::Icon::Warning);
 
     m_main->attach(m_dm.get());
     // The card and the address dialog are made once and shown again and again; the main

@@ -32,9 +32,14 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
         ds.setValue(3, RoleAllInquiries);
         ds.setValue(7, 0);
     };
-    zUserEdit->beforePost = [](Dataset& ds) {
-        if (ds.isNull(1))
+    zUserEdit->beforePost = [this](Dataset& ds) {
+        // The form stores an emptied name as an empty text, not NULL: both are no name.
+        if (ds.text(1).trimmed().isEmpty()) {
+            Desktop::instance().message(this, QStringLiteral("Список пользователей"),
+                                        QStringLiteral("Укажите имя пользователя: пользователь без имени не сохраняется."),
+                                        Desktop::Icon::Warning);
             throw Abort{}; // stays in editing
+        }
     };
 
     grUserList = new QTableView(this);
@@ -160,7 +165,7 @@ void UsersForm::FormHide()
 {
     guarded(this, [this] {
         if (zUserEdit->isEditing()) {
-            if (!edName->text().isEmpty())
+            if (!edName->text().trimmed().isEmpty())
                 zUserEdit->post();
             else
                 zUserEdit->cancel(); // a row whose name was emptied is dropped

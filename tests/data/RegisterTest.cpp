@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <thread>
 
@@ -173,7 +174,9 @@ TEST_F(Register, DuplicatesAndCopies)
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 1);
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("count")), 2);
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("subject")), subject);
-    EXPECT_TRUE(dm->zInquiry->isNull(QStringLiteral("due_date")));
+    // Due a term after its registration like any new inquiry, not overdue at once.
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")),
+              dm->zInquiry->date(QStringLiteral("reg_date")).addDays(dm->currentTerm()));
     dm->zInquiry->post();
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 1); // a duplicate keeps its number
     EXPECT_EQ(dm->NextDuplicateCount(), 3);
@@ -375,7 +378,17 @@ TEST_F(Register, ConcurrentRegistrationNeverRepeatsNumbers)
             m.SetInquiryKind(kind);
             m.NewInquiry();
             m.zInquiry->setValue(QStringLiteral("inquiry_type"), kind);
-            m.zInquiry->post();
+            // A post gives up after about a second on a busy file and keeps the record; like a
+            // clerk, the writer saves again. The other writer never pauses, so this does happen.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    m.zInquiry->post();
+                    break;
+                } catch (const DbError& e) {
+                    if (!e.isBusy() || attempt >= 50)
+                        throw;
+                }
+            }
             ++*stored;
         }
     };
@@ -396,4 +409,121 @@ TEST_F(Register, ConcurrentRegistrationNeverRepeatsNumbers)
     EXPECT_EQ(stats[0][1].toInt(), 2 * kPerWriter);
     EXPECT_EQ(stats[0][2].toInt(), 1);
     EXPECT_EQ(stats[0][3].toInt(), 2 * kPerWriter);
+}
+
+// Workstation A opens a copy (number 2 shown), B stores a new inquiry as 2, A saves the copy:
+// the copy is numbered under the write lock like a new inquiry. Empty fields of the source
+// become 0 or empty text.
+TEST_F(Register, CopyTakesItsNumberWhenStored)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, reg_date) VALUES (1, 1, '2026-03-01')"));
+    dm->SetInquiryKind(1);
+    dm->zInquiry->refresh();
+    ASSERT_EQ(dm->zInquiry->recordCount(), 1);
+
+    dm->CopyInquiry(false);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 2);
+    for (const char* integer : {"birth_year", "topic_id"})
+        EXPECT_EQ(dm->zInquiry->value(QString::fromLatin1(integer)), QVariant(qint64(0))) << integer;
+    for (const char* text : {"subject", "content", "declarant", "declarant_contact", "out_num", "address", "phone"})
+        EXPECT_EQ(dm->zInquiry->value(QString::fromLatin1(text)), QVariant(QString())) << text;
+    EXPECT_TRUE(dm->zInquiry->isNull(QStringLiteral("out_date")));
+
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (2, 2)"));
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 3);
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE reg_id = 2")).toInt(), 1);
+}
+
+// A busy year of a large office passes 65,535; the next number must not wrap to a taken one.
+TEST_F(Register, NumbersPastSixteenBits)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (65535, 1), (80050, 2)"));
+    dm->SetInquiryKind(1);
+    EXPECT_EQ(dm->NextRegNumber(), 80051);
+    EXPECT_EQ(registerOne(*dm, 1), 80051);
+    EXPECT_EQ(registerOne(*dm, 2), 80052);
+}
+
+// Another program holds the write lock: the post gives up within about a second (not a minute),
+// in Russian, and keeps the record for another try.
+TEST_F(Register, PostOnAHeldLockGivesUpSoonInRussian)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->setBusyRetryDelay(50);
+    dm->SetInquiryKind(1);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        dm->zInquiry->post();
+        FAIL() << "a post against a held lock must fail";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("База данных занята"))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("(database is locked)"))) << e.text().toStdString();
+    }
+    // Ten retries 50 ms apart are 0.5 s at least; the old wait was a minute.
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert);
+    other.exec(QStringLiteral("ROLLBACK"));
+    // Reading is still patient: the connection's own wait is back in force after the post.
+    EXPECT_EQ(dm->db().busyTimeout(), 5000);
+}
+
+// A new inquiry that cannot be completed (its year table went away under it) is not left half
+// made for the next refresh to store.
+TEST_F(Register, FailedNewInquiryLeavesNoRowBehind)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->SetInquiryKind(1);
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.exec(QStringLiteral("ALTER TABLE inquiries2026 RENAME TO gone2026"));
+    EXPECT_THROW(dm->NewInquiry(), DbError);
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 0);
+}
+
+// Several workstations start in a new year at once: the one that finds the tables made by
+// another after it looked goes on without an error.
+TEST_F(Register, YearTablesMadeMeanwhileByAnotherWorkstation)
+{
+    auto second = open();
+    second->SetWorkingYear(2031);
+    EXPECT_NO_THROW(dm->CreateYearTables(2031));
+    EXPECT_NO_THROW(dm->SetWorkingYear(2031));
+    EXPECT_EQ(dm->workingYear(), 2031);
+}
+
+// The post is stored but the journal cannot be read again: the rows stay and the window is told.
+TEST_F(Register, FailedRereadAfterPostKeepsRowsAndSaysSo)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    registerOne(*dm, 1);
+    dm->db().exec(QStringLiteral("CREATE TABLE hidden_ids (id INTEGER)"));
+    dm->SetCondition(QStringLiteral("test|id NOT IN (SELECT id FROM hidden_ids)"));
+    ASSERT_EQ(dm->zInquiry->recordCount(), 1);
+    QStringList told;
+    QObject::connect(dm.get(), &DataModule::journalReadFailed, [&](const QString& text) { told << text; });
+
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.exec(QStringLiteral("DROP TABLE hidden_ids"));
+    dm->zInquiry->post();
+
+    EXPECT_EQ(other.scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026")).toInt(), 2);
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2); // the rows it had, the new one among them
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Обращение сохранено, но журнал не удалось перечитать"))) << told[0].toStdString();
 }

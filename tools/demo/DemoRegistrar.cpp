@@ -8,6 +8,10 @@
 
 namespace velmora::demo {
 
+namespace {
+constexpr int kBusySaves = 50;
+}
+
 DemoRegistrar::Result DemoRegistrar::run()
 {
     if (!QFileInfo(m_options.folder).isDir())
@@ -48,7 +52,17 @@ DemoRegistrar::Result DemoRegistrar::run()
             q.setValue(QStringLiteral("topic_id"), 1);
             q.setValue(QStringLiteral("subject"), QStringLiteral("Проверочное обращение %1 (%2)").arg(i + 1).arg(dm.user().name));
             q.setValue(QStringLiteral("declarant"), QStringLiteral("Проверочный заявитель"));
-            q.post();
+            // A post on a busy file gives up after about a second and keeps the record; save
+            // again as a clerk would, while the other workstations keep the file busy.
+            for (int attempt = 0;; ++attempt) {
+                try {
+                    q.post();
+                    break;
+                } catch (const DbError& e) {
+                    if (!e.isBusy() || attempt >= kBusySaves)
+                        throw;
+                }
+            }
             ++result.stored;
         } catch (const Error& e) {
             ++result.failed;
