@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace velmora;
 using velmora::test::TempFolder;
 
@@ -241,4 +246,119 @@ TEST_F(WorkingYear, HeadLinesOfScriptMayHoldAnyText)
     breakScript(cp1251::encode(lines.join(QStringLiteral("\r\n"))));
     dm->SetWorkingYear(2031);
     EXPECT_EQ(yearTables(dm->db(), 2031).size(), 4);
+}
+
+// The clerk reads what went wrong in Russian; the engine's own words stay in brackets for support.
+TEST(EngineErrors, CommonFailuresReadInRussian)
+{
+    TempFolder folder;
+    folder.write(QStringLiteral("garbage.sdb"), QByteArray(4096, 'x'));
+    struct Case {
+        const char* what;
+        std::function<void(Database&)> provoke;
+        const char* sentence;
+        const char* engine;
+    } cases[] = {
+        {"read-only", [](Database& db) {
+             db.exec(QStringLiteral("PRAGMA query_only = 1"));
+             db.exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+         }, "База данных открыта только для чтения", "(attempt to write a readonly database)"},
+        {"constraint", [](Database& db) { db.exec(QStringLiteral("INSERT INTO t VALUES (1)")); },
+         "Запись нарушает правило базы данных", "(UNIQUE constraint failed: t.id)"},
+        {"full", [](Database& db) {
+             db.exec(QStringLiteral("PRAGMA max_page_count = 3"));
+             db.exec(QStringLiteral("INSERT INTO t VALUES (3), (4)"));
+             db.exec(QStringLiteral("CREATE TABLE big AS SELECT randomblob(100000) AS b"));
+         }, "Нет места на диске", "(database or disk is full)"},
+        {"not a database", [&](Database& db) {
+             db.open(folder.file(QStringLiteral("garbage.sdb")));
+             db.exec(QStringLiteral("SELECT * FROM sqlite_master"));
+         }, "Файл базы данных повреждён или не является базой данных", "(file is not a database)"},
+        {"syntax", [](Database& db) { db.exec(QStringLiteral("SELEKT 1")); }, "", "near \"SELEKT\": syntax error"},
+    };
+    for (const Case& c : cases) {
+        Database db;
+        db.open(folder.file(QStringLiteral("t.sdb")));
+        db.execScript(QStringLiteral("DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS big; CREATE TABLE t (id INTEGER PRIMARY KEY); "
+                                     "INSERT INTO t VALUES (1);"));
+        try {
+            c.provoke(db);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.sentence))) << c.what << ": " << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.engine))) << c.what << ": " << e.text().toStdString();
+        }
+    }
+}
+
+// A database that another program holds locked is not mistaken for a database without tables.
+TEST_F(DataModuleStart, LockedDatabaseIsReportedAsBusyNotAsMissingTables)
+{
+    folder.makeOffice();
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    DataModule dm(folder.path());
+    try {
+        dm.DataModuleCreate();
+        FAIL() << "reading a locked database must fail";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("занята другой программой"))) << e.text().toStdString();
+        EXPECT_FALSE(e.text().contains(QStringLiteral("schema/sqlite.sql"))) << e.text().toStdString();
+    }
+    other.exec(QStringLiteral("ROLLBACK"));
+}
+
+// Without its year tables the program starts without a working year and says why; it never
+// goes on as if some year were in force.
+TEST_F(DataModuleStart, YearTablesThatCannotBeMadeLeaveNoWorkingYear)
+{
+    folder.makeOffice();
+    QFile::remove(folder.file(QStringLiteral("schema/sqlite_y.sql")));
+    DataModule dm(folder.path());
+    ASSERT_NO_THROW(dm.DataModuleCreate());
+    EXPECT_EQ(dm.workingYear(), 0);
+    ASSERT_EQ(dm.startupWarnings().size(), 1);
+    EXPECT_TRUE(dm.startupWarnings()[0].startsWith(QStringLiteral("Не удалось открыть журнал 2026 года"))) << dm.startupWarnings()[0].toStdString();
+    EXPECT_TRUE(dm.startupWarnings()[0].contains(QStringLiteral("sqlite_y.sql")));
+    try {
+        dm.NewInquiry();
+        FAIL() << "no inquiry without a working year";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Рабочий год не выбран"))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(dm.zInquiry->isEditing());
+}
+
+// A database file the user may only read is said at start-up, not at the first save. Permission
+// bits do not stop root, so the check runs in a child without privileges.
+TEST_F(DataModuleStart, ReadOnlyDatabaseIsReportedAtStart)
+{
+    folder.makeOffice();
+    const QString db = folder.file(QStringLiteral("inquiry.sdb"));
+    QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777));
+    for (const QString& f : QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QFile::setPermissions(folder.file(f), QFileDevice::Permissions(0x7777));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        DataModule dm(folder.path());
+        try {
+            dm.DataModuleCreate();
+        } catch (...) {
+            _exit(4);
+        }
+        const QStringList w = dm.startupWarnings();
+        const bool said = !w.isEmpty() && w[0].contains(QStringLiteral("открыт только для чтения"))
+            && w[0].contains(db);
+        _exit(said ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not drop privileges, 4: start failed, 5: not reported";
 }
