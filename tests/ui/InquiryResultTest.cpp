@@ -804,3 +804,30 @@ TEST_F(Execution, InQuestionnaireModeTheCardReopensAnExistingQuestionnaireUnchan
     EXPECT_NE(readFile(questionnaire), "заполнено от руки");
     card->btnCancel->click();
 }
+
+// A questionnaire is named by the inquiry's number: the card of a new inquiry stores it before
+// writing one, so a number that changes at saving never leaves another person's questionnaire
+// under the number shown.
+TEST_F(Execution, InQuestionnaireModeANewInquiryIsStoredBeforeItsQuestionnaire)
+{
+    dm->values().questionnaireMode = true;
+    dm->SetInquiryKind(1);
+    dm->NewInquiry();
+    const qint64 shown = dm->zInquiry->integer(QStringLiteral("reg_id"));
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->setValue(QStringLiteral("topic_id"), 1);
+    dm->zInquiry->setValue(QStringLiteral("source_id"), 1);
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("Архивная справка"));
+    dm->zInquiry->setValue(QStringLiteral("declarant"), QStringLiteral("Иванов Иван Иванович"));
+    show();
+    // Another workstation stores the number shown on this card.
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, reg_date) VALUES (?1, 1, '2026-03-11')"),
+                  {shown});
+    card->btnPrint->click();
+    EXPECT_FALSE(dm->zInquiry->isEditing());
+    const qint64 stored = dm->zInquiry->integer(QStringLiteral("reg_id"));
+    EXPECT_EQ(stored, shown + 1);
+    EXPECT_EQ(desktop.opened, QStringList{AnswerDocuments(*dm).AnswerFileName(true)});
+    EXPECT_TRUE(desktop.opened.value(0).endsWith(QStringLiteral("/%1_a.rtf").arg(stored))) << desktop.opened.value(0).toStdString();
+    card->btnCancel->click();
+}

@@ -266,3 +266,32 @@ TEST_F(Journal, YearArrowsSwitchAndFailureKeepsYear)
     form->edYear->stepBy(1);
     EXPECT_EQ(form->edYear->value(), 2100);
 }
+
+// Without the year tables the window says there is no working year and offers the switch; it
+// never shows a year that is not in force.
+TEST_F(Journal, NoWorkingYearIsShownAsSuchAndTheSwitchRecovers)
+{
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        for (const QString& t : db.tables(QStringLiteral("%2026")))
+            db.exec(QStringLiteral("DROP TABLE ") + t);
+    }
+    const QString script = folder.file(QStringLiteral("schema/sqlite_y.sql"));
+    const QString aside = script + QStringLiteral(".aside");
+    ASSERT_TRUE(QFile::rename(script, aside));
+    open(1, RoleAdministrator);
+    EXPECT_EQ(dm->workingYear(), 0);
+    EXPECT_EQ(form->edYear->text(), QStringLiteral("—"));
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Рабочий год не выбран"));
+
+    form->edYear->stepBy(1); // still no script: still no year
+    EXPECT_EQ(dm->workingYear(), 0);
+    EXPECT_EQ(form->edYear->text(), QStringLiteral("—"));
+
+    ASSERT_TRUE(QFile::rename(aside, script));
+    form->edYear->stepBy(1);
+    EXPECT_EQ(dm->workingYear(), 2026);
+    EXPECT_EQ(form->edYear->value(), 2026);
+    EXPECT_EQ(form->edYear->text(), QStringLiteral("2026"));
+}

@@ -305,3 +305,18 @@ TEST_F(Commands, ShowAnswerIsOfferedOnlyOnRowsWithAResult)
     QTest::keyClick(journal.get(), Qt::Key_F3);
     EXPECT_EQ(desktop.opened, QStringList{path});
 }
+
+// The card cannot be shown (it failed while opening): the new row is not left for the journal's
+// refresh to store without its date and registrar.
+TEST_F(Commands, NewInquiryWhoseCardFailsLeavesNothingStored)
+{
+    add(1);
+    open(RoleAdministrator);
+    journal->setCardOpener([]() -> int { throw Error(QStringLiteral("карточка не открылась")); });
+    const int rows = dm->zInquiry->recordCount();
+    journal->actNew->trigger();
+    EXPECT_EQ(desktop.errors, QStringList{QStringLiteral("карточка не открылась")});
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
+    EXPECT_EQ(dm->zInquiry->recordCount(), rows);
+    EXPECT_EQ(stored(), 1);
+}

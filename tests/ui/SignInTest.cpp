@@ -167,6 +167,29 @@ TEST_F(SignInWindows, NewUserClosedUnchangedIsStoredAndEmptiedNameIsDropped)
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM v_user")).toInt(), 3);
 }
 
+// A name cleared or blanked by the administrator is no name: the row is not stored so, and he is told.
+TEST_F(SignInWindows, BlankNameOfAUserIsRefused)
+{
+    for (const QString typed : {QString(), QStringLiteral("   ")}) {
+        UsersForm form(dm.get());
+        form.show();
+        ASSERT_TRUE(form.zUserEdit->locate(QStringLiteral("user_name"), QStringLiteral("Петров Сергей Николаевич")));
+        const int row = form.zUserEdit->recNo();
+        auto* name = child<QLineEdit>(form, "edName");
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Delete);
+        velmora::test::typeText(name, typed);
+        desktop.messages.clear();
+        auto* grid = child<QTableView>(form, "grUserList");
+        grid->setCurrentIndex(grid->model()->index(row == 0 ? 1 : 0, 0));
+        ASSERT_FALSE(desktop.messages.isEmpty());
+        EXPECT_TRUE(desktop.messages.last().text.startsWith(QStringLiteral("Укажите имя пользователя")));
+        EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM v_user WHERE TRIM(IFNULL(user_name, '')) = ''")).toInt(), 0);
+        form.hide();
+    }
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM v_user WHERE user_name = 'Петров Сергей Николаевич'")).toInt(), 1);
+}
+
 // The real program, started in a folder: that folder is its base folder.
 TEST(ProgramStart, WorkingDirectoryIsTheBaseFolder)
 {
