@@ -278,7 +278,8 @@ TEST(Settings, WriteFailureIsReportedInRussian)
         Settings(missing).setText(IniKey::City, "x");
         FAIL() << "no error";
     } catch (const velmora::Error& e) {
-        EXPECT_EQ(e.text(), u8("Не удалось записать файл ") + QDir::toNativeSeparators(missing + "/Inquiry.ini"));
+        EXPECT_EQ(e.text(), u8("Не удалось записать файл ") + QDir::toNativeSeparators(missing + "/Inquiry.ini")
+                                + u8(": папка не найдена"));
     }
 }
 
