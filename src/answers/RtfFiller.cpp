@@ -209,9 +209,11 @@ private:
         const char next = m_rtf[i + 1];
 
         if (next == '\'') {
+            // The escape is \' and the hex digits that follow, at most two; a damaged one must
+            // not swallow a brace, or a marker removed with it takes a group's brace along.
             const int hi = i + 2 < n ? hexValue(m_rtf[i + 2]) : -1;
-            const int lo = i + 3 < n ? hexValue(m_rtf[i + 3]) : -1;
-            const qsizetype end = std::min(i + 4, n);
+            const int lo = hi >= 0 && i + 3 < n ? hexValue(m_rtf[i + 3]) : -1;
+            const qsizetype end = i + 2 + (hi >= 0) + (lo >= 0);
             if (!fallback(begin, end) && !state().hidden && hi >= 0 && lo >= 0)
                 put(decodeByte(static_cast<unsigned char>(hi * 16 + lo)), begin, end);
             return end;
