@@ -369,6 +369,16 @@ TEST(RtfFiller, FillingKeepsTheGroupBracesOfDamagedTemplates)
     }
 }
 
+TEST(RtfFiller, ControlWordEndsAfterThirtyTwoLetters)
+{
+    // Letters beyond the 32nd are text, so a value put right after them needs no delimiter.
+    const QByteArray word = "\\" + QByteArray(32, 'a') + "bbbb";
+    RtfFiller filler;
+    filler.setVariable(u8("X"), u8("Ivan"));
+    EXPECT_EQ(filler.fill("{\\rtf1 " + word + "\\{\\{X\\}\\}\\par}"), "{\\rtf1 " + word + "Ivan\\par}");
+    EXPECT_EQ(filler.fill("{\\rtf1 \\b\\{\\{X\\}\\}\\par}"), QByteArray("{\\rtf1 \\b Ivan\\par}"));
+}
+
 namespace {
 
 // Every variable of an answer letter, as the shipped fixtures use them.
