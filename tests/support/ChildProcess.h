@@ -4,6 +4,7 @@
 // test program's, the way a full disk or another user's account would.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -82,13 +83,23 @@ inline bool limitFileSize(rlim_t bytes)
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-// In a child: when running as root, become the unprivileged user "nobody" (65534), so file
-// permissions apply. Any other user keeps its identity: permissions apply already.
+// Root reads and writes any file whatever its permissions, and CI runs as root. A test that
+// needs permissions to apply gives its files to the unprivileged user "nobody" and runs the
+// part that must be refused in a child as that user. Any other user keeps its identity and
+// its files: permissions apply to it already.
+constexpr uid_t kUnprivileged = 65534;
+
+inline bool handToUnprivilegedUser(const QString& path)
+{
+    return ::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), kUnprivileged, kUnprivileged) == 0;
+}
+
+// In a child.
 inline bool dropRootPrivileges()
 {
     if (::geteuid() != 0)
         return true;
-    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kUnprivileged) == 0 && ::setuid(kUnprivileged) == 0;
 }
 
 } // namespace velmora::test
