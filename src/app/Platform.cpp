@@ -95,8 +95,9 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
     if (::stat(target.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
 
-    // A full disk may show only at fsync or close (network file systems), so both count.
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    // A full disk may show only at fsync or close (network file systems), so both count; a
+    // file system that cannot sync at all is no reason to refuse the write.
+    bool ok = writeAll(fd, bytes) && (::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP);
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
