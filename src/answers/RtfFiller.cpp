@@ -48,6 +48,9 @@ constexpr struct {
 
 constexpr int kDefaultCodepage = 1251;
 
+// RTF caps the letters of a control word; letters beyond them are text.
+constexpr qsizetype kMaxWordLetters = 32;
+
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -209,9 +212,11 @@ private:
         const char next = m_rtf[i + 1];
 
         if (next == '\'') {
+            // The escape is \' and the hex digits that follow, at most two; a damaged one must
+            // not swallow a brace, or a marker removed with it takes a group's brace along.
             const int hi = i + 2 < n ? hexValue(m_rtf[i + 2]) : -1;
-            const int lo = i + 3 < n ? hexValue(m_rtf[i + 3]) : -1;
-            const qsizetype end = std::min(i + 4, n);
+            const int lo = hi >= 0 && i + 3 < n ? hexValue(m_rtf[i + 3]) : -1;
+            const qsizetype end = i + 2 + (hi >= 0) + (lo >= 0);
             if (!fallback(begin, end) && !state().hidden && hi >= 0 && lo >= 0)
                 put(decodeByte(static_cast<unsigned char>(hi * 16 + lo)), begin, end);
             return end;
@@ -246,7 +251,7 @@ private:
         }
 
         qsizetype j = i + 1;
-        while (j < n && isLetter(m_rtf[j]))
+        while (j < n && j - i - 1 < kMaxWordLetters && isLetter(m_rtf[j]))
             ++j;
         const QByteArray word = m_rtf.mid(i + 1, j - i - 1);
         bool hasParam = false;
@@ -359,35 +364,64 @@ private:
     VisibleText m_out;
 };
 
-// True when out ends with a control word that has no delimiter yet, so that text appended
-// directly would run into it (\b followed by "Иван" written as "Ivan" becomes \bIvan).
-bool endsWithOpenControlWord(const QByteArray& out)
-{
-    qsizetype i = out.size();
-    while (i > 0 && isDigit(out[i - 1]))
-        --i;
-    if (i > 0 && i < out.size() && out[i - 1] == '-')
-        --i;
-    const qsizetype lettersEnd = i;
-    while (i > 0 && isLetter(out[i - 1]))
-        --i;
-    if (i == lettersEnd || i == 0 || out[i - 1] != '\\')
-        return false;
-    qsizetype slashes = 0;
-    while (i - slashes > 0 && out[i - slashes - 1] == '\\')
-        ++slashes;
-    return slashes % 2 == 1;
-}
+// The filled document. Text appended directly after a control word that has no delimiter yet
+// would run into it (\b followed by "Иван" written as "Ivan" becomes \bIvan), so the tail of
+// what was written is followed byte by byte rather than scanned back on every append, which
+// would go over a long run of letters again each time.
+class Output {
+public:
+    explicit Output(qsizetype reserve) { m_out.reserve(reserve); }
 
-void appendJoined(QByteArray& out, const QByteArrayView chunk)
-{
-    if (chunk.isEmpty())
-        return;
-    const char first = chunk.front();
-    if ((isLetter(first) || isDigit(first) || first == ' ' || first == '-') && endsWithOpenControlWord(out))
-        out.append(' ');
-    out.append(chunk);
-}
+    void append(const QByteArrayView chunk)
+    {
+        if (chunk.isEmpty())
+            return;
+        const char first = chunk.front();
+        if ((isLetter(first) || isDigit(first) || first == ' ' || first == '-')
+            && (m_tail == Tail::Word || m_tail == Tail::Number))
+            feed(' ');
+        for (const char c : chunk)
+            feed(c);
+    }
+
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    enum class Tail { Text, Backslash, Word, Sign, Number };
+
+    void feed(char c)
+    {
+        m_out.append(c);
+        if (c == '\\') {
+            m_tail = m_tail == Tail::Backslash ? Tail::Text : Tail::Backslash;
+            return;
+        }
+        switch (m_tail) {
+        case Tail::Backslash:
+            m_tail = isLetter(c) ? Tail::Word : Tail::Text;
+            m_letters = 1;
+            break;
+        case Tail::Word:
+            if (isLetter(c))
+                m_tail = ++m_letters <= kMaxWordLetters ? Tail::Word : Tail::Text;
+            else if (isDigit(c))
+                m_tail = Tail::Number;
+            else
+                m_tail = c == '-' ? Tail::Sign : Tail::Text;
+            break;
+        case Tail::Sign:
+        case Tail::Number:
+            m_tail = isDigit(c) ? Tail::Number : Tail::Text;
+            break;
+        case Tail::Text:
+            break;
+        }
+    }
+
+    QByteArray m_out;
+    Tail m_tail = Tail::Text;
+    qsizetype m_letters = 0;
+};
 
 struct Replacement {
     QList<std::pair<qsizetype, qsizetype>> removed; // byte ranges, ascending
@@ -473,20 +507,19 @@ QByteArray RtfFiller::fill(const QByteArray& rtfTemplate) const
     if (replacements.isEmpty())
         return rtfTemplate;
 
-    QByteArray out;
-    out.reserve(rtfTemplate.size() + 256);
+    Output out(rtfTemplate.size() + 256);
     qsizetype pos = 0;
     for (const Replacement& r : replacements) {
-        appendJoined(out, QByteArrayView(rtfTemplate).sliced(pos, r.at - pos));
-        appendJoined(out, r.bytes);
+        out.append(QByteArrayView(rtfTemplate).sliced(pos, r.at - pos));
+        out.append(r.bytes);
         pos = r.at;
         for (const auto& [begin, end] : r.removed) {
-            appendJoined(out, QByteArrayView(rtfTemplate).sliced(pos, begin - pos));
+            out.append(QByteArrayView(rtfTemplate).sliced(pos, begin - pos));
             pos = end;
         }
     }
-    appendJoined(out, QByteArrayView(rtfTemplate).sliced(pos));
-    return out;
+    out.append(QByteArrayView(rtfTemplate).sliced(pos));
+    return out.take();
 }
 
 void RtfFiller::fillFile(const QString& templatePath, const QString& outputPath) const

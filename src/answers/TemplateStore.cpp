@@ -32,6 +32,20 @@ QString nameOfFile(const QString& file)
     return QFileInfo(file).completeBaseName();
 }
 
+// A cache file that is empty or holds only the first part of its template was cut short by a
+// full disk; filling from it would give empty or broken letters. An edited working copy is
+// different from the template, whatever its length, and stays.
+bool cutShort(const QString& path, const QByteArray& content)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() >= content.size())
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return content.startsWith(f.readAll());
+}
+
 } // namespace
 
 QByteArray readTemplateFile(const QString& path)
@@ -61,9 +75,10 @@ QString TemplateStore::cacheFile(Dataset& list, const QString& prefix, int conte
     if (list.recNo() < 0 || list.isNull(0))
         throw Error(QStringLiteral("Не выбран шаблон"));
     const QString path = cachePath(prefix, list.integer(0));
-    if (!QFileInfo::exists(path)) {
+    const QByteArray content = list.value(contentColumn).toByteArray();
+    if (!QFileInfo::exists(path) || cutShort(path, content)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        cp1251::writeFileAtomically(path, list.value(contentColumn).toByteArray());
+        cp1251::writeFileAtomically(path, content);
     }
     return path;
 }

@@ -11,12 +11,13 @@ class Dataset;
 // Answer templates (`templates`, list zTemplates) and questionnaire templates (`a_templates`,
 // list zATpls) of the data module, with their working copies in the template cache:
 // "<id>.rtf" and "a_<id>.rtf". A cache file is written from the database only when it is
-// missing; after that the file is what gets filled and edited, and editing reads it back.
+// missing or cut short (empty, or only the beginning of the template); after that the file is
+// what gets filled and edited, and editing reads it back.
 class TemplateStore {
 public:
     explicit TemplateStore(DataModule& dm);
 
-    // Cache path of the current template, written from the database when missing. Opens the
+    // Cache path of the current template, written from the database when missing or cut short. Opens the
     // list when closed and stores a new row first, since the file is named by its id.
     QString AnswerTemplateFile();
     QString QuestionnaireTemplateFile();

@@ -1,10 +1,10 @@
 #include "app/Codepage.h"
 
 #include "app/Error.h"
+#include "app/Platform.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -124,9 +124,9 @@ bool readTextFile(const QString& path, QString* text)
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Не удалось записать файл %1").arg(QDir::toNativeSeparators(path)));
+    const QString reason = platform::replaceFile(path, bytes);
+    if (!reason.isEmpty())
+        throw Error(QStringLiteral("Не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
 } // namespace velmora::cp1251

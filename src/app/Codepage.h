@@ -19,7 +19,8 @@ QByteArray encode(const QString& text);
 bool readTextFile(const QString& path, QString* text);
 
 // Replaces the file with the bytes through a temporary file in the same folder, so a failure
-// never leaves half a file behind. Throws velmora::Error when the file cannot be written.
+// (a full disk included) never leaves half a file or an empty one behind: the old file stays
+// whole and the temporary file is removed. Throws velmora::Error naming the file and the reason.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace velmora::cp1251

@@ -281,6 +281,106 @@ TEST(RtfFiller, SkipsBinaryData)
 
 namespace {
 
+// The group braces of a document: those not escaped by a backslash.
+std::pair<int, int> groupBraces(const QByteArray& rtf)
+{
+    int open = 0;
+    int close = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\')
+            ++i;
+        else if (rtf[i] == '{')
+            ++open;
+        else if (rtf[i] == '}')
+            ++close;
+    }
+    return {open, close};
+}
+
+} // namespace
+
+TEST(RtfFiller, DamagedHexEscapeKeepsTheBracesAfterIt)
+{
+    // \' takes at most two hex digits; a marker removed with a damaged escape must not take a
+    // group brace with it
+    const QByteArray bodies[] = {
+        "\\{\\{\\u1048\\'{x}\\}\\}",       // fallback escape without digits before a group
+        "\\{\\{\\u1048\\'a{x}\\}\\}",      // one digit
+        "\\{\\{\\u1048\\'}\\}\\}{\\b x}",  // before a closing brace
+        "{\\b \\{\\{X\\}\\}\\'}",          // after the marker, at the end of a group
+        "\\{\\{X\\}\\}\\'",              // at the end of the document text
+        "\\{\\{X\\'{\\}\\}}",            // inside the marker's name
+    };
+    for (const QByteArray& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        RtfFiller filler;
+        filler.setVariable(u8("X"), u8("1"));
+        filler.setVariable(u8("И"), u8("2"));
+        filler.setVariable(u8("Иx"), u8("3"));
+        const QByteArray rtf = document(body);
+        const QByteArray out = filler.fill(rtf);
+        EXPECT_EQ(groupBraces(out), groupBraces(rtf)) << out.toStdString();
+    }
+}
+
+TEST(RtfFiller, FillingKeepsTheGroupBracesOfDamagedTemplates)
+{
+    // Templates damaged the way hand editing and broken converters do it, in a fixed sequence.
+    // ASCII values add no group of their own (their braces are escaped).
+    const QByteArray base = document(hex1251("Уважаемый {{Имя}}!") + "{\\b " + unicode("Дело {{ФИО_Р}}") + "}"
+                                     + "{\\uc2 " + unicode("{{Имя}} и", 2) + "}\\par "
+                                     + hex1251("{{Им") + "{\\*\\bkmkstart a}" + hex1251("я}}.") + "\\b\\{\\{X\\}\\}5");
+    const QByteArray pieces[] = {"\\'", "\\'a", "\\'4", "{", "}", "\\", "\\u1048", "\\uc0 ", "\\{", "x", "\\b"};
+    RtfFiller filler;
+    filler.setVariable(u8("Имя"), u8("Ivan {I.} \\ P."));
+    filler.setVariable(u8("ФИО_Р"), u8("Ivanova"));
+    filler.setVariable(u8("X"), u8("7"));
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    int failures = 0;
+    for (int round = 0; round < 20000 && failures < 5; ++round) {
+        QByteArray rtf = base;
+        for (quint32 edits = 1 + next(3); edits > 0; --edits) {
+            const qsizetype at = next(quint32(rtf.size()));
+            switch (next(3)) {
+            case 0:
+                rtf.remove(at, 1);
+                break;
+            case 1:
+                rtf.insert(at, pieces[next(std::size(pieces))]);
+                break;
+            default: { // the digits of a hex escape lost or overwritten
+                const qsizetype escape = rtf.indexOf("\\'", at);
+                if (escape >= 0)
+                    rtf.replace(escape + 2, std::min<qsizetype>(2, rtf.size() - escape - 2),
+                                pieces[next(std::size(pieces))].left(next(3)));
+                break;
+            }
+            }
+        }
+        const QByteArray out = filler.fill(rtf);
+        if (groupBraces(out) != groupBraces(rtf)) {
+            ++failures;
+            ADD_FAILURE() << "template: " << rtf.toStdString() << "\nfilled:   " << out.toStdString();
+        }
+    }
+}
+
+TEST(RtfFiller, ControlWordEndsAfterThirtyTwoLetters)
+{
+    // Letters beyond the 32nd are text, so a value put right after them needs no delimiter.
+    const QByteArray word = "\\" + QByteArray(32, 'a') + "bbbb";
+    RtfFiller filler;
+    filler.setVariable(u8("X"), u8("Ivan"));
+    EXPECT_EQ(filler.fill("{\\rtf1 " + word + "\\{\\{X\\}\\}\\par}"), "{\\rtf1 " + word + "Ivan\\par}");
+    EXPECT_EQ(filler.fill("{\\rtf1 \\b\\{\\{X\\}\\}\\par}"), QByteArray("{\\rtf1 \\b Ivan\\par}"));
+}
+
+namespace {
+
 // Every variable of an answer letter, as the shipped fixtures use them.
 const std::pair<const char*, const char*> kAnswerValues[] = {
     {"Учреждение", "Государственный архив Тверской области"},

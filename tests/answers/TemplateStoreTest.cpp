@@ -116,6 +116,33 @@ TEST_F(Store, CacheFileIsWrittenOnceFromTheStoredRowAndNewRowsAreStoredFirst)
     EXPECT_TRUE(QFileInfo::exists(apath));
 }
 
+TEST_F(Store, CacheFileCutShortIsWrittenAgainFromTheStoredRow)
+{
+    // What a full disk leaves: nothing, or the first part of the template. An edited working
+    // copy, shorter or not, stays (the test above).
+    TemplateStore store(*dm);
+    store.AddTemplateFromFile(folder.file(u8("шаблоны/Ответ.rtf")));
+    store.AddQuestionnaireFromFile(folder.file(u8("шаблоны/Ответ.rtf")));
+    store.PostQuestionnaire();
+    const QString answer = store.AnswerTemplateFile();
+    const QString questionnaire = store.QuestionnaireTemplateFile();
+    for (const QByteArray& damaged : {QByteArray(), kAnswerRtf.left(20)}) {
+        SCOPED_TRACE(damaged.size());
+        for (const QString& path : {answer, questionnaire}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(damaged);
+        }
+        EXPECT_EQ(store.AnswerTemplateFile(), answer);
+        EXPECT_EQ(store.QuestionnaireTemplateFile(), questionnaire);
+        for (const QString& path : {answer, questionnaire}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), kAnswerRtf) << path.toStdString();
+        }
+    }
+}
+
 TEST_F(Store, CopiesOfAnswerTemplatesAreStoredAtOnceAndQuestionnaireCopiesLoseTheirTopic)
 {
     TemplateStore store(*dm);

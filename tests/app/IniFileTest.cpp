@@ -2,6 +2,7 @@
 #include "app/Error.h"
 #include "app/IniFile.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,39 @@ TEST(Codepage, WriteFileAtomicallyReportsAFailureInRussian)
         cp1251::writeFileAtomically(path, "x");
         FAIL() << "no error";
     } catch (const velmora::Error& e) {
-        EXPECT_EQ(e.text(), u8("Не удалось записать файл ") + QDir::toNativeSeparators(path));
+        EXPECT_EQ(e.text(), u8("Не удалось записать файл ") + QDir::toNativeSeparators(path)
+                                + u8(": папка не найдена"));
+    }
+}
+
+TEST(Codepage, WriteFileAtomicallyKeepsTheOldFileWhenTheDiskIsFull)
+{
+    // The child may write 4 KiB per file. Less than Qt's write buffer reaches the disk only at
+    // the final flush; more is written at once.
+    constexpr rlim_t kLimit = 4096;
+    const QByteArray old = "[SQL]\r\ndatabase=office\r\n";
+    struct Case { const char* title; qsizetype size; };
+    const Case cases[] = {{"fails at the final flush", 10000}, {"fails while writing", 300000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempFolder folder;
+        folder.write("Inquiry.ini", old);
+        const QString path = folder.file("Inquiry.ini");
+        const QString error = velmora::test::inChild([&]() -> QString {
+            if (!velmora::test::limitFileSize(kLimit))
+                return "setrlimit failed";
+            try {
+                cp1251::writeFileAtomically(path, QByteArray(c.size, 'x'));
+            } catch (const velmora::Error& e) {
+                return e.text();
+            }
+            return "no error";
+        });
+        EXPECT_EQ(error.toStdString(), (u8("Не удалось записать файл ") + QDir::toNativeSeparators(path)
+                                        + u8(": превышен допустимый размер файла")).toStdString());
+        EXPECT_EQ(folder.read("Inquiry.ini"), old);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Inquiry.ini"}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/Error.h"
 #include "app/Settings.h"
 
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,7 +279,8 @@ TEST(Settings, WriteFailureIsReportedInRussian)
         Settings(missing).setText(IniKey::City, "x");
         FAIL() << "no error";
     } catch (const velmora::Error& e) {
-        EXPECT_EQ(e.text(), u8("Не удалось записать файл ") + QDir::toNativeSeparators(missing + "/Inquiry.ini"));
+        EXPECT_EQ(e.text(), u8("Не удалось записать файл ") + QDir::toNativeSeparators(missing + "/Inquiry.ini")
+                                + u8(": папка не найдена"));
     }
 }
 
@@ -300,14 +302,27 @@ TEST(Settings, UnreadableFileIsNotOverwritten)
     }
     QDir().rmdir(path);
 
+    // A file its user may write but not read, in a folder the user may write to.
     const QByteArray content = "[COMMON]\r\nCity=keep\r\n";
     folder.write("Inquiry.ini", content);
     QFile::setPermissions(path, QFile::WriteOwner);
-    QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "file permissions do not apply to this user";
-    EXPECT_EQ(settings.text(IniKey::City), "");
-    EXPECT_THROW(settings.setText(IniKey::Region, "x"), velmora::Error);
+    ASSERT_TRUE(velmora::test::handToUnprivilegedUser(folder.path()));
+    ASSERT_TRUE(velmora::test::handToUnprivilegedUser(path));
+    const QString outcome = velmora::test::inChild([&]() -> QString {
+        if (!velmora::test::dropRootPrivileges())
+            return "cannot drop root privileges";
+        if (QFile probe(path); probe.open(QIODevice::ReadOnly))
+            return "the file is readable";
+        if (settings.text(IniKey::City) != "")
+            return "not the default";
+        try {
+            settings.setText(IniKey::Region, "x");
+        } catch (const velmora::Error&) {
+            return "refused";
+        }
+        return "written";
+    });
+    EXPECT_EQ(outcome.toStdString(), "refused");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(folder.read("Inquiry.ini"), content);
 }
