@@ -1,5 +1,6 @@
 #include "data/InquiryDeletion.h"
 
+#include "app/Codepage.h"
 #include "app/Error.h"
 #include "data/DataModule.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velmora {
 
@@ -142,11 +142,11 @@ QString DeleteInquiry(DataModule& dm, const QString& answerPath)
         text += QStringLiteral("Файлы перенесены в эту папку:\n  ") + moved.join(QStringLiteral("\n  ")) + QLatin1Char('\n');
     text += describe(deleted);
     const QString listPath = stem + QStringLiteral(".txt");
-    QSaveFile list(listPath);
-    const QByteArray bytes = text.toUtf8();
-    if (!list.open(QIODevice::WriteOnly) || list.write(bytes) != bytes.size() || !list.commit())
-        throw Error(QStringLiteral("Обращение %1 удалено, но список его полей не записан в файл %2: %3")
-                        .arg(number, listPath, list.errorString()));
+    try {
+        cp1251::writeFileAtomically(listPath, text.toUtf8()); // the list is UTF-8; the helper only replaces safely
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Обращение %1 удалено, но список его полей не записан: %2").arg(number, e.text()));
+    }
     return listPath;
 }
 

@@ -2,6 +2,7 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,6 @@
 #include <QFileInfo>
 
 #include <functional>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace velmora;
 using velmora::test::TempFolder;
@@ -341,24 +339,16 @@ TEST_F(DataModuleStart, ReadOnlyDatabaseIsReportedAtStart)
         QFile::setPermissions(folder.file(f), QFileDevice::Permissions(0x7777));
     QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
+    const QString outcome = velmora::test::inChild([&]() -> QString {
+        if (!velmora::test::dropRootPrivileges())
+            return QStringLiteral("could not drop privileges");
         DataModule dm(folder.path());
         try {
             dm.DataModuleCreate();
-        } catch (...) {
-            _exit(4);
+        } catch (const Error& e) {
+            return e.text();
         }
-        const QStringList w = dm.startupWarnings();
-        const bool said = !w.isEmpty() && w[0].contains(QStringLiteral("открыт только для чтения"))
-            && w[0].contains(db);
-        _exit(said ? 0 : 5);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not drop privileges, 4: start failed, 5: not reported";
+        return dm.startupWarnings().value(0);
+    });
+    EXPECT_TRUE(outcome.contains(QStringLiteral("открыт только для чтения")) && outcome.contains(db)) << outcome.toStdString();
 }
