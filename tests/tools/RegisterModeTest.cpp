@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <sys/types.h>
 
 using velmora::test::TempFolder;
 
@@ -16,6 +25,33 @@ QProcess* startDemo(const QStringList& args)
     auto* p = new QProcess;
     p->start(kDemo, args);
     return p;
+}
+
+// Kinds without their own numbering share group 0.
+const QString kNumberingGroup = QStringLiteral("CASE WHEN inquiry_type IN (SELECT id FROM v_inqtype WHERE own_numeration = 0) "
+                                               "THEN 0 ELSE inquiry_type END");
+
+// Within each numbering group a number and duplicate count occur once, and the numbers run without gaps.
+void expectNumberingIntact(velmora::Database& db, const QString& table)
+{
+    const auto repeats = db.rows(QStringLiteral("SELECT %1 AS g, reg_id, IFNULL(count, 1) FROM %2 GROUP BY 1, 2, 3 "
+                                                "HAVING COUNT(*) > 1").arg(kNumberingGroup, table));
+    EXPECT_TRUE(repeats.isEmpty()) << repeats.size() << " repeated numbers";
+    for (const auto& r : repeats)
+        ADD_FAILURE() << "group " << r[0].toInt() << " number " << r[1].toInt() << " count " << r[2].toInt() << " repeated";
+    const auto gaps = db.rows(QStringLiteral("SELECT g, COUNT(DISTINCT reg_id), MAX(reg_id) FROM "
+                                             "(SELECT %1 AS g, reg_id FROM %2) GROUP BY g").arg(kNumberingGroup, table));
+    for (const auto& g : gaps)
+        EXPECT_EQ(g[1].toInt(), g[2].toInt()) << "gaps in numbering group " << g[0].toInt();
+}
+
+QStringList registerArgs(int count, const QString& folder, bool secondUser)
+{
+    QStringList args{QStringLiteral("--register"), QString::number(count)};
+    if (secondUser)
+        args << QStringLiteral("--user") << QStringLiteral("Иванова Мария Петровна") << QStringLiteral("--password")
+             << QStringLiteral("3333");
+    return args << folder;
 }
 
 } // namespace
@@ -48,16 +84,85 @@ TEST(RegisterMode, TwoProcessesNeverStoreTheSameNumber)
 
     db.open(folder.file(QStringLiteral("inquiry.sdb")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), before + 2 * kEach);
-    // Within each numbering group a number and duplicate count occur once, and the numbers run without gaps.
-    const QString groups = QStringLiteral("CASE WHEN inquiry_type IN (SELECT id FROM v_inqtype WHERE own_numeration = 0) "
-                                          "THEN 0 ELSE inquiry_type END");
-    const auto repeats = db.rows(QStringLiteral("SELECT %1 AS g, reg_id, IFNULL(count, 1) FROM %2 GROUP BY 1, 2, 3 "
-                                                "HAVING COUNT(*) > 1").arg(groups, table));
-    EXPECT_TRUE(repeats.isEmpty()) << repeats.size() << " repeated numbers";
-    const auto gaps = db.rows(QStringLiteral("SELECT g, COUNT(DISTINCT reg_id), MAX(reg_id) FROM "
-                                             "(SELECT %1 AS g, reg_id FROM %2) GROUP BY g").arg(groups, table));
-    for (const auto& g : gaps)
-        EXPECT_EQ(g[1].toInt(), g[2].toInt()) << "gaps in numbering group " << g[0].toInt();
+    expectNumberingIntact(db, table);
+}
+
+// Workstations killed at random moments while registering. Whatever a killed one left
+// half-written (a hot journal, a held lock) must be undone by the next opener: nothing lost,
+// no half rows, no repeated or skipped numbers, and registration goes on afterwards.
+TEST(RegisterMode, KilledWorkstationsLeaveTheFileConsistent)
+{
+    TempFolder folder;
+    std::unique_ptr<QProcess> make(startDemo({QStringLiteral("--inquiries"), QStringLiteral("50"), QStringLiteral("--force"),
+                                              folder.path()}));
+    ASSERT_TRUE(make->waitForFinished(60000));
+    ASSERT_EQ(make->exitCode(), 0) << make->readAllStandardError().toStdString();
+
+    const QString file = folder.file(QStringLiteral("inquiry.sdb"));
+    velmora::Database db;
+    db.open(file);
+    const QString table = db.tables(QStringLiteral("inquiries%")).last();
+    const QString countSql = QStringLiteral("SELECT COUNT(*) FROM ") + table;
+    const int demoRows = db.scalar(countSql).toInt();
+    const qint64 lastDemoId = db.scalar(QStringLiteral("SELECT MAX(id) FROM ") + table).toLongLong();
+    db.close();
+
+    // Fixed seed: the same kill moments every run; only the machine's timing varies.
+    std::mt19937 random(1957);
+    std::uniform_int_distribution<int> killAfterMs(50, 800);
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // Far more than can be registered before the kill.
+        std::unique_ptr<QProcess> a(startDemo(registerArgs(5000, folder.path(), true)));
+        std::unique_ptr<QProcess> b(startDemo(registerArgs(5000, folder.path(), false)));
+        ASSERT_TRUE(a->waitForStarted(10000));
+        ASSERT_TRUE(b->waitForStarted(10000));
+        QElapsedTimer clock;
+        clock.start();
+        std::pair<int, QProcess*> kills[] = {{killAfterMs(random), a.get()}, {killAfterMs(random), b.get()}};
+        std::sort(std::begin(kills), std::end(kills), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [at, p] : kills) {
+            const qint64 wait = at - clock.elapsed();
+            if (wait > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            if (p->state() == QProcess::Running)
+                ::kill(pid_t(p->processId()), SIGKILL);
+        }
+        for (QProcess* p : {a.get(), b.get()}) {
+            ASSERT_TRUE(p->waitForFinished(10000));
+            // One that ended before its kill (at start-up) must have ended cleanly.
+            if (p->exitStatus() == QProcess::NormalExit) {
+                EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            }
+        }
+    }
+
+    db.open(file);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(db.scalar(countSql + QStringLiteral(" WHERE id <= ?1"), {lastDemoId}).toInt(), demoRows)
+        << "rows stored before the kills were lost";
+    EXPECT_EQ(db.scalar(countSql + QStringLiteral(" WHERE reg_id IS NULL OR reg_date IS NULL OR inquiry_type IS NULL "
+                                                  "OR registar_id IS NULL")).toInt(), 0)
+        << "half rows";
+    // A registered row carries everything the card and the registrar set, or is not there.
+    EXPECT_EQ(db.scalar(countSql + QStringLiteral(" WHERE id > ?1 AND (subject IS NULL OR declarant IS NULL "
+                                                  "OR source_id IS NULL OR topic_id IS NULL OR status_id IS NULL "
+                                                  "OR due_date IS NULL)"), {lastDemoId}).toInt(), 0)
+        << "half rows among the registered ones";
+    expectNumberingIntact(db, table);
+    const int before = db.scalar(countSql).toInt();
+    db.close();
+
+    constexpr int kFinal = 20;
+    std::unique_ptr<QProcess> last(startDemo(registerArgs(kFinal, folder.path(), true)));
+    ASSERT_TRUE(last->waitForFinished(60000));
+    EXPECT_EQ(last->exitCode(), 0) << last->readAllStandardError().toStdString() << last->readAllStandardOutput().toStdString();
+
+    db.open(file);
+    EXPECT_EQ(db.scalar(countSql).toInt(), before + kFinal);
+    expectNumberingIntact(db, table);
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 TEST(RegisterMode, WrongPasswordFailsClearly)
