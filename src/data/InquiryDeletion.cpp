@@ -84,6 +84,8 @@ QString DeleteInquiry(DataModule& dm, const QString& answerPath)
     // Everything of the inquiry, read under the write lock so the list is what was deleted.
     QList<TableRows> deleted;
     {
+        // Like a post, a deletion on a file another workstation holds gives up within a second.
+        ScopedBusyTimeout shortWait(db, 1000);
         Transaction tx(db, Transaction::Mode::Immediate);
         deleted << readRows(db, dm.inquiriesTable(), QStringLiteral("id"), id);
         for (const char* base : {"executives", "orders", "documents"})
