@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Codepage.h"
 #include "app/Settings.h"
+#include "data/Passwords.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -161,6 +162,7 @@ void DataModule::DataModuleCreate()
     } catch (const DbError& e) {
         throw Error(settingsReadFailure(e));
     }
+    hashPlainPasswords();
     zUsers->open();
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
@@ -353,10 +355,47 @@ bool DataModule::SignIn(const QString& name, const QString& password)
     if (found.size() != 1)
         return false;
     const QVariantList& row = found.first();
-    if (row[2].toString() != password)
+    const QString stored = row[2].toString();
+    if (!passwords::matches(stored, password))
         return false;
     m_values.user = CurrentUser{quint16(row[0].toLongLong()), row[1].toString(), quint16(row[3].toLongLong())};
+    if (passwords::needsHash(stored)) {
+        // A password set by an older version is hashed at its first use; failing that, next time.
+        try {
+            m_db.exec(QStringLiteral("UPDATE v_user SET password = ?1 WHERE id = ?2 AND password = ?3"),
+                      {passwords::hash(password), row[0], stored});
+        } catch (const Error&) {
+        }
+    }
     return true;
+}
+
+void DataModule::hashPlainPasswords()
+{
+    // Hash first, without the write lock (each hash takes a noticeable moment), then write all
+    // in one short transaction; a password changed meanwhile by another workstation is left to it.
+    QList<QVariantList> plain;
+    try {
+        for (const QVariantList& row : m_db.rows(QStringLiteral("SELECT id, password FROM v_user")))
+            if (passwords::needsHash(row[1].toString()))
+                plain << QVariantList{passwords::hash(row[1].toString()), row[0], row[1]};
+        if (plain.isEmpty())
+            return;
+        Transaction tx(m_db, Transaction::Mode::Immediate);
+        for (const QVariantList& change : plain)
+            m_db.exec(QStringLiteral("UPDATE v_user SET password = ?1 WHERE id = ?2 AND password = ?3"), change);
+        tx.commit();
+    } catch (const DbError&) {
+        // A read-only or busy file keeps them for the next start; sign-in still checks plain ones.
+    }
+}
+
+void DataModule::ChangeOwnPassword(const QString& current, const QString& fresh)
+{
+    const QString stored = m_db.scalar(QStringLiteral("SELECT password FROM v_user WHERE id = ?1"), {m_values.user.id}).toString();
+    if (!passwords::matches(stored, current))
+        throw Error(QStringLiteral("Текущий пароль указан неверно."));
+    m_db.exec(QStringLiteral("UPDATE v_user SET password = ?1 WHERE id = ?2"), {passwords::hash(fresh), m_values.user.id});
 }
 
 bool DataModule::AutoSignIn(const QString& name, const QString& password)
@@ -365,7 +404,7 @@ bool DataModule::AutoSignIn(const QString& name, const QString& password)
     for (int r = 0; r < zUsers->recordCount(); ++r) {
         if (zUsers->valueAt(r, nameCol).toString() != name)
             continue;
-        if (zUsers->valueAt(r, passwordCol).toString() != password)
+        if (!passwords::matches(zUsers->valueAt(r, passwordCol).toString(), password))
             return false;
         m_values.user = CurrentUser{quint16(zUsers->valueAt(r, 0).toLongLong()), name,
                                     quint16(zUsers->valueAt(r, accessCol).toLongLong())};

@@ -61,6 +61,8 @@ public:
     // --- sign-in ---
     bool SignIn(const QString& name, const QString& password);
     bool AutoSignIn(const QString& name, const QString& password);
+    // The signed-in user's own password; throws when `current` is not the stored one.
+    void ChangeOwnPassword(const QString& current, const QString& fresh);
     const CurrentUser& user() const { return m_values.user; }
 
     // --- lookup lists: names 0 user, 1 topic, 2 source, 3 status, 4 result, 5 sentby ---
@@ -145,6 +147,7 @@ protected:
     void readSettingsRows();
     QString settingsReadFailure(const DbError& e) const;
     void checkWritable();
+    void hashPlainPasswords();
     void fillNewInquiry();
     void fillCopy(bool duplicate, qint64 regId, int regYear, const QVariantMap& copied, int count);
     void openLists();

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -36,6 +37,16 @@ AuthForm::AuthForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     btnOk->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
 
+    lblWait = new QLabel(this);
+    lblWait->setObjectName(QStringLiteral("lblWait"));
+    m_clock.start();
+    clock = [this] { return m_clock.elapsed(); };
+    // The countdown of a delayed name goes on by itself.
+    m_tick = new QTimer(this);
+    m_tick->setInterval(500);
+    connect(m_tick, &QTimer::timeout, this, &AuthForm::showWait);
+    connect(cbUsername, &QComboBox::currentTextChanged, this, &AuthForm::showWait);
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Пользователь"), cbUsername);
     form->addRow(QStringLiteral("Пароль"), edPassword);
@@ -45,6 +56,7 @@ AuthForm::AuthForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(lblWait);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -77,7 +89,12 @@ void AuthForm::btnOkClick()
 {
     guarded(this, [this] {
         const QString name = cbUsername->currentText();
+        if (m_delay.secondsLeft(name, clock()) > 0) {
+            showWait();
+            return;
+        }
         if (m_dm->SignIn(name, edPassword->text())) {
+            m_delay.succeeded(name);
             // Signed in even if the file cannot be written; that error is shown on its own.
             accept();
             Settings ini(m_dm->values().baseFolder);
@@ -85,12 +102,26 @@ void AuthForm::btnOkClick()
             ini.setText(IniKey::LastUser, name);
             return;
         }
+        // Each failure makes the next attempt for the name wait longer, so guessing is slow.
+        m_delay.failed(name, clock());
         Desktop::instance().message(this, QStringLiteral("Авторизация"),
                                     QStringLiteral("Пароль не верен, попробуйте еще раз"),
                                     Desktop::Icon::Information);
         edPassword->clear();
         edPassword->setFocus();
+        showWait();
     });
+}
+
+void AuthForm::showWait()
+{
+    const int left = m_delay.secondsLeft(cbUsername->currentText(), clock());
+    lblWait->setText(left > 0 ? QStringLiteral("Следующая попытка через %1 с").arg(left) : QString());
+    btnOk->setEnabled(left == 0);
+    if (left > 0 && !m_tick->isActive())
+        m_tick->start();
+    else if (left == 0)
+        m_tick->stop();
 }
 
 } // namespace velmora

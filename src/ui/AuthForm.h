@@ -1,8 +1,15 @@
 #pragma once
 
+#include "data/Passwords.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
+
+#include <functional>
 
 class QComboBox;
+class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 
@@ -16,9 +23,13 @@ class AuthForm : public QDialog {
 public:
     explicit AuthForm(DataModule* dm, QWidget* parent = nullptr);
 
+    // Milliseconds of a monotonic clock; tests replace it so that nobody waits.
+    std::function<qint64()> clock;
+
 public Q_SLOTS:
     void FormShow();
     void btnOkClick();
+    void showWait();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -29,6 +40,10 @@ private:
     QLineEdit* edPassword;
     QPushButton* btnOk;
     QPushButton* btnCancel;
+    QLabel* lblWait;
+    QTimer* m_tick;
+    QElapsedTimer m_clock;
+    SignInDelay m_delay;
 };
 
 } // namespace velmora

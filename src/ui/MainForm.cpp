@@ -1,5 +1,7 @@
 #include "ui/MainForm.h"
 
+#include "ui/PasswordDialog.h"
+
 #include "app/Clock.h"
 #include "answers/AnswerDocuments.h"
 #include "answers/AttachedDocuments.h"
@@ -303,6 +305,10 @@ void MainForm::buildMenus()
     reports->addActions({actReport, actChart});
     QMenu* setup = menuBar()->addMenu(QStringLiteral("Настройка"));
     setup->addActions({actUsers, actVocab, actTemplates, actSetup});
+    setup->addSeparator();
+    actChangePassword = makeAction("actChangePassword", QStringLiteral("Сменить пароль..."));
+    setup->addAction(actChangePassword);
+    connect(actChangePassword, &QAction::triggered, this, &MainForm::actChangePasswordExecute);
     QMenu* help = menuBar()->addMenu(QStringLiteral("Справка"));
     help->addActions({actHelp, actAbout});
 
@@ -715,6 +721,7 @@ void MainForm::applyRights()
     const quint16 role = m_dm ? m_dm->user().role : 0;
     const bool attached = m_dm != nullptr;
     actUsers->setEnabled(attached && role >= RoleAdministrator);
+    actChangePassword->setEnabled(attached);
     // Reference books and settings come with their windows; until then they stay off.
     actVocab->setEnabled(false);
     actSetup->setEnabled(false);
@@ -1190,6 +1197,20 @@ void MainForm::miShowAnswerClick()
         if (answer == Desktop::Yes && m_cardOpener)
             m_cardOpener();
     });
+}
+
+void MainForm::actChangePasswordExecute()
+{
+    if (!m_dm || !actChangePassword->isEnabled())
+        return;
+    PasswordDialog dialog(QStringLiteral("Смена пароля"), true, false, this);
+    while (dialog.exec() == QDialog::Accepted) {
+        if (guarded(this, [&] { m_dm->ChangeOwnPassword(dialog.currentPassword(), dialog.newPassword()); })) {
+            Desktop::instance().message(this, QStringLiteral("Смена пароля"), QStringLiteral("Пароль изменён."),
+                                        Desktop::Icon::Information);
+            return;
+        }
+    }
 }
 
 void MainForm::actUsersExecute()

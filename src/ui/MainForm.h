@@ -118,6 +118,7 @@ public Q_SLOTS:
     void miInqDelClick();
     void miShowAnswerClick();
     void actUsersExecute();
+    void actChangePasswordExecute();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -158,6 +159,7 @@ public:
         *actExpiresThisWeek, *actOverDue, *actDue, *act3Days, *act10Days, *actMonth, *actMoreThanMonth, *act45Days,
         *actFullList;
     QAction *actReport, *actChart, *actUsers, *actVocab, *actTemplates, *actSetup, *actHelp, *actAbout;
+    QAction* actChangePassword = nullptr;
     QAction *miInqForm, *miShowAnswer, *miInqDuplicate, *miInqCopy, *miFull, *miInqDel, *miRefresh;
     QActionGroup* m_quickGroup = nullptr;
 

@@ -1,5 +1,8 @@
 #include "ui/UsersForm.h"
 
+#include "data/Passwords.h"
+#include "ui/PasswordDialog.h"
+
 #include "data/DataModule.h"
 #include "ui/DataBinder.h"
 #include "ui/DatasetModel.h"
@@ -12,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -57,8 +61,12 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     edName = new QLineEdit(this);
     edName->setObjectName(QStringLiteral("edName"));
     edName->setToolTip(QStringLiteral("Указывайте в той форме, в которой хотите, чтобы вставлялось в ответ"));
-    edPassword = new QLineEdit(this);
-    edPassword->setObjectName(QStringLiteral("edPassword"));
+    // A stored password is never shown, only whether there is one.
+    lblPassword = new QLabel(this);
+    lblPassword->setObjectName(QStringLiteral("lblPassword"));
+    btnSetPassword = new QPushButton(QStringLiteral("Задать пароль..."), this);
+    btnSetPassword->setObjectName(QStringLiteral("btnSetPassword"));
+    btnSetPassword->setAutoDefault(false);
     cbAccess = new QComboBox(this);
     cbAccess->setObjectName(QStringLiteral("cbAccess"));
     const QStringList roles = {QStringLiteral("Просмотр"), QStringLiteral("Исполнитель"),
@@ -90,7 +98,10 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("ФИО"), edName);
-    form->addRow(QStringLiteral("Пароль"), edPassword);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(lblPassword, 1);
+    passwordRow->addWidget(btnSetPassword);
+    form->addRow(QStringLiteral("Пароль"), passwordRow);
     form->addRow(QStringLiteral("Доступ"), cbAccess);
     form->addRow(QStringLiteral("Должность"), cbPosition);
     form->addRow(QStringLiteral("Отдел"), cbDepartment);
@@ -114,7 +125,6 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
 
     m_binder = new DataBinder(zUserEdit, this);
     m_binder->bindLineEdit(edName, QStringLiteral("user_name"));
-    m_binder->bindLineEdit(edPassword, QStringLiteral("password"));
     m_binder->bindComboKey(cbAccess, QStringLiteral("access"));
     m_binder->bindComboText(cbPosition, QStringLiteral("position"));
     m_binder->bindComboText(cbDepartment, QStringLiteral("department"));
@@ -122,6 +132,10 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     m_binder->bindCheckBox(chbHidden, QStringLiteral("hidden"));
 
     connect(btnNewUser, &QPushButton::clicked, this, &UsersForm::btnNewUserClick);
+    connect(btnSetPassword, &QPushButton::clicked, this, &UsersForm::btnSetPasswordClick);
+    for (auto signal : {&Dataset::currentChanged, &Dataset::rowChanged})
+        connect(zUserEdit, signal, this, &UsersForm::showPasswordState);
+    connect(zUserEdit, &Dataset::stateChanged, this, &UsersForm::showPasswordState);
     connect(btnDelUser, &QPushButton::clicked, this, &UsersForm::btnDelUserClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -185,6 +199,28 @@ void UsersForm::btnNewUserClick()
         m_binder->refresh();
         edName->setFocus();
         edName->selectAll();
+    });
+}
+
+void UsersForm::showPasswordState()
+{
+    const bool has = zUserEdit->isOpen() && zUserEdit->recNo() >= 0
+        && !zUserEdit->text(QStringLiteral("password")).isEmpty();
+    lblPassword->setText(has ? QStringLiteral("задан") : QStringLiteral("не задан"));
+    btnSetPassword->setEnabled(zUserEdit->isOpen() && zUserEdit->recNo() >= 0);
+}
+
+void UsersForm::btnSetPasswordClick()
+{
+    if (zUserEdit->recNo() < 0)
+        return;
+    PasswordDialog dialog(QStringLiteral("Пароль пользователя %1").arg(zUserEdit->text(QStringLiteral("user_name"))),
+                          false, true, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    guarded(this, [&] {
+        zUserEdit->setValue(QStringLiteral("password"), passwords::hash(dialog.newPassword()));
+        showPasswordState();
     });
 }
 

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -29,6 +30,8 @@ public Q_SLOTS:
     void FormHide();
     void btnNewUserClick();
     void btnDelUserClick();
+    void btnSetPasswordClick();
+    void showPasswordState();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -38,7 +41,8 @@ private:
     DataModule* m_dm;
     QTableView* grUserList;
     QLineEdit* edName;
-    QLineEdit* edPassword;
+    QLabel* lblPassword;
+    QPushButton* btnSetPassword;
     QComboBox* cbAccess;
     QComboBox* cbPosition;
     QComboBox* cbDepartment;

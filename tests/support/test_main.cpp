@@ -8,6 +8,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    // Password hashing at its lowest cost: the suite signs in hundreds of times, child programs too.
+    if (qgetenv("VELMORA_PASSWORD_COST").isEmpty())
+        qputenv("VELMORA_PASSWORD_COST", "minimal");
 #ifdef VELMORA_TESTS_WITH_WIDGETS
     QApplication app(argc, argv);
 #else

@@ -2,16 +2,19 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "data/Passwords.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/AuthForm.h"
+#include "ui/PasswordDialog.h"
 #include "ui/UsersForm.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -68,11 +71,25 @@ TEST_F(SignInWindows, WrongPasswordAsksAgainThenSignsInAndRemembersUser)
     EXPECT_EQ(user->count(), 2); // every user, from LookupList
     EXPECT_TRUE(password->hasFocus() || QApplication::focusWidget() == password || !form.isActiveWindow());
 
+    qint64 now = 0;
+    form.clock = [&] { return now; };
+    auto* wait = child<QLabel>(form, "lblWait");
     for (int attempt = 0; attempt < 3; ++attempt) {
         password->setText(QStringLiteral("нет"));
         QTest::keyClick(password, Qt::Key_Return);
         EXPECT_TRUE(form.isVisible());
         EXPECT_TRUE(password->text().isEmpty());
+        // Each failure makes the name wait longer; an attempt before that checks nothing.
+        const int seconds = 1 << attempt;
+        EXPECT_EQ(wait->text(), QStringLiteral("Следующая попытка через %1 с").arg(seconds));
+        EXPECT_FALSE(child<QPushButton>(form, "btnOk")->isEnabled());
+        password->setText(QStringLiteral("2222"));
+        QTest::keyClick(password, Qt::Key_Return);
+        EXPECT_EQ(dm->user().id, 0);
+        EXPECT_EQ(desktop.messages.size(), attempt + 1);
+        now += seconds * 1000;
+        form.showWait();
+        EXPECT_TRUE(wait->text().isEmpty());
     }
     ASSERT_EQ(desktop.messages.size(), 3);
     EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Авторизация"));
@@ -188,6 +205,63 @@ TEST_F(SignInWindows, BlankNameOfAUserIsRefused)
         form.hide();
     }
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM v_user WHERE user_name = 'Петров Сергей Николаевич'")).toInt(), 1);
+}
+
+// The users window never puts a stored password into a widget; it says whether one is set, and
+// "Задать пароль..." takes a new one typed twice alike.
+TEST_F(SignInWindows, UsersWindowSetsPasswordsButNeverShowsThem)
+{
+    const QString hash = dm->db().scalar(QStringLiteral("SELECT password FROM v_user WHERE id = 2")).toString();
+    ASSERT_TRUE(passwords::isHash(hash));
+    {
+        UsersForm form(dm.get());
+        form.show();
+        ASSERT_TRUE(form.zUserEdit->locateId(2));
+        EXPECT_EQ(child<QLabel>(form, "lblPassword")->text(), QStringLiteral("задан"));
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            QString shown;
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                shown = e->text();
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                shown = l->text();
+            else if (auto* c = qobject_cast<QComboBox*>(w))
+                shown = c->currentText();
+            EXPECT_FALSE(shown.contains(QStringLiteral("2222")) || shown.contains(QStringLiteral("$argon2")))
+                << w->objectName().toStdString();
+        }
+
+        // Two different entries are refused; the same twice is stored as a hash.
+        QStringList problems;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->edNew->setText(QStringLiteral("раз"));
+            dialog->edRepeat->setText(QStringLiteral("два"));
+            dialog->btnOk->click();
+            problems << dialog->lblProblem->text();
+            dialog->edRepeat->setText(QStringLiteral("раз"));
+            dialog->btnOk->click();
+        });
+        child<QPushButton>(form, "btnSetPassword")->click();
+        EXPECT_EQ(problems, QStringList{QStringLiteral("Пароли не совпадают")});
+        form.hide();
+    }
+    EXPECT_TRUE(dm->SignIn(QStringLiteral("Петров Сергей Николаевич"), QStringLiteral("раз")));
+    {
+        UsersForm form(dm.get());
+        form.show();
+        ASSERT_TRUE(form.zUserEdit->locateId(2));
+        // Both fields left empty remove the password.
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->btnOk->click();
+        });
+        child<QPushButton>(form, "btnSetPassword")->click();
+        EXPECT_EQ(child<QLabel>(form, "lblPassword")->text(), QStringLiteral("не задан"));
+        form.hide();
+    }
+    EXPECT_TRUE(dm->SignIn(QStringLiteral("Петров Сергей Николаевич"), QString()));
 }
 
 // The real program, started in a folder: that folder is its base folder.
