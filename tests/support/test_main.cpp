@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#ifdef VELMORA_TESTS_WITH_WIDGETS
+#include "ui/Russian.h"
+#endif
+
 // Window tests need a QApplication; the others get along with it as well.
 int main(int argc, char** argv)
 {
@@ -10,6 +14,8 @@ int main(int argc, char** argv)
                                                                     : qgetenv("QT_QPA_PLATFORM"));
 #ifdef VELMORA_TESTS_WITH_WIDGETS
     QApplication app(argc, argv);
+    // Windows are tested as the program shows them: in Russian, whatever the machine says.
+    velmora::installRussian(app);
 #else
     QCoreApplication app(argc, argv);
 #endif
