@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "ui/AddressForm.h"
 #include "ui/DataBinder.h"
+#include "ui/DateBox.h"
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,7 +46,6 @@ namespace {
 
 const QColor kMissingColour(255, 255, 220);
 const QString kSubjectHint = QStringLiteral("Содержание обращения");
-const QDate kBlankDate(1900, 1, 1);
 
 // The organisations box: its list is the organisations book shown as the completer's
 // popup, so that narrowing the book while typing never touches the typed text.
@@ -171,12 +170,7 @@ public:
     {
         const ColumnSpec& column = m_model->columns().at(index.column());
         if (column.dateColumn) {
-            auto* d = new QDateEdit(parent);
-            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-            d->setCalendarPopup(true);
-            d->setMinimumDate(kBlankDate);
-            d->setSpecialValueText(QStringLiteral(" "));
-            return d;
+            return new DateBox(parent);
         }
         if (!column.pickList.isEmpty()) {
             auto* box = new QComboBox(parent);
@@ -195,9 +189,8 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         const QVariant v = rawValue(index);
-        if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-            const QDate date = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-            d->setDate(date.isValid() ? date : kBlankDate);
+        if (auto* d = qobject_cast<DateBox*>(editor)) {
+            d->setDate(QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd")));
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -209,9 +202,10 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-            const QDate date = d->date();
-            model->setData(index, date <= kBlankDate ? QVariant() : QVariant(date), Qt::EditRole);
+        if (auto* d = qobject_cast<DateBox*>(editor)) {
+            // A refused text leaves the stored date as it was; the box says why.
+            if (d->commit())
+                model->setData(index, d->date().isValid() ? QVariant(d->date()) : QVariant(), Qt::EditRole);
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -220,6 +214,24 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // A refused date keeps its editor open and red instead of closing as if accepted.
+        if (auto* d = qobject_cast<DateBox*>(object)) {
+            bool leaving = false;
+            if (event->type() == QEvent::FocusOut)
+                leaving = static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            }
+            if (leaving && !d->commit())
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -311,15 +323,9 @@ W* named(W* w, const char* name)
     return w;
 }
 
-QDateEdit* dateBox(const char* name, QWidget* parent)
+DateBox* dateBox(const char* name, QWidget* parent)
 {
-    auto* d = named(new QDateEdit(parent), name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(kBlankDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setMinimumWidth(110);
-    return d;
+    return named(new DateBox(parent), name);
 }
 
 QComboBox* lookupBox(const char* name, QWidget* parent, int rows, int chars)
@@ -1281,6 +1287,20 @@ void InquiryForm::keyPressEvent(QKeyEvent* e)
 
 void InquiryForm::btnOkClick()
 {
+    // A date the box refused is not in the row: saving now would drop what the clerk typed.
+    for (DateBox* d : findChildren<DateBox*>()) {
+        if (!d->isHidden() && d->isRefused()) {
+            Desktop::instance().message(this, QStringLiteral("Неверная дата"),
+                                        QStringLiteral("Даты «%1» не существует. Исправьте её или очистите поле.")
+                                            .arg(d->text().trimmed()),
+                                        Desktop::Icon::Warning);
+            for (int i = 0; i < PageControl1->count(); ++i)
+                if (PageControl1->widget(i)->isAncestorOf(d))
+                    PageControl1->setCurrentIndex(i);
+            d->setFocus();
+            return;
+        }
+    }
     const bool org = m_orgBound && m_dm->zOrgs->isOpen();
     const QString name = zInquiry->text(QStringLiteral("declarant"));
     const QString address = edAddress->text();
@@ -1766,7 +1786,7 @@ void InquiryForm::btnAnswerClick()
         }
         if (create)
             path = docs.CreateAnswer();
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
     });
 }
 
@@ -1782,7 +1802,7 @@ void InquiryForm::btnBrowseClick()
                 QStringLiteral("Нажмите «ДА», чтобы создать новый ответ, «НЕТ» — чтобы открыть существующий"),
                 Desktop::Icon::Information, Desktop::Buttons::YesNo);
             if (answer != Desktop::Yes) {
-                Desktop::instance().openDocument(path);
+                Desktop::instance().openDocumentOrTell(this, path);
                 return;
             }
             // The old answer is replaced only by the copy of a chosen file, so cancelling the
@@ -1793,7 +1813,7 @@ void InquiryForm::btnBrowseClick()
         if (source.isEmpty())
             return;
         AnswerFromFile(*m_dm, source, path);
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
     });
 }
 
@@ -1808,7 +1828,7 @@ void InquiryForm::btnShowAnswerClick()
         }
         const CurrentUser& user = m_dm->user();
         setReadOnly(path, answerReadOnlyFor(user.role, user.id, zInquiry->integer(QStringLiteral("user_id"))));
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
     });
 }
 
@@ -1818,7 +1838,7 @@ void InquiryForm::printCard(bool open)
 {
     const QString path = AnswerDocuments(*m_dm).PrintCard();
     if (open) {
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
         return;
     }
     if (!Desktop::instance().printDocument(path))
@@ -1835,7 +1855,7 @@ void InquiryForm::btnPrintClick()
             // A questionnaire once written is the office's record: open it as it is.
             const QString questionnaire = AnswerDocuments(*m_dm).AnswerFileName(true);
             if (QFileInfo::exists(questionnaire)) {
-                Desktop::instance().openDocument(questionnaire);
+                Desktop::instance().openDocumentOrTell(this, questionnaire);
                 return;
             }
         }
@@ -1949,7 +1969,7 @@ void InquiryForm::btnViewDocClick()
         const QString target = tempFolder() + QLatin1Char('/') + QString::number(docs->integer(QStringLiteral("id")))
             + docs->text(QStringLiteral("doc_ext"));
         ExtractDocument(*m_dm, target);
-        Desktop::instance().openDocument(target);
+        Desktop::instance().openDocumentOrTell(this, target);
     });
 }
 
@@ -1973,7 +1993,7 @@ void InquiryForm::btnSaveDocClick()
         // The folder is what counts: the copy keeps the document's own title and extension.
         const QString target = QFileInfo(chosen).absolutePath() + QLatin1Char('/') + title + ext;
         ExtractDocument(*m_dm, target);
-        Desktop::instance().openDocument(target);
+        Desktop::instance().openDocumentOrTell(this, target);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "data/DataModule.h"
 #include "data/InquiryDeletion.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 #include "ui/TemplatesForm.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -443,18 +443,18 @@ void MainForm::buildSelectionPanel(QWidget* parent)
 {
     pSelect = new QWidget(parent);
     pSelect->setObjectName(QStringLiteral("pSelect"));
-    pSelect->setFixedWidth(230);
+    pSelect->setMinimumWidth(230);
     auto* l = new QVBoxLayout(pSelect);
     l->setContentsMargins(0, 0, 4, 0);
     cbPeriod = new QComboBox(pSelect);
     cbPeriod->setObjectName(QStringLiteral("cbPeriod"));
     cbPeriod->addItems({QStringLiteral("поступившие"), QStringLiteral("исполненные"), QStringLiteral("без учёта даты")});
-    dtDateStart = new QDateEdit(pSelect);
+    dtDateStart = new DateBox(pSelect);
     dtDateStart->setObjectName(QStringLiteral("dtDateStart"));
-    dtDateEnd = new QDateEdit(pSelect);
+    dtDateEnd = new DateBox(pSelect);
     dtDateEnd->setObjectName(QStringLiteral("dtDateEnd"));
-    for (QDateEdit* d : {dtDateStart, dtDateEnd}) {
-        d->setCalendarPopup(true);
+    for (DateBox* d : {dtDateStart, dtDateEnd}) {
+        d->setNullable(false);
         d->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
     }
     dtDateStart->setDate(QDate(m_today.year(), 1, 1));
@@ -927,6 +927,9 @@ void MainForm::cbParamChange(int index)
 
 void MainForm::btnSelectClick()
 {
+    // A period with a refused date would select by the date the box no longer shows.
+    if (dtDateStart->isEnabled() && (!dtDateStart->commit() || !dtDateEnd->commit()))
+        return;
     QStringList ids;
     for (int i = 0; i < chlValues->count() && i < m_selectIds.size(); ++i)
         if (chlValues->item(i)->checkState() == Qt::Checked)
@@ -1156,7 +1159,7 @@ void MainForm::miShowAnswerClick()
         if (QFileInfo::exists(path)) {
             const CurrentUser& user = m_dm->user();
             setReadOnly(path, answerReadOnlyFor(user.role, user.id, m_dm->zInquiry->integer(QStringLiteral("user_id"))));
-            Desktop::instance().openDocument(path);
+            Desktop::instance().openDocumentOrTell(this, path);
             return;
         }
         const int answer = Desktop::instance().message(this, QStringLiteral("Velmora"),

@@ -13,7 +13,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +29,7 @@ namespace velmora {
 
 class DataModule;
 class DatasetModel;
+class DateBox;
 
 // The year field: only its arrows switch the year; typing changes nothing.
 class YearSpinBox : public QSpinBox {
@@ -172,8 +173,8 @@ public:
     QLineEdit* dSource = nullptr;
     QWidget* pSelect = nullptr;
     QComboBox* cbPeriod = nullptr;
-    QDateEdit* dtDateStart = nullptr;
-    QDateEdit* dtDateEnd = nullptr;
+    DateBox* dtDateStart = nullptr;
+    DateBox* dtDateEnd = nullptr;
     QComboBox* cbParam = nullptr;
     QListWidget* chlValues = nullptr;
     QPushButton* btnSelect = nullptr;

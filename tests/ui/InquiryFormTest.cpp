@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/AddressForm.h"
+#include "ui/DateBox.h"
 #include "ui/InquiryForm.h"
 #include "ui/MainForm.h"
 
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QCompleter>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
