@@ -84,6 +84,7 @@ public Q_SLOTS:
     void pmGridMenuPopup();
     void miRefreshClick();
     void actExitExecute();
+    void FormResize();
 
     // Quick filters, "Отбор", selection panel.
     void act3DaysExecute();
@@ -113,6 +114,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -162,6 +164,7 @@ public:
     QComboBox* cbParamValue = nullptr;
     YearSpinBox* edYear = nullptr;
     QCheckBox* chbDetails = nullptr;
+    QGridLayout* m_top = nullptr;
     QTabBar* tcInqTabs = nullptr;
     QTableView* MainGrid = nullptr;
     DatasetModel* m_model = nullptr;
