@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QTimer>
 #include <QToolTip>
 
 namespace velmora {
@@ -192,8 +193,12 @@ void DateBox::setRefused(bool refused, bool tell)
                                              "дата не изменена.")
                                   .arg(text().trimmed());
     setToolTip(tip);
+    // Shown a moment later: the key that moved the focus away would close it at once.
     if (tell && isVisible())
-        QToolTip::showText(mapToGlobal(rect().bottomLeft()), tip, this);
+        QTimer::singleShot(250, this, [this] {
+            if (m_refused && isVisible())
+                QToolTip::showText(mapToGlobal(rect().bottomLeft()), toolTip(), this);
+        });
 }
 
 void DateBox::step(int steps)
@@ -291,6 +296,8 @@ void DateBox::showCalendar()
         m_calendar->setWindowFlags(Qt::Popup);
         m_calendar->setObjectName(QStringLiteral("calendar"));
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Its own typed-date editor mangles text typed into it; the box itself is for typing.
+        m_calendar->setDateEditEnabled(false);
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateBox::calendarChosen);
         connect(m_calendar, &QCalendarWidget::activated, this, &DateBox::calendarChosen);
     }

@@ -11,6 +11,7 @@
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -37,6 +38,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -177,6 +179,11 @@ public:
             for (int i = 0; i < m_names.size(); ++i)
                 box->addItem(m_names[i], m_ids.value(i).toLongLong());
             box->setMaxVisibleItems(15);
+            // A drop-down cell opens its list by itself once it is entered.
+            QTimer::singleShot(0, box, [box] {
+                if (box->isVisible())
+                    box->showPopup();
+            });
             connect(box, &QComboBox::activated, box, [this, box] {
                 auto* self = const_cast<GridDelegate*>(this);
                 Q_EMIT self->commitData(box);
@@ -675,6 +682,11 @@ void InquiryForm::buildRegisterTab()
     connect(btnAddress, &QToolButton::clicked, this, &InquiryForm::edAddressButtonClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &InquiryForm::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &InquiryForm::SpeedButton2Click);
+    // The missing-field colour goes as soon as the number is there.
+    connect(edRegNum, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            setHighlighted(edRegNum, false);
+    });
     cbStatusChange();
 }
 
@@ -854,9 +866,11 @@ void InquiryForm::buildExecutionTab()
     grOrders = named(new QTableView(gbDocs), "grOrders");
     auto* orders = new EditableGridModel(m_dm->zOrders, this);
     m_ordersModel = orders;
-    ColumnSpec given{QStringLiteral("start_date"), QStringLiteral("Поручено"), 90};
+    // The cell editor is a date box: the column holds a whole date beside its calendar button.
+    const int dateWidth = qMax(90, DateBox().sizeHint().width());
+    ColumnSpec given{QStringLiteral("start_date"), QStringLiteral("Поручено"), dateWidth};
     given.dateColumn = true;
-    ColumnSpec done{QStringLiteral("end_date"), QStringLiteral("Выполнено"), 90};
+    ColumnSpec done{QStringLiteral("end_date"), QStringLiteral("Выполнено"), dateWidth};
     done.dateColumn = true;
     ColumnSpec executive{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 230};
     executive.pickList = m_userNames;
@@ -1139,6 +1153,8 @@ int InquiryForm::execute()
 {
     if (!zInquiry->isOpen() || (!zInquiry->isEditing() && zInquiry->recNo() < 0))
         return mrCancel;
+    // Centred on the main window every time, wherever it was moved to the last time.
+    setAttribute(Qt::WA_Moved, false);
     return exec() == mrOk ? mrOk : mrCancel;
 }
 
@@ -1752,6 +1768,11 @@ void InquiryForm::cbTemplateEnter()
     guarded(this, [&] {
         TemplateStore(*m_dm).OpenAnswerTemplatesFor(zInquiry->integer(QStringLiteral("topic_id")),
                                                    zInquiry->integer(QStringLiteral("result_id")));
+    });
+    // The list drops down by itself, also when the box is reached with Tab.
+    QTimer::singleShot(0, cbTemplate, [this] {
+        if (cbTemplate->hasFocus() && cbTemplate->isEnabled() && !cbTemplate->view()->isVisible())
+            cbTemplate->showPopup();
     });
 }
 

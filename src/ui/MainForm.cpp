@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,6 +40,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -273,7 +276,9 @@ void MainForm::buildActions()
     actHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     actAbout = makeAction("actAbout", QStringLiteral("О программе"));
 
-    miInqForm = makeAction("miInqForm", QStringLiteral("Карточка"));
+    // Enter on the grid opens the card (see eventFilter); the menu names the key without
+    // binding it, as a window-wide Enter would take the key from the search field.
+    miInqForm = makeAction("miInqForm", QStringLiteral("Карточка\tEnter"));
     QFont bold = miInqForm->font();
     bold.setBold(true);
     miInqForm->setFont(bold);
@@ -515,6 +520,12 @@ void MainForm::buildJournal(QWidget* parent)
         pmGridMenu->popup(MainGrid->viewport()->mapToGlobal(p));
     });
     connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainForm::MainGridSortMarkingChanged);
+    auto* find = new QAction(QStringLiteral("Найти ..."), MainGrid);
+    find->setObjectName(QStringLiteral("actGridFind"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    MainGrid->addAction(find);
+    connect(find, &QAction::triggered, this, &MainForm::showFindDialog);
 }
 
 void MainForm::buildSelectionPanel(QWidget* parent)
@@ -595,6 +606,8 @@ void MainForm::attach(DataModule* dm)
         {QStringLiteral("due_date"), QStringLiteral("Срок ответа"), 80, true, {}, true},
     };
     m_model->setColumns(cols);
+    for (const ColumnSpec& c : cols)
+        m_titles << c.title;
     m_model->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
             return {};
@@ -856,7 +869,8 @@ void MainForm::tcInqTabsChange(int index)
         const int basis = kindBasis(kind);
         m_dm->SetInquiryKind(quint8(kind));
         const bool person = basis == 1 || basis == 4;
-        m_model->setTitle(ColSubject, person ? QStringLiteral("ФИО") : QStringLiteral("Содержание"));
+        m_titles[ColSubject] = person ? QStringLiteral("ФИО") : QStringLiteral("Содержание");
+        showSortMarks();
         fitColumns();
         cbSearchOpts->setItemText(2, person ? QStringLiteral("по ФИО") : QStringLiteral("по Содержанию"));
     });
@@ -881,20 +895,111 @@ void MainForm::MainGridSortMarkingChanged(int column)
 {
     if (!m_dm || !isSortable(column))
         return;
-    if (column != m_sortColumn) {
-        m_sortColumn = column;
-        m_sortState = 1;
+    // The title's marker moves none -> first -> second -> first; a plain click clears the
+    // other titles' markers, a Ctrl+click keeps them and takes a second-state marker away.
+    const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    int state = 0;
+    for (const auto& m : m_sortMarks)
+        if (m.first == column)
+            state = m.second;
+    const int next = state == 0 ? 1 : state == 1 ? 2 : (ctrl ? 0 : 1);
+    if (!ctrl)
+        m_sortMarks.clear();
+    auto it = std::find_if(m_sortMarks.begin(), m_sortMarks.end(), [column](const auto& m) { return m.first == column; });
+    if (next == 0) {
+        if (it != m_sortMarks.end())
+            m_sortMarks.erase(it);
+    } else if (it != m_sortMarks.end()) {
+        it->second = next;
     } else {
-        m_sortState = m_sortState == 1 ? 2 : 1;
+        m_sortMarks.append({column, next});
     }
+    showSortMarks();
+    // The journal is sorted by the first marked column only.
+    if (m_sortMarks.isEmpty())
+        return;
+    const auto [first, firstState] = m_sortMarks.first();
     guarded(this, [&] {
-        const int field = m_dm->zInquiry->fieldIndex(m_model->columns()[column].field);
+        const int field = m_dm->zInquiry->fieldIndex(m_model->columns()[first].field);
         // First click: highest first; then alternating.
-        m_dm->zInquiry->setSort(field, m_sortState == 2);
+        m_dm->zInquiry->setSort(field, firstState == 2);
         m_dm->zInquiry->first();
     });
-    MainGrid->horizontalHeader()->setSortIndicatorShown(true);
-    MainGrid->horizontalHeader()->setSortIndicator(column, m_sortState == 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void MainForm::showSortMarks()
+{
+    if (!m_model)
+        return;
+    for (int c = 0; c < m_titles.size(); ++c) {
+        QString title = m_titles[c];
+        for (const auto& m : m_sortMarks)
+            if (m.first == c)
+                title += m.second == 2 ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+        if (m_model->headerData(c, Qt::Horizontal).toString() != title)
+            m_model->setTitle(c, title);
+    }
+}
+
+void MainForm::findInGrid(const QString& text, bool forward)
+{
+    // The grid's own find: the shown texts of the visible columns, letter case ignored.
+    if (!m_model || text.isEmpty() || m_model->rowCount() == 0)
+        return;
+    const int rows = m_model->rowCount();
+    const int from = qMax(0, MainGrid->currentIndex().row());
+    for (int step = 1; step <= rows; ++step) {
+        const int row = ((forward ? from + step : from - step) % rows + rows) % rows;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (MainGrid->isColumnHidden(c))
+                continue;
+            if (m_model->index(row, c).data().toString().contains(text, Qt::CaseInsensitive)) {
+                MainGrid->setCurrentIndex(m_model->index(row, c));
+                MainGrid->scrollTo(m_model->index(row, c));
+                m_findStatus->clear();
+                return;
+            }
+        }
+    }
+    m_findStatus->setText(QStringLiteral("Текст «%1» не найден.").arg(text));
+}
+
+void MainForm::showFindDialog()
+{
+    if (!m_find) {
+        m_find = new QDialog(this);
+        m_find->setObjectName(QStringLiteral("GridFindForm"));
+        m_find->setWindowTitle(QStringLiteral("Найти"));
+        auto* edit = new QLineEdit(m_find);
+        edit->setObjectName(QStringLiteral("edFind"));
+        auto* next = new QPushButton(QStringLiteral("Найти далее"), m_find);
+        next->setObjectName(QStringLiteral("btnFindNext"));
+        next->setDefault(true);
+        auto* prev = new QPushButton(QStringLiteral("Найти ранее"), m_find);
+        prev->setObjectName(QStringLiteral("btnFindPrev"));
+        auto* close = new QPushButton(QStringLiteral("Закрыть"), m_find);
+        m_findStatus = new QLabel(m_find);
+        m_findStatus->setObjectName(QStringLiteral("lblFindStatus"));
+        auto* form = new QGridLayout(m_find);
+        form->addWidget(new QLabel(QStringLiteral("Что искать:"), m_find), 0, 0);
+        form->addWidget(edit, 0, 1);
+        form->addWidget(next, 0, 2);
+        form->addWidget(prev, 1, 2);
+        form->addWidget(close, 2, 2);
+        form->addWidget(m_findStatus, 1, 0, 2, 2, Qt::AlignTop);
+        edit->setMinimumWidth(220);
+        connect(next, &QPushButton::clicked, this, [this, edit] { findInGrid(edit->text(), true); });
+        connect(prev, &QPushButton::clicked, this, [this, edit] { findInGrid(edit->text(), false); });
+        connect(close, &QPushButton::clicked, m_find, &QDialog::hide);
+    }
+    m_findStatus->clear();
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    if (auto* edit = m_find->findChild<QLineEdit*>(QStringLiteral("edFind"))) {
+        edit->setFocus();
+        edit->selectAll();
+    }
 }
 
 void MainForm::MainGridDblClick()

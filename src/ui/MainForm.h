@@ -13,6 +13,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -85,6 +86,10 @@ public Q_SLOTS:
     void miRefreshClick();
     void actExitExecute();
     void FormResize();
+    // The grid's own find dialog (Ctrl+F) and its search, forward or backward from the
+    // current row.
+    void showFindDialog();
+    void findInGrid(const QString& text, bool forward);
 
     // Quick filters, "Отбор", selection panel.
     void act3DaysExecute();
@@ -130,6 +135,7 @@ private:
     void syncGridToDataset();
     void fitColumns();
     void showDetails();
+    void showSortMarks();
     int kindBasis(int kind) const;
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
@@ -140,8 +146,12 @@ private:
     QStringList m_kindIds;
     QStringList m_paramIds;
     QStringList m_selectIds;
-    int m_sortColumn = -1;
-    int m_sortState = 0; // 0 none, 1 first click (descending), 2 second (ascending)
+    // Sort-marked columns in the order they were marked, with their marker's state
+    // (1 first: descending, 2 second: ascending).
+    QVector<QPair<int, int>> m_sortMarks;
+    QStringList m_titles; // column titles without markers
+    QDialog* m_find = nullptr;
+    QLabel* m_findStatus = nullptr;
     bool m_syncing = false;
 
 public:

@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -119,6 +120,10 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     connect(btnNewUser, &QPushButton::clicked, this, &UsersForm::btnNewUserClick);
     connect(btnDelUser, &QPushButton::clicked, this, &UsersForm::btnDelUserClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(zUserEdit, &Dataset::stateChanged, this, [this] {
+        if (zUserEdit->state() == Dataset::State::Browse)
+            offerPositions();
+    });
 
     // Grid and dataset cursor follow each other.
     connect(grUserList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -150,6 +155,7 @@ void UsersForm::FormShow()
 {
     guarded(this, [this] {
         zUserEdit->open();
+        offerPositions();
         m_binder->refresh();
         if (zUserEdit->recNo() >= 0)
             grUserList->setCurrentIndex(m_model->index(zUserEdit->recNo(), 0));
@@ -167,6 +173,21 @@ void UsersForm::FormHide()
         }
     });
     zUserEdit->close();
+}
+
+void UsersForm::offerPositions()
+{
+    const int column = zUserEdit->fieldIndex(QStringLiteral("position"));
+    if (!zUserEdit->isOpen() || column < 0)
+        return;
+    const QString shown = cbPosition->currentText();
+    const QSignalBlocker block(cbPosition);
+    for (int r = 0; r < zUserEdit->recordCount(); ++r) {
+        const QString position = zUserEdit->valueAt(r, column).toString().trimmed();
+        if (!position.isEmpty() && cbPosition->findText(position, Qt::MatchFixedString) < 0)
+            cbPosition->addItem(position);
+    }
+    cbPosition->setEditText(shown);
 }
 
 void UsersForm::btnNewUserClick()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -309,6 +310,9 @@ TEST_F(Execution, CreatingTheAnswerNeedsATemplateAndAsksBeforeReplacingOne)
     EXPECT_TRUE(desktop.opened.isEmpty());
 
     focusTo(card->cbTemplate);
+    QApplication::processEvents();
+    EXPECT_TRUE(card->cbTemplate->view()->isVisible()) << "the templates drop down when the box is entered";
+    card->cbTemplate->hidePopup();
     choose(card->cbTemplate, 1);
     card->btnAnswer->click();
     EXPECT_EQ(desktop.opened, QStringList{path});
@@ -778,6 +782,17 @@ TEST_F(Execution, ResolutionsBelongToTheSelectedExecutive)
     QTest::keyClick(given, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits through a queued call
     orders->setData(orders->index(row, 1), QStringLiteral("Подготовить справку"));
+    // The date columns hold a whole date in the cell editor; the executive's list drops down
+    // by itself when its cell is entered.
+    for (int c : {0, 3})
+        EXPECT_GE(card->grOrders->columnWidth(c), DateBox().sizeHint().width());
+    card->grOrders->setCurrentIndex(orders->index(row, 2));
+    card->grOrders->edit(orders->index(row, 2));
+    QApplication::processEvents();
+    auto* executive = card->grOrders->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(executive, nullptr);
+    EXPECT_TRUE(executive->view()->isVisible());
+    executive->hidePopup();
     orders->setData(orders->index(row, 2), 2);
     focusTo(card->grExecs2);
     EXPECT_EQ(count(QStringLiteral("orders2026"),
