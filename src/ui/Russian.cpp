@@ -8,6 +8,34 @@
 
 namespace velmora {
 
+namespace {
+
+// Texts that Qt 6 moved to new contexts and its Russian translation does not cover yet
+// (the file dialog's type column).
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const struct {
+            const char* source;
+            const char* russian;
+        } texts[] = {{"Folder", "Папка"}, {"Drive", "Диск"}, {"File", "Файл"}, {"%1 File", "Файл %1"},
+                     {"File Folder", "Папка"}, {"Alias", "Ссылка"}, {"Shortcut", "Ярлык"}, {"Unknown", "Неизвестно"}};
+        for (const auto& t : texts)
+            if (qstrcmp(source, t.source) == 0)
+                return QString::fromUtf8(t.russian);
+        return {};
+    }
+};
+
+} // namespace
+
 bool installRussian(QCoreApplication& app)
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
@@ -22,6 +50,8 @@ bool installRussian(QCoreApplication& app)
     for (const QString& folder : folders) {
         if (t->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
             QCoreApplication::installTranslator(t);
+            // Installed later, asked first; it answers only for what it knows.
+            QCoreApplication::installTranslator(new MissingQtTexts(&app));
             qtbase = t;
             return true;
         }

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QAbstractFileIconProvider>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +45,7 @@ TEST(Russian, TheToolkitSpeaksRussianWhateverTheMachinesLocale)
     for (const char* expected : {"Открыть", "Отмена", "Имя файла:", "Перейти к:"})
         EXPECT_TRUE(dialog.contains(QString::fromUtf8(expected))) << expected << " in " << dialog.join(" | ").toStdString();
     EXPECT_FALSE(dialog.contains(QStringLiteral("Cancel")));
+    EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("Папка"));
 
     QCalendarWidget calendar;
     calendar.setCurrentPage(2026, 1);
