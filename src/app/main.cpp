@@ -1,5 +1,6 @@
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
+#include "ui/Russian.h"
 #include "ui/Startup.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    if (!installRussian(app))
+        std::fprintf(stderr, "Qt's Russian translation (qtbase_ru.qm) was not found; toolkit texts stay English.\n");
 
     // --smoke: start, show the main window, close it at once; nothing waits for a person.
     const bool smoke = QApplication::arguments().contains(QStringLiteral("--smoke"));

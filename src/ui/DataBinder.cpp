@@ -1,11 +1,11 @@
 #include "ui/DataBinder.h"
 
 #include "data/Dataset.h"
+#include "ui/DateBox.h"
 #include "ui/Guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -192,26 +192,20 @@ void DataBinder::bindCheckBox(QCheckBox* box, const QString& field, int checkedV
     });
 }
 
-void DataBinder::bindDateEdit(QDateEdit* edit, const QString& field)
+void DataBinder::bindDateEdit(DateBox* edit, const QString& field)
 {
-    QPointer<QDateEdit> e = edit;
-    if (edit->specialValueText().isEmpty())
-        edit->setSpecialValueText(QStringLiteral(" "));
+    QPointer<DateBox> e = edit;
     auto f = add(edit, field, {}).field;
     m_bindings.last().show = [this, e, f] {
-        if (!e)
-            return;
-        const QDate d = dateOf(currentValue(m_ds, *f));
-        e->setDate(d.isValid() && d > e->minimumDate() ? d : e->minimumDate());
+        if (e)
+            e->setDate(dateOf(currentValue(m_ds, *f)));
     };
-    connect(edit, &QDateEdit::dateChanged, this, [this, e, f](const QDate& d) {
+    connect(edit, &DateBox::dateChanged, this, [this, e, f](const QDate& d) {
         if (!storing() || !e || f->isEmpty())
             return;
-        const bool blank = d <= e->minimumDate();
-        const QDate stored = dateOf(currentValue(m_ds, *f));
-        if (blank ? !stored.isValid() : stored == d)
+        if (dateOf(currentValue(m_ds, *f)) == d)
             return;
-        store(e, *f, blank ? QVariant() : QVariant(d));
+        store(e, *f, d.isValid() ? QVariant(d) : QVariant());
     });
 }
 

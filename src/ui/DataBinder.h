@@ -11,12 +11,12 @@
 class QLineEdit;
 class QComboBox;
 class QCheckBox;
-class QDateEdit;
 class QPlainTextEdit;
 
 namespace velmora {
 
 class Dataset;
+class DateBox;
 
 // Keeps edit controls and the fields of a dataset's current row in step: the row's
 // values are shown when the cursor moves, and what the user types goes straight into
@@ -32,8 +32,8 @@ public:
     void bindComboKey(QComboBox* combo, const QString& field);
     void bindComboText(QComboBox* combo, const QString& field);
     void bindCheckBox(QCheckBox* box, const QString& field, int checkedValue = 1, int uncheckedValue = 0);
-    // A date box; NULL shows as a blank (the box's minimum date) and a blank stores NULL.
-    void bindDateEdit(QDateEdit* edit, const QString& field);
+    // A date box; NULL shows as a blank box and a blank box stores NULL.
+    void bindDateEdit(DateBox* edit, const QString& field);
     // A combo over a reference list: one item per row of the list (name from `listField`,
     // key from `keyField`), refilled when the list is reopened. The list's current row
     // follows the value shown, also when a record is merely displayed, so other code can

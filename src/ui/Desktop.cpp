@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrinterInfo>
@@ -25,6 +27,21 @@ Desktop& Desktop::instance()
 void Desktop::install(Desktop* desktop)
 {
     g_installed = desktop;
+}
+
+bool Desktop::openDocumentOrTell(QWidget* parent, const QString& path)
+{
+    if (openDocument(path))
+        return true;
+    const QFileInfo file(path);
+    const QString why = file.exists()
+                            ? QStringLiteral("В системе не найдена программа для документов этого типа.")
+                            : QStringLiteral("Такого файла нет.");
+    message(parent, QStringLiteral("Не удалось открыть файл"),
+            QStringLiteral("Не удалось открыть файл «%1».\n%2\n\nПапка файла:\n%3")
+                .arg(file.fileName(), why, QDir::toNativeSeparators(file.absolutePath())),
+            Icon::Warning);
+    return false;
 }
 
 int QtDesktop::message(QWidget* parent, const QString& caption, const QString& text, Icon icon, Buttons buttons)
@@ -100,6 +117,27 @@ QString QtDesktop::chooseSaveFile(QWidget* parent, const QString& title, const Q
 
 bool QtDesktop::openDocument(const QString& path)
 {
+    if (!QFileInfo::exists(path))
+        return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without a desktop environment xdg-open starts happily and then finds no program,
+    // which only its error output would tell: ask for the program first.
+    if (qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP")) {
+        const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (!mime.isEmpty()) {
+            QProcess type;
+            type.start(mime, {QStringLiteral("query"), QStringLiteral("filetype"), path});
+            if (type.waitForFinished(5000) && type.exitCode() == 0) {
+                const QString mimeType = QString::fromLocal8Bit(type.readAllStandardOutput()).trimmed();
+                QProcess app;
+                app.start(mime, {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+                if (!mimeType.isEmpty() && app.waitForFinished(5000) && app.exitCode() == 0
+                    && app.readAllStandardOutput().trimmed().isEmpty())
+                    return false;
+            }
+        }
+    }
+#endif
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

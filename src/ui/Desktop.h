@@ -31,6 +31,10 @@ public:
     virtual bool printDocument(const QString& path) = 0;
     virtual bool openUrl(const QString& url) = 0;
 
+    // Opens a document; when nothing could, tells the user which file it was and where it
+    // lies, so that it can be opened by hand.
+    bool openDocumentOrTell(QWidget* parent, const QString& path);
+
     static Desktop& instance();
     // Replaces the desktop (tests); the caller keeps ownership. nullptr restores the real one.
     static void install(Desktop* desktop);

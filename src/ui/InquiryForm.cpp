@@ -6,15 +6,16 @@
 #include "data/DataModule.h"
 #include "ui/AddressForm.h"
 #include "ui/DataBinder.h"
+#include "ui/DateBox.h"
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 
+#include <QAbstractItemView>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,7 +48,6 @@ namespace {
 
 const QColor kMissingColour(255, 255, 220);
 const QString kSubjectHint = QStringLiteral("Содержание обращения");
-const QDate kBlankDate(1900, 1, 1);
 
 // The organisations box: its list is the organisations book shown as the completer's
 // popup, so that narrowing the book while typing never touches the typed text.
@@ -171,18 +172,18 @@ public:
     {
         const ColumnSpec& column = m_model->columns().at(index.column());
         if (column.dateColumn) {
-            auto* d = new QDateEdit(parent);
-            d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-            d->setCalendarPopup(true);
-            d->setMinimumDate(kBlankDate);
-            d->setSpecialValueText(QStringLiteral(" "));
-            return d;
+            return new DateBox(parent);
         }
         if (!column.pickList.isEmpty()) {
             auto* box = new QComboBox(parent);
             for (int i = 0; i < m_names.size(); ++i)
                 box->addItem(m_names[i], m_ids.value(i).toLongLong());
             box->setMaxVisibleItems(15);
+            // A drop-down cell opens its list by itself once it is entered.
+            QTimer::singleShot(0, box, [box] {
+                if (box->isVisible())
+                    box->showPopup();
+            });
             connect(box, &QComboBox::activated, box, [this, box] {
                 auto* self = const_cast<GridDelegate*>(this);
                 Q_EMIT self->commitData(box);
@@ -195,9 +196,8 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         const QVariant v = rawValue(index);
-        if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-            const QDate date = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-            d->setDate(date.isValid() ? date : kBlankDate);
+        if (auto* d = qobject_cast<DateBox*>(editor)) {
+            d->setDate(QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd")));
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -209,9 +209,10 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* d = qobject_cast<QDateEdit*>(editor)) {
-            const QDate date = d->date();
-            model->setData(index, date <= kBlankDate ? QVariant() : QVariant(date), Qt::EditRole);
+        if (auto* d = qobject_cast<DateBox*>(editor)) {
+            // A refused text leaves the stored date as it was; the box says why.
+            if (d->commit())
+                model->setData(index, d->date().isValid() ? QVariant(d->date()) : QVariant(), Qt::EditRole);
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
@@ -220,6 +221,24 @@ public:
             return;
         }
         QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // A refused date keeps its editor open and red instead of closing as if accepted.
+        if (auto* d = qobject_cast<DateBox*>(object)) {
+            bool leaving = false;
+            if (event->type() == QEvent::FocusOut)
+                leaving = static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason;
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                leaving = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            }
+            if (leaving && !d->commit())
+                return true;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
@@ -311,15 +330,9 @@ W* named(W* w, const char* name)
     return w;
 }
 
-QDateEdit* dateBox(const char* name, QWidget* parent)
+DateBox* dateBox(const char* name, QWidget* parent)
 {
-    auto* d = named(new QDateEdit(parent), name);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    d->setCalendarPopup(true);
-    d->setMinimumDate(kBlankDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setMinimumWidth(110);
-    return d;
+    return named(new DateBox(parent), name);
 }
 
 QComboBox* lookupBox(const char* name, QWidget* parent, int rows, int chars)
@@ -669,6 +682,11 @@ void InquiryForm::buildRegisterTab()
     connect(btnAddress, &QToolButton::clicked, this, &InquiryForm::edAddressButtonClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &InquiryForm::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &InquiryForm::SpeedButton2Click);
+    // The missing-field colour goes as soon as the number is there.
+    connect(edRegNum, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            setHighlighted(edRegNum, false);
+    });
     cbStatusChange();
 }
 
@@ -848,9 +866,11 @@ void InquiryForm::buildExecutionTab()
     grOrders = named(new QTableView(gbDocs), "grOrders");
     auto* orders = new EditableGridModel(m_dm->zOrders, this);
     m_ordersModel = orders;
-    ColumnSpec given{QStringLiteral("start_date"), QStringLiteral("Поручено"), 90};
+    // The cell editor is a date box: the column holds a whole date beside its calendar button.
+    const int dateWidth = qMax(90, DateBox().sizeHint().width());
+    ColumnSpec given{QStringLiteral("start_date"), QStringLiteral("Поручено"), dateWidth};
     given.dateColumn = true;
-    ColumnSpec done{QStringLiteral("end_date"), QStringLiteral("Выполнено"), 90};
+    ColumnSpec done{QStringLiteral("end_date"), QStringLiteral("Выполнено"), dateWidth};
     done.dateColumn = true;
     ColumnSpec executive{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 230};
     executive.pickList = m_userNames;
@@ -1133,6 +1153,8 @@ int InquiryForm::execute()
 {
     if (!zInquiry->isOpen() || (!zInquiry->isEditing() && zInquiry->recNo() < 0))
         return mrCancel;
+    // Centred on the main window every time, wherever it was moved to the last time.
+    setAttribute(Qt::WA_Moved, false);
     return exec() == mrOk ? mrOk : mrCancel;
 }
 
@@ -1281,6 +1303,20 @@ void InquiryForm::keyPressEvent(QKeyEvent* e)
 
 void InquiryForm::btnOkClick()
 {
+    // A date the box refused is not in the row: saving now would drop what the clerk typed.
+    for (DateBox* d : findChildren<DateBox*>()) {
+        if (!d->isHidden() && d->isRefused()) {
+            Desktop::instance().message(this, QStringLiteral("Неверная дата"),
+                                        QStringLiteral("Даты «%1» не существует. Исправьте её или очистите поле.")
+                                            .arg(d->text().trimmed()),
+                                        Desktop::Icon::Warning);
+            for (int i = 0; i < PageControl1->count(); ++i)
+                if (PageControl1->widget(i)->isAncestorOf(d))
+                    PageControl1->setCurrentIndex(i);
+            d->setFocus();
+            return;
+        }
+    }
     const bool org = m_orgBound && m_dm->zOrgs->isOpen();
     const QString name = zInquiry->text(QStringLiteral("declarant"));
     const QString address = edAddress->text();
@@ -1733,6 +1769,11 @@ void InquiryForm::cbTemplateEnter()
         TemplateStore(*m_dm).OpenAnswerTemplatesFor(zInquiry->integer(QStringLiteral("topic_id")),
                                                    zInquiry->integer(QStringLiteral("result_id")));
     });
+    // The list drops down by itself, also when the box is reached with Tab.
+    QTimer::singleShot(0, cbTemplate, [this] {
+        if (cbTemplate->hasFocus() && cbTemplate->isEnabled() && !cbTemplate->view()->isVisible())
+            cbTemplate->showPopup();
+    });
 }
 
 QString InquiryForm::answerPath()
@@ -1766,7 +1807,7 @@ void InquiryForm::btnAnswerClick()
         }
         if (create)
             path = docs.CreateAnswer();
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
     });
 }
 
@@ -1782,7 +1823,7 @@ void InquiryForm::btnBrowseClick()
                 QStringLiteral("Нажмите «ДА», чтобы создать новый ответ, «НЕТ» — чтобы открыть существующий"),
                 Desktop::Icon::Information, Desktop::Buttons::YesNo);
             if (answer != Desktop::Yes) {
-                Desktop::instance().openDocument(path);
+                Desktop::instance().openDocumentOrTell(this, path);
                 return;
             }
             // The old answer is replaced only by the copy of a chosen file, so cancelling the
@@ -1793,7 +1834,7 @@ void InquiryForm::btnBrowseClick()
         if (source.isEmpty())
             return;
         AnswerFromFile(*m_dm, source, path);
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
     });
 }
 
@@ -1808,7 +1849,7 @@ void InquiryForm::btnShowAnswerClick()
         }
         const CurrentUser& user = m_dm->user();
         setReadOnly(path, answerReadOnlyFor(user.role, user.id, zInquiry->integer(QStringLiteral("user_id"))));
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
     });
 }
 
@@ -1822,7 +1863,7 @@ void InquiryForm::printCard(bool open)
         return;
     const QString path = AnswerDocuments(*m_dm).PrintCard();
     if (open) {
-        Desktop::instance().openDocument(path);
+        Desktop::instance().openDocumentOrTell(this, path);
         return;
     }
     if (!Desktop::instance().printDocument(path))
@@ -1841,7 +1882,7 @@ void InquiryForm::btnPrintClick()
             // A questionnaire once written is the office's record: open it as it is.
             const QString questionnaire = AnswerDocuments(*m_dm).AnswerFileName(true);
             if (QFileInfo::exists(questionnaire)) {
-                Desktop::instance().openDocument(questionnaire);
+                Desktop::instance().openDocumentOrTell(this, questionnaire);
                 return;
             }
         }
@@ -1955,7 +1996,7 @@ void InquiryForm::btnViewDocClick()
         const QString target = tempFolder() + QLatin1Char('/') + QString::number(docs->integer(QStringLiteral("id")))
             + docs->text(QStringLiteral("doc_ext"));
         ExtractDocument(*m_dm, target);
-        Desktop::instance().openDocument(target);
+        Desktop::instance().openDocumentOrTell(this, target);
     });
 }
 
@@ -1979,7 +2020,7 @@ void InquiryForm::btnSaveDocClick()
         // The folder is what counts: the copy keeps the document's own title and extension.
         const QString target = QFileInfo(chosen).absolutePath() + QLatin1Char('/') + title + ext;
         ExtractDocument(*m_dm, target);
-        Desktop::instance().openDocument(target);
+        Desktop::instance().openDocumentOrTell(this, target);
     });
 }
 

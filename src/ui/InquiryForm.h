@@ -11,7 +11,6 @@ class QActionGroup;
 class QBoxLayout;
 class QComboBox;
 class QCompleter;
-class QDateEdit;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
@@ -30,6 +29,7 @@ class DataBinder;
 class DataModule;
 class Dataset;
 class DatasetModel;
+class DateBox;
 struct ArchivalReference;
 
 // A check box that can be made read-only: it keeps showing its state but ignores the
@@ -202,7 +202,7 @@ public:
     QLabel* lblRegNum;
     QLineEdit* edRegNum;
     QLabel* lblDateReg;
-    QDateEdit* edDateReg;
+    DateBox* edDateReg;
     QLabel* lblSource;
     QComboBox* cbSource;
     QLabel* lblInquiryType;
@@ -218,7 +218,7 @@ public:
     QLabel* lblOutNum;
     QLineEdit* edOutNum;
     QLabel* lblOutDate;
-    QDateEdit* edOutDate;
+    DateBox* edOutDate;
     QLabel* lblFio;
     QComboBox* cbOrg;
     QLabel* lblContact;
@@ -232,7 +232,7 @@ public:
     ReadOnlyCheckBox* chbControl;
     ReadOnlyCheckBox* chbUrgent;
     QLabel* lblDueDate;
-    QDateEdit* edDueDate;
+    DateBox* edDueDate;
     QLabel* lblRegistar;
     QComboBox* cbRegistar;
     QLabel* lblExecs;
@@ -252,9 +252,9 @@ public:
     QGroupBox* GroupBox1;
     QTableView* grExecs2;
     QLabel* lblStartDate;
-    QDateEdit* dStartDate;
+    DateBox* dStartDate;
     QLabel* lblEndDate;
-    QDateEdit* dEndDate;
+    DateBox* dEndDate;
     QGroupBox* gbDocs;
     QToolButton* btnAddExec;
     QToolButton* btnDelExec;
@@ -267,7 +267,7 @@ public:
     QLabel* lblSentNum;
     QLineEdit* edSentNum;
     QLabel* lblSentDate;
-    QDateEdit* edSentDate;
+    DateBox* edSentDate;
     QLabel* lblNotesEx;
     QPlainTextEdit* edNotesEx;
     QLabel* lblSentBy;

@@ -9,6 +9,7 @@
 #include "data/DataModule.h"
 #include "data/InquiryDeletion.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 #include "ui/TemplatesForm.h"
@@ -20,7 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,12 +35,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -79,6 +83,66 @@ const char* const kSelectionItems[] = {"Отв. исполнитель", "Тем
                                        "Результат ответа", "Ответ дан"};
 const int kSelectionLookup[] = {0, 1, 2, 3, 4, 5};
 const int kParamLookup[] = {0, 1, 2, 3, 4, 0};
+
+// A status line panel: the design width when there is room, never less than its text.
+// A panel given a short form as well (a name with initials) shows it when the full text
+// does not fit, rather than cutting the full one.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int designWidth, QWidget* parent) : QLabel(parent), m_design(designWidth) {}
+    void setTexts(const QString& full, const QString& brief)
+    {
+        m_full = full;
+        m_brief = brief;
+        setToolTip(full);
+        setText(full);
+        updateGeometry();
+        choose();
+    }
+    QSize sizeHint() const override
+    {
+        const int full = m_full.isEmpty() ? minimumSizeHint().width() : needed(m_full);
+        return {qMax(m_design, full), QLabel::minimumSizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {needed(m_brief.isEmpty() ? text() : m_brief), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        choose();
+    }
+
+private:
+    int needed(const QString& t) const { return fontMetrics().horizontalAdvance(t) + 8; }
+    void choose()
+    {
+        if (m_full.isEmpty())
+            return;
+        const QString t = width() >= needed(m_full) || m_brief.isEmpty() ? m_full : m_brief;
+        if (t != text())
+            setText(t);
+    }
+
+    int m_design;
+    QString m_full;
+    QString m_brief;
+};
+
+// "Смирнова Ольга Викторовна" as "Смирнова О. В.", the way names are shortened in letters.
+QString withInitials(const QString& name)
+{
+    const QStringList parts = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 2)
+        return name;
+    QString out = parts[0];
+    for (int i = 1; i < parts.size(); ++i)
+        out += QLatin1Char(' ') + parts[i].left(1) + QLatin1Char('.');
+    return out;
+}
 
 } // namespace
 
@@ -124,19 +188,26 @@ MainForm::MainForm(QWidget* parent) : QMainWindow(parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
     buildTopPanel(central);
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    buildSelectionPanel(central);
-    body->addWidget(pSelect);
-    auto* journal = new QWidget(central);
+    // The tabs span the window, so that the selection panel beside the grid never leaves
+    // them too little room for their captions.
+    auto* body = new QSplitter(Qt::Horizontal, central);
+    body->setObjectName(QStringLiteral("splSelect"));
+    body->setChildrenCollapsible(false);
+    buildSelectionPanel(body);
+    auto* journal = new QWidget(body);
     buildJournal(journal);
-    body->addWidget(journal, 1);
-    layout->addLayout(body, 1);
+    layout->addWidget(tcInqTabs);
+    layout->addWidget(body, 1);
+    body->addWidget(pSelect);
+    body->addWidget(journal);
+    body->setStretchFactor(1, 1);
+    body->setSizes({pSelect->sizeHint().width(), width()});
     setCentralWidget(central);
 
-    // Panel widths follow their texts so the user's name is never cut at the design size.
+    // The design widths where there is room; on a narrow window a panel keeps its text.
+    const int panelWidths[] = {200, 175, 200, 50};
     for (int i = 0; i < 4; ++i) {
-        sbStatus[i] = new QLabel(this);
+        sbStatus[i] = new StatusPanel(panelWidths[i], this);
         sbStatus[i]->setObjectName(QStringLiteral("sbStatus%1").arg(i));
         statusBar()->addWidget(sbStatus[i], i == 3 ? 1 : 0);
     }
@@ -223,7 +294,9 @@ void MainForm::buildActions()
     actHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     actAbout = makeAction("actAbout", QStringLiteral("О программе"));
 
-    miInqForm = makeAction("miInqForm", QStringLiteral("Карточка"));
+    // Enter on the grid opens the card (see eventFilter); the menu names the key without
+    // binding it, as a window-wide Enter would take the key from the search field.
+    miInqForm = makeAction("miInqForm", QStringLiteral("Карточка\tEnter"));
     QFont bold = miInqForm->font();
     bold.setBold(true);
     miInqForm->setFont(bold);
@@ -324,8 +397,9 @@ void MainForm::buildMenus()
 
 void MainForm::buildTopPanel(QWidget* parent)
 {
-    auto* top = new QHBoxLayout;
+    auto* top = new QGridLayout;
     top->setContentsMargins(0, 0, 0, 0);
+    m_top = top;
 
     btnNew = new QToolButton(parent);
     btnNew->setObjectName(QStringLiteral("btnNew"));
@@ -333,7 +407,7 @@ void MainForm::buildTopPanel(QWidget* parent)
     btnNew->setToolButtonStyle(Qt::ToolButtonIconOnly);
     btnNew->setIconSize(QSize(32, 32));
     btnNew->setFixedSize(48, 48);
-    top->addWidget(btnNew, 0, Qt::AlignVCenter);
+    top->addWidget(btnNew, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     gbSearch = new QGroupBox(QStringLiteral("Поиск"), parent);
     gbSearch->setObjectName(QStringLiteral("gbSearch"));
@@ -353,7 +427,11 @@ void MainForm::buildTopPanel(QWidget* parent)
     cbSearchOpts->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     sl->addWidget(edSearch, 1);
     sl->addWidget(cbSearchOpts);
-    top->addWidget(gbSearch, 1);
+    top->addWidget(gbSearch, 0, 1);
+    // The search group takes the width up to its maximum; what is left past the groups
+    // goes to the last column, not between the button and the search.
+    top->setColumnStretch(1, 100);
+    top->setColumnStretch(3, 1);
 
     gbSelect = new QGroupBox(QStringLiteral("Отбор"), parent);
     gbSelect->setObjectName(QStringLiteral("gbSelect"));
@@ -364,23 +442,28 @@ void MainForm::buildTopPanel(QWidget* parent)
         cbParamSelect->addItem(QString::fromUtf8(item));
     cbParamValue = new QComboBox(gbSelect);
     cbParamValue->setObjectName(QStringLiteral("cbParamValue"));
-    cbParamValue->setMinimumWidth(150);
+    // Wide enough for a user's full name; longer topic names show in the open list.
+    cbParamValue->setMinimumWidth(qMin(cbParamValue->fontMetrics().horizontalAdvance(QStringLiteral("Смирнова Ольга Викторовна")) + 40, 300));
     cbParamSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cbParamSelect->setMinimumWidth(cbParamSelect->sizeHint().width());
     cbParamValue->setMaxVisibleItems(20);
     edYear = new YearSpinBox(gbSelect);
     edYear->setObjectName(QStringLiteral("edYear"));
     edYear->setRange(2005, 2100);
     edYear->setGroupSeparatorShown(false);
     edYear->setValue(m_today.year());
+    edYear->setMinimumWidth(edYear->sizeHint().width());
     gl->addWidget(cbParamSelect);
     gl->addWidget(cbParamValue, 1);
     gl->addWidget(edYear);
-    top->addWidget(gbSelect);
+    top->addWidget(gbSelect, 0, 2);
 
-    chbDetails = new QCheckBox(QStringLiteral("Подробнее"), parent);
+
+    // At the top right, beside the menus, where it takes no room from the two groups.
+    chbDetails = new QCheckBox(QStringLiteral("Подробнее"), menuBar());
     chbDetails->setObjectName(QStringLiteral("chbDetails"));
     chbDetails->setChecked(true);
-    top->addWidget(chbDetails, 0, Qt::AlignTop | Qt::AlignRight);
+    menuBar()->setCornerWidget(chbDetails, Qt::TopRightCorner);
 
     static_cast<QVBoxLayout*>(parent->layout())->addLayout(top);
 
@@ -401,7 +484,6 @@ void MainForm::buildJournal(QWidget* parent)
     tcInqTabs->setExpanding(false);
     tcInqTabs->setDrawBase(true);
     tcInqTabs->addTab(QStringLiteral("Все"));
-    l->addWidget(tcInqTabs);
 
     MainGrid = new QTableView(parent);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
@@ -418,7 +500,8 @@ void MainForm::buildJournal(QWidget* parent)
     MainGrid->horizontalHeader()->setSortIndicatorShown(false);
     MainGrid->installEventFilter(this);
     MainGrid->viewport()->installEventFilter(this);
-    MainGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns never shrink below their titles; a grid narrower than that scrolls sideways.
+    MainGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     l->addWidget(MainGrid, 1);
 
     gbDetails = new QGroupBox(QStringLiteral("Подробнее"), parent);
@@ -459,24 +542,30 @@ void MainForm::buildJournal(QWidget* parent)
         pmGridMenu->popup(MainGrid->viewport()->mapToGlobal(p));
     });
     connect(MainGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainForm::MainGridSortMarkingChanged);
+    auto* find = new QAction(QStringLiteral("Найти ..."), MainGrid);
+    find->setObjectName(QStringLiteral("actGridFind"));
+    find->setShortcut(QKeySequence::Find);
+    find->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    MainGrid->addAction(find);
+    connect(find, &QAction::triggered, this, &MainForm::showFindDialog);
 }
 
 void MainForm::buildSelectionPanel(QWidget* parent)
 {
     pSelect = new QWidget(parent);
     pSelect->setObjectName(QStringLiteral("pSelect"));
-    pSelect->setFixedWidth(230);
+    pSelect->setMinimumWidth(230);
     auto* l = new QVBoxLayout(pSelect);
     l->setContentsMargins(0, 0, 4, 0);
     cbPeriod = new QComboBox(pSelect);
     cbPeriod->setObjectName(QStringLiteral("cbPeriod"));
     cbPeriod->addItems({QStringLiteral("поступившие"), QStringLiteral("исполненные"), QStringLiteral("без учёта даты")});
-    dtDateStart = new QDateEdit(pSelect);
+    dtDateStart = new DateBox(pSelect);
     dtDateStart->setObjectName(QStringLiteral("dtDateStart"));
-    dtDateEnd = new QDateEdit(pSelect);
+    dtDateEnd = new DateBox(pSelect);
     dtDateEnd->setObjectName(QStringLiteral("dtDateEnd"));
-    for (QDateEdit* d : {dtDateStart, dtDateEnd}) {
-        d->setCalendarPopup(true);
+    for (DateBox* d : {dtDateStart, dtDateEnd}) {
+        d->setNullable(false);
         d->setDisplayFormat(QStringLiteral("d MMMM yyyy 'г.'"));
     }
     dtDateStart->setDate(QDate(m_today.year(), 1, 1));
@@ -539,6 +628,8 @@ void MainForm::attach(DataModule* dm)
         {QStringLiteral("due_date"), QStringLiteral("Срок ответа"), 80, true, {}, true},
     };
     m_model->setColumns(cols);
+    for (const ColumnSpec& c : cols)
+        m_titles << c.title;
     m_model->cellRole = [this](int row, int, int role) -> QVariant {
         if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
             return {};
@@ -610,7 +701,9 @@ void MainForm::showDetails()
     dPhone->setText(field("phone"));
     dTopic->setText(lookup(m_dm->zTopics, "topic_id", 1));
     dSource->setText(lookup(m_dm->zSource, "source_id", 1));
-    dAddress->setCursorPosition(0);
+    // A long value shows its beginning, as the clerk reads it.
+    for (QLineEdit* e : {dAddress, dPhone, dTopic, dSource})
+        e->setCursorPosition(0);
 }
 
 MainForm::RowColours MainForm::rowColours(int row) const
@@ -643,6 +736,35 @@ MainForm::RowColours MainForm::rowColours(int row) const
     if (d < m_dm->warnPeriod())
         c.background = kDueSoonColour;
     return c;
+}
+
+void MainForm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void MainForm::FormResize()
+{
+    // The "Отбор" group sits beside the search group while both fit; on a narrow window it
+    // goes under it rather than overlap it or cut its boxes.
+    if (!m_top || !centralWidget())
+        return;
+    const QMargins m = centralWidget()->layout()->contentsMargins();
+    const int room = centralWidget()->width() - m.left() - m.right();
+    const int spacing = qMax(0, m_top->horizontalSpacing());
+    const int need = btnNew->sizeHint().width() + gbSearch->minimumSizeHint().width() + gbSelect->sizeHint().width()
+        + 2 * spacing;
+    const bool twoRows = room < need;
+    int row, column, rowSpan, columnSpan;
+    m_top->getItemPosition(m_top->indexOf(gbSelect), &row, &column, &rowSpan, &columnSpan);
+    if ((row == 1) == twoRows)
+        return;
+    m_top->removeWidget(gbSelect);
+    if (twoRows)
+        m_top->addWidget(gbSelect, 1, 1, 1, 1, Qt::AlignLeft);
+    else
+        m_top->addWidget(gbSelect, 0, 2);
 }
 
 void MainForm::showEvent(QShowEvent* e)
@@ -696,7 +818,8 @@ void MainForm::FormShow()
     });
     UpdateStatusLine();
     btnNew->setText(QString());
-    sbStatus[3]->setText(QStringLiteral("Пользователь: ") + m_dm->user().name);
+    static_cast<StatusPanel*>(sbStatus[3])->setTexts(QStringLiteral("Пользователь: ") + m_dm->user().name,
+                                                     QStringLiteral("Пользователь: ") + withInitials(m_dm->user().name));
     showWorkingYear();
     applyRights();
     if (startView == 1) {
@@ -766,7 +889,9 @@ void MainForm::tcInqTabsChange(int index)
         const int basis = kindBasis(kind);
         m_dm->SetInquiryKind(quint8(kind));
         const bool person = basis == 1 || basis == 4;
-        m_model->setTitle(ColSubject, person ? QStringLiteral("ФИО") : QStringLiteral("Содержание"));
+        m_titles[ColSubject] = person ? QStringLiteral("ФИО") : QStringLiteral("Содержание");
+        showSortMarks();
+        fitColumns();
         cbSearchOpts->setItemText(2, person ? QStringLiteral("по ФИО") : QStringLiteral("по Содержанию"));
     });
     UpdateStatusLine();
@@ -792,20 +917,111 @@ void MainForm::MainGridSortMarkingChanged(int column)
 {
     if (!m_dm || !isSortable(column))
         return;
-    if (column != m_sortColumn) {
-        m_sortColumn = column;
-        m_sortState = 1;
+    // The title's marker moves none -> first -> second -> first; a plain click clears the
+    // other titles' markers, a Ctrl+click keeps them and takes a second-state marker away.
+    const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    int state = 0;
+    for (const auto& m : m_sortMarks)
+        if (m.first == column)
+            state = m.second;
+    const int next = state == 0 ? 1 : state == 1 ? 2 : (ctrl ? 0 : 1);
+    if (!ctrl)
+        m_sortMarks.clear();
+    auto it = std::find_if(m_sortMarks.begin(), m_sortMarks.end(), [column](const auto& m) { return m.first == column; });
+    if (next == 0) {
+        if (it != m_sortMarks.end())
+            m_sortMarks.erase(it);
+    } else if (it != m_sortMarks.end()) {
+        it->second = next;
     } else {
-        m_sortState = m_sortState == 1 ? 2 : 1;
+        m_sortMarks.append({column, next});
     }
+    showSortMarks();
+    // The journal is sorted by the first marked column only.
+    if (m_sortMarks.isEmpty())
+        return;
+    const auto [first, firstState] = m_sortMarks.first();
     guarded(this, [&] {
-        const int field = m_dm->zInquiry->fieldIndex(m_model->columns()[column].field);
+        const int field = m_dm->zInquiry->fieldIndex(m_model->columns()[first].field);
         // First click: highest first; then alternating.
-        m_dm->zInquiry->setSort(field, m_sortState == 2);
+        m_dm->zInquiry->setSort(field, firstState == 2);
         m_dm->zInquiry->first();
     });
-    MainGrid->horizontalHeader()->setSortIndicatorShown(true);
-    MainGrid->horizontalHeader()->setSortIndicator(column, m_sortState == 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void MainForm::showSortMarks()
+{
+    if (!m_model)
+        return;
+    for (int c = 0; c < m_titles.size(); ++c) {
+        QString title = m_titles[c];
+        for (const auto& m : m_sortMarks)
+            if (m.first == c)
+                title += m.second == 2 ? QStringLiteral(" ▲") : QStringLiteral(" ▼");
+        if (m_model->headerData(c, Qt::Horizontal).toString() != title)
+            m_model->setTitle(c, title);
+    }
+}
+
+void MainForm::findInGrid(const QString& text, bool forward)
+{
+    // The grid's own find: the shown texts of the visible columns, letter case ignored.
+    if (!m_model || text.isEmpty() || m_model->rowCount() == 0)
+        return;
+    const int rows = m_model->rowCount();
+    const int from = qMax(0, MainGrid->currentIndex().row());
+    for (int step = 1; step <= rows; ++step) {
+        const int row = ((forward ? from + step : from - step) % rows + rows) % rows;
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            if (MainGrid->isColumnHidden(c))
+                continue;
+            if (m_model->index(row, c).data().toString().contains(text, Qt::CaseInsensitive)) {
+                MainGrid->setCurrentIndex(m_model->index(row, c));
+                MainGrid->scrollTo(m_model->index(row, c));
+                m_findStatus->clear();
+                return;
+            }
+        }
+    }
+    m_findStatus->setText(QStringLiteral("Текст «%1» не найден.").arg(text));
+}
+
+void MainForm::showFindDialog()
+{
+    if (!m_find) {
+        m_find = new QDialog(this);
+        m_find->setObjectName(QStringLiteral("GridFindForm"));
+        m_find->setWindowTitle(QStringLiteral("Найти"));
+        auto* edit = new QLineEdit(m_find);
+        edit->setObjectName(QStringLiteral("edFind"));
+        auto* next = new QPushButton(QStringLiteral("Найти далее"), m_find);
+        next->setObjectName(QStringLiteral("btnFindNext"));
+        next->setDefault(true);
+        auto* prev = new QPushButton(QStringLiteral("Найти ранее"), m_find);
+        prev->setObjectName(QStringLiteral("btnFindPrev"));
+        auto* close = new QPushButton(QStringLiteral("Закрыть"), m_find);
+        m_findStatus = new QLabel(m_find);
+        m_findStatus->setObjectName(QStringLiteral("lblFindStatus"));
+        auto* form = new QGridLayout(m_find);
+        form->addWidget(new QLabel(QStringLiteral("Что искать:"), m_find), 0, 0);
+        form->addWidget(edit, 0, 1);
+        form->addWidget(next, 0, 2);
+        form->addWidget(prev, 1, 2);
+        form->addWidget(close, 2, 2);
+        form->addWidget(m_findStatus, 1, 0, 2, 2, Qt::AlignTop);
+        edit->setMinimumWidth(220);
+        connect(next, &QPushButton::clicked, this, [this, edit] { findInGrid(edit->text(), true); });
+        connect(prev, &QPushButton::clicked, this, [this, edit] { findInGrid(edit->text(), false); });
+        connect(close, &QPushButton::clicked, m_find, &QDialog::hide);
+    }
+    m_findStatus->clear();
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    if (auto* edit = m_find->findChild<QLineEdit*>(QStringLiteral("edFind"))) {
+        edit->setFocus();
+        edit->selectAll();
+    }
 }
 
 void MainForm::MainGridDblClick()
@@ -956,6 +1172,9 @@ void MainForm::cbParamChange(int index)
 
 void MainForm::btnSelectClick()
 {
+    // A period with a refused date would select by the date the box no longer shows.
+    if (dtDateStart->isEnabled() && (!dtDateStart->commit() || !dtDateEnd->commit()))
+        return;
     QStringList ids;
     for (int i = 0; i < chlValues->count() && i < m_selectIds.size(); ++i)
         if (chlValues->item(i)->checkState() == Qt::Checked)
@@ -1047,14 +1266,20 @@ void MainForm::edSearchEscape()
 void MainForm::fitColumns()
 {
     // Number and date columns keep the width their contents need; the text columns share
-    // the rest of the grid's width in proportion to their design widths.
+    // the rest of the grid's width in proportion to their design widths, but none gets
+    // narrower than its title (the grid then scrolls sideways).
     if (!m_model)
         return;
     const auto& cols = m_model->columns();
     const QFontMetrics fm(MainGrid->font());
     const QFontMetrics hfm(MainGrid->horizontalHeader()->font());
     const int pad = 14;
+    const int marker = 12; // room for a sort marker beside a sortable title
     const auto flexible = [](int c) { return c == ColSubject || c == ColDeclarant || c == ColResult || c == ColAddress; };
+    const auto titleWidth = [&](int c) {
+        return hfm.horizontalAdvance(m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + pad
+            + (isSortable(c) ? marker : 0);
+    };
     int fixedTotal = 0, flexTotal = 0;
     QVector<int> widths(cols.size(), 0);
     for (int i = 0; i < cols.size(); ++i) {
@@ -1066,23 +1291,24 @@ void MainForm::fitColumns()
         }
         const QString sample = (i == ColRegDate || i == ColResultDate || i == ColDueDate) ? QStringLiteral("00.00.00000")
             : i == ColRegId ? QStringLiteral("000000") : QStringLiteral("ОГ");
-        widths[i] = qMax(fm.horizontalAdvance(sample), hfm.horizontalAdvance(cols[i].title)) + pad;
+        widths[i] = qMax(fm.horizontalAdvance(sample) + pad, titleWidth(i));
         fixedTotal += widths[i];
     }
-    const int rest = MainGrid->viewport()->width() - fixedTotal;
+    const int room = MainGrid->viewport()->width();
+    const int rest = room - fixedTotal;
     int used = fixedTotal, lastFlex = -1;
     for (int i = 0; i < cols.size(); ++i) {
         if (!cols[i].visible)
             continue;
         if (flexible(i)) {
-            widths[i] = qMax(60, flexTotal > 0 ? cols[i].width * rest / flexTotal : 60);
+            widths[i] = qMax(qMax(60, titleWidth(i)), flexTotal > 0 ? cols[i].width * rest / flexTotal : 60);
             used += widths[i];
             lastFlex = i;
         }
         MainGrid->setColumnWidth(i, widths[i]);
     }
-    if (lastFlex >= 0 && used < MainGrid->viewport()->width())
-        MainGrid->setColumnWidth(lastFlex, widths[lastFlex] + MainGrid->viewport()->width() - used);
+    if (lastFlex >= 0 && used < room)
+        MainGrid->setColumnWidth(lastFlex, widths[lastFlex] + room - used);
 }
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
@@ -1188,7 +1414,7 @@ void MainForm::miShowAnswerClick()
         if (QFileInfo::exists(path)) {
             const CurrentUser& user = m_dm->user();
             setReadOnly(path, answerReadOnlyFor(user.role, user.id, m_dm->zInquiry->integer(QStringLiteral("user_id"))));
-            Desktop::instance().openDocument(path);
+            Desktop::instance().openDocumentOrTell(this, path);
             return;
         }
         const int answer = Desktop::instance().message(this, QStringLiteral("Velmora"),

@@ -13,7 +13,8 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class QDialog;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,7 @@ namespace velmora {
 
 class DataModule;
 class DatasetModel;
+class DateBox;
 
 // The year field: only its arrows switch the year; typing changes nothing.
 class YearSpinBox : public QSpinBox {
@@ -92,6 +94,11 @@ public Q_SLOTS:
     void pmGridMenuPopup();
     void miRefreshClick();
     void actExitExecute();
+    void FormResize();
+    // The grid's own find dialog (Ctrl+F) and its search, forward or backward from the
+    // current row.
+    void showFindDialog();
+    void findInGrid(const QString& text, bool forward);
 
     // Quick filters, "Отбор", selection panel.
     void act3DaysExecute();
@@ -122,6 +129,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -137,6 +145,7 @@ private:
     void syncGridToDataset();
     void fitColumns();
     void showDetails();
+    void showSortMarks();
     int kindBasis(int kind) const;
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
@@ -147,8 +156,12 @@ private:
     QStringList m_kindIds;
     QStringList m_paramIds;
     QStringList m_selectIds;
-    int m_sortColumn = -1;
-    int m_sortState = 0; // 0 none, 1 first click (descending), 2 second (ascending)
+    // Sort-marked columns in the order they were marked, with their marker's state
+    // (1 first: descending, 2 second: ascending).
+    QVector<QPair<int, int>> m_sortMarks;
+    QStringList m_titles; // column titles without markers
+    QDialog* m_find = nullptr;
+    QLabel* m_findStatus = nullptr;
     bool m_syncing = false;
 
 public:
@@ -172,6 +185,7 @@ public:
     QComboBox* cbParamValue = nullptr;
     YearSpinBox* edYear = nullptr;
     QCheckBox* chbDetails = nullptr;
+    QGridLayout* m_top = nullptr;
     QTabBar* tcInqTabs = nullptr;
     QTableView* MainGrid = nullptr;
     DatasetModel* m_model = nullptr;
@@ -183,8 +197,8 @@ public:
     QLineEdit* dSource = nullptr;
     QWidget* pSelect = nullptr;
     QComboBox* cbPeriod = nullptr;
-    QDateEdit* dtDateStart = nullptr;
-    QDateEdit* dtDateEnd = nullptr;
+    DateBox* dtDateStart = nullptr;
+    DateBox* dtDateEnd = nullptr;
     QComboBox* cbParam = nullptr;
     QListWidget* chlValues = nullptr;
     QPushButton* btnSelect = nullptr;

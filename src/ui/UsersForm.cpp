@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -138,6 +139,10 @@ UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     connect(zUserEdit, &Dataset::stateChanged, this, &UsersForm::showPasswordState);
     connect(btnDelUser, &QPushButton::clicked, this, &UsersForm::btnDelUserClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(zUserEdit, &Dataset::stateChanged, this, [this] {
+        if (zUserEdit->state() == Dataset::State::Browse)
+            offerPositions();
+    });
 
     // Grid and dataset cursor follow each other.
     connect(grUserList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -169,6 +174,7 @@ void UsersForm::FormShow()
 {
     guarded(this, [this] {
         zUserEdit->open();
+        offerPositions();
         m_binder->refresh();
         if (zUserEdit->recNo() >= 0)
             grUserList->setCurrentIndex(m_model->index(zUserEdit->recNo(), 0));
@@ -186,6 +192,21 @@ void UsersForm::FormHide()
         }
     });
     zUserEdit->close();
+}
+
+void UsersForm::offerPositions()
+{
+    const int column = zUserEdit->fieldIndex(QStringLiteral("position"));
+    if (!zUserEdit->isOpen() || column < 0)
+        return;
+    const QString shown = cbPosition->currentText();
+    const QSignalBlocker block(cbPosition);
+    for (int r = 0; r < zUserEdit->recordCount(); ++r) {
+        const QString position = zUserEdit->valueAt(r, column).toString().trimmed();
+        if (!position.isEmpty() && cbPosition->findText(position, Qt::MatchFixedString) < 0)
+            cbPosition->addItem(position);
+    }
+    cbPosition->setEditText(shown);
 }
 
 void UsersForm::btnNewUserClick()

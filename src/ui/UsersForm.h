@@ -38,6 +38,9 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // The positions already given to users join the offered ones.
+    void offerPositions();
+
     DataModule* m_dm;
     QTableView* grUserList;
     QLineEdit* edName;

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#ifdef VELMORA_TESTS_WITH_WIDGETS
+#include "ui/Russian.h"
+#endif
+
 // Window tests need a QApplication; the others get along with it as well.
 int main(int argc, char** argv)
 {
@@ -13,6 +17,8 @@ int main(int argc, char** argv)
         qputenv("VELMORA_PASSWORD_COST", "minimal");
 #ifdef VELMORA_TESTS_WITH_WIDGETS
     QApplication app(argc, argv);
+    // Windows are tested as the program shows them: in Russian, whatever the machine says.
+    velmora::installRussian(app);
 #else
     QCoreApplication app(argc, argv);
 #endif

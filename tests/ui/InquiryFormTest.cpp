@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/AddressForm.h"
+#include "ui/DateBox.h"
 #include "ui/InquiryForm.h"
 #include "ui/MainForm.h"
 
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QCompleter>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -178,14 +178,40 @@ TEST_F(Card, AllFiveMissingFieldsAreNamedInOrderAndOnlyTheNumberIsHighlighted)
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert);
 
-    // Once complete, the highlight goes with the next check and the card saves.
+    // The highlight goes as soon as the number is typed, before any further check.
     retype(card->edRegNum, QStringLiteral("1"));
+    EXPECT_NE(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
     complete();
     card->btnOk->click();
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
     EXPECT_NE(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
     EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(Card, OpensCentredOnTheMainWindowEveryTime)
+{
+    QWidget main;
+    main.resize(900, 700);
+    main.move(100, 80);
+    main.show();
+    card.reset();
+    card = std::make_unique<InquiryForm>(dm.get(), address.get(), &main);
+    const qint64 id = addInquiry(1, 1);
+    // Where the toolkit centres it (the test screen may be too small to centre it exactly).
+    QList<QPoint> shownAt;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(dm->zInquiry->locateId(id));
+        QTimer::singleShot(0, card.get(), [this, &shownAt] {
+            shownAt << card->pos();
+            card->move(shownAt.last() + QPoint(150, 120)); // the clerk drags it aside
+            card->btnCancel->click();
+        });
+        card->execute();
+    }
+    ASSERT_EQ(shownAt.size(), 2);
+    EXPECT_EQ(shownAt[1], shownAt[0]);
+    card.reset(); // before the window that owns it goes
 }
 
 TEST_F(Card, BlankNumberIsMissingBlankSubjectOnlyAfterTheCleanUp)

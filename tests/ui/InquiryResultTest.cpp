@@ -4,15 +4,17 @@
 #include "data/DataModule.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
+#include "support/UiHelpers.h"
 #include "ui/AddressForm.h"
+#include "ui/DateBox.h"
 #include "ui/InquiryForm.h"
 #include "ui/MainForm.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +34,7 @@
 using namespace velmora;
 using velmora::test::ScriptedDesktop;
 using velmora::test::TempFolder;
+using velmora::test::typeText;
 
 namespace {
 
@@ -307,6 +310,9 @@ TEST_F(Execution, CreatingTheAnswerNeedsATemplateAndAsksBeforeReplacingOne)
     EXPECT_TRUE(desktop.opened.isEmpty());
 
     focusTo(card->cbTemplate);
+    QApplication::processEvents();
+    EXPECT_TRUE(card->cbTemplate->view()->isVisible()) << "the templates drop down when the box is entered";
+    card->cbTemplate->hidePopup();
     choose(card->cbTemplate, 1);
     card->btnAnswer->click();
     EXPECT_EQ(desktop.opened, QStringList{path});
@@ -331,6 +337,36 @@ TEST_F(Execution, CreatingTheAnswerNeedsATemplateAndAsksBeforeReplacingOne)
         EXPECT_EQ(desktop.messages[0].buttons, Desktop::Buttons::YesNo);
         EXPECT_EQ(readFile(path) == "правленый ответ", !c.replaced) << c.answer;
         EXPECT_EQ(desktop.opened.last(), path);
+    }
+}
+
+TEST_F(Execution, AFileNoProgramCanOpenIsNamedWithItsFolder)
+{
+    const qint64 id = addInquiry(7, {{QStringLiteral("result_id"), 1}, {QStringLiteral("result_date"), QStringLiteral("2026-03-12")}});
+    openExisting(id);
+    const QString path = answerFile();
+    desktop.openSucceeds = false;
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } commands[] = {
+        {"Создать ответ", [&] {
+             card->PageControl1->setCurrentIndex(2);
+             focusTo(card->cbTemplate);
+             choose(card->cbTemplate, 1);
+             card->btnAnswer->click();
+         }},
+        {"Ответ", [&] { card->btnShowAnswer->click(); }},
+    };
+    for (const auto& c : commands) {
+        desktop.messages.clear();
+        c.press();
+        ASSERT_EQ(desktop.messages.size(), 1) << c.what;
+        EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Не удалось открыть файл")) << c.what;
+        EXPECT_TRUE(desktop.messages[0].text.contains(QFileInfo(path).fileName())) << c.what;
+        EXPECT_TRUE(desktop.messages[0].text.contains(QDir::toNativeSeparators(QFileInfo(path).absolutePath())))
+            << desktop.messages[0].text.toStdString();
+        EXPECT_EQ(desktop.messages[0].icon, Desktop::Icon::Warning);
     }
 }
 
@@ -421,6 +457,44 @@ TEST_F(Execution, ResultFieldsStoreTheirColumns)
     QTest::keyClick(card->cbSentBy, Qt::Key_Delete);
     card->btnOk->click();
     EXPECT_EQ(storedValue(id, QStringLiteral("sentby_id")).toInt(), 0);
+}
+
+TEST_F(Execution, DatesAreTypedIntoEmptyBoxesClearedToNullAndAWrongOneIsNotSaved)
+{
+    const qint64 id = addInquiry(1);
+    auto retype = [&](DateBox* box, const QString& text) {
+        focusTo(box);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        typeText(box, text);
+        focusTo(card->edSentNum);
+    };
+    openExisting(id);
+    card->PageControl1->setCurrentIndex(2);
+    ASSERT_TRUE(card->edSentDate->text().isEmpty());
+    retype(card->edSentDate, QStringLiteral("20.03.26"));
+    EXPECT_EQ(card->edSentDate->text(), QStringLiteral("20.03.2026"));
+    card->btnOk->click();
+    EXPECT_EQ(storedValue(id, QStringLiteral("result_date")).toString(), QStringLiteral("2026-03-20"));
+
+    // An impossible date keeps the card open on it and the stored date as it was.
+    openExisting(id);
+    card->PageControl1->setCurrentIndex(2);
+    retype(card->edSentDate, QStringLiteral("31.02.2026"));
+    card->PageControl1->setCurrentIndex(0);
+    card->btnOk->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверная дата"));
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("31.02.2026")));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->PageControl1->currentIndex(), 2);
+    EXPECT_EQ(card->edSentDate->text(), QStringLiteral("31.02.2026"));
+
+    // Clearing the box stores no date.
+    retype(card->edSentDate, QString());
+    card->btnOk->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(storedValue(id, QStringLiteral("result_date")).isNull());
 }
 
 // --- the answer, opened read-only or writable ---------------------------------------------------
@@ -695,12 +769,30 @@ TEST_F(Execution, ResolutionsBelongToTheSelectedExecutive)
     QAbstractItemModel* orders = card->grOrders->model();
     const int row = dm->zOrders->recNo();
     // The new resolution's first cell is open for typing.
-    auto* given = card->grOrders->viewport()->findChild<QDateEdit*>();
+    auto* given = card->grOrders->viewport()->findChild<DateBox*>();
     ASSERT_NE(given, nullptr);
-    given->setDate(QDate(2026, 3, 13));
+    // A day the month lacks is refused in place; the cell editor stays open on it.
+    typeText(given, QStringLiteral("31.02.2026"));
+    QTest::keyClick(given, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(card->grOrders->viewport()->findChild<DateBox*>(), given);
+    EXPECT_TRUE(given->isRefused());
+    given->selectAll();
+    typeText(given, QStringLiteral("13.03.26"));
     QTest::keyClick(given, Qt::Key_Return);
     QApplication::processEvents(); // the editor commits through a queued call
     orders->setData(orders->index(row, 1), QStringLiteral("Подготовить справку"));
+    // The date columns hold a whole date in the cell editor; the executive's list drops down
+    // by itself when its cell is entered.
+    for (int c : {0, 3})
+        EXPECT_GE(card->grOrders->columnWidth(c), DateBox().sizeHint().width());
+    card->grOrders->setCurrentIndex(orders->index(row, 2));
+    card->grOrders->edit(orders->index(row, 2));
+    QApplication::processEvents();
+    auto* executive = card->grOrders->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(executive, nullptr);
+    EXPECT_TRUE(executive->view()->isVisible());
+    executive->hidePopup();
     orders->setData(orders->index(row, 2), 2);
     focusTo(card->grExecs2);
     EXPECT_EQ(count(QStringLiteral("orders2026"),

@@ -10,9 +10,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -294,4 +296,90 @@ TEST_F(Journal, NoWorkingYearIsShownAsSuchAndTheSwitchRecovers)
     EXPECT_EQ(dm->workingYear(), 2026);
     EXPECT_EQ(form->edYear->value(), 2026);
     EXPECT_EQ(form->edYear->text(), QStringLiteral("2026"));
+}
+
+TEST_F(Journal, CtrlClickMarksSeveralTitlesWhileTheFirstMarkedOneSorts)
+{
+    add(1, 1, QStringLiteral("Борисов"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("Яковлев"), QStringLiteral("2026-04-01"));
+    add(3, 1, QStringLiteral("Алексеев"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    auto* header = form->MainGrid->horizontalHeader();
+    auto click = [&](int column, Qt::KeyboardModifiers mods) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, mods, at);
+    };
+    auto title = [&](int column) { return form->MainGrid->model()->headerData(column, Qt::Horizontal).toString(); };
+    auto firstReg = [&] { return dm->zInquiry->valueAt(0, 1).toInt(); };
+
+    const struct {
+        int column;
+        Qt::KeyboardModifiers mods;
+        const char* regTitle;
+        const char* declarantTitle;
+        int firstRow; // reg_id of the first row
+    } steps[] = {
+        {1, Qt::NoModifier, "Рег. № ▼", "Заявитель", 3},
+        {4, Qt::ControlModifier, "Рег. № ▼", "Заявитель ▼", 3},  // still by the first marked
+        {4, Qt::ControlModifier, "Рег. № ▼", "Заявитель ▲", 3},
+        {4, Qt::ControlModifier, "Рег. № ▼", "Заявитель", 3},    // Ctrl on the second state removes it
+        {4, Qt::NoModifier, "Рег. №", "Заявитель ▼", 2},         // a plain click clears the others
+        {1, Qt::ControlModifier, "Рег. № ▼", "Заявитель ▼", 2},
+        {4, Qt::NoModifier, "Рег. №", "Заявитель ▲", 3},
+    };
+    for (const auto& s : steps) {
+        click(s.column, s.mods);
+        EXPECT_EQ(title(1), QString::fromUtf8(s.regTitle));
+        EXPECT_EQ(title(4), QString::fromUtf8(s.declarantTitle));
+        EXPECT_EQ(firstReg(), s.firstRow) << s.regTitle << " / " << s.declarantTitle;
+    }
+}
+
+TEST_F(Journal, FindDialogSearchesTheShownTextsBothWaysIgnoringCase)
+{
+    add(1, 1, QStringLiteral("Иванов Пётр"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("Петрова Анна"), QStringLiteral("2026-04-01"));
+    add(3, 1, QStringLiteral("ИВАНОВА ЕЛЕНА"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->MainGrid->setFocus();
+    QTest::keyClick(form->MainGrid, Qt::Key_F, Qt::ControlModifier);
+    auto* dialog = form->findChild<QDialog*>(QStringLiteral("GridFindForm"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Найти"));
+    auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("edFind"));
+    auto* next = dialog->findChild<QPushButton*>(QStringLiteral("btnFindNext"));
+    auto* prev = dialog->findChild<QPushButton*>(QStringLiteral("btnFindPrev"));
+    auto* status = dialog->findChild<QLabel*>(QStringLiteral("lblFindStatus"));
+    auto reg = [&] { return dm->zInquiry->integer(QStringLiteral("reg_id")); };
+    ASSERT_EQ(reg(), 1);
+
+    text->setText(QStringLiteral("иванов"));
+    const struct {
+        QPushButton* button;
+        int reg;
+    } steps[] = {{next, 3}, {next, 1}, {prev, 3}, {prev, 1}};
+    for (const auto& s : steps) {
+        s.button->click();
+        EXPECT_EQ(reg(), s.reg);
+        EXPECT_TRUE(status->text().isEmpty());
+    }
+    text->setText(QStringLiteral("Сидоров"));
+    next->click();
+    EXPECT_EQ(reg(), 1);
+    EXPECT_EQ(status->text(), QStringLiteral("Текст «Сидоров» не найден."));
+}
+
+TEST_F(Journal, ContextMenuNamesEnterAndDetailsShowTheStartOfLongValues)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    Database db;
+    db.open(folder.file(QStringLiteral("inquiry.sdb")));
+    db.exec(QStringLiteral("UPDATE inquiries2026 SET address = ?1"),
+            {QStringLiteral("172390, Тверская обл., г. Ржев, ул. Советская, д. 12, кв. 45, а также длинное продолжение")});
+    open(1, RoleAdministrator);
+    EXPECT_EQ(form->miInqForm->text().section(QLatin1Char('\t'), 1), QStringLiteral("Enter"));
+    EXPECT_EQ(form->dAddress->cursorPosition(), 0);
 }

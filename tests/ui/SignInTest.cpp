@@ -114,6 +114,24 @@ TEST_F(SignInWindows, ExitRejects)
     EXPECT_EQ(dm->user().id, 0);
 }
 
+TEST_F(SignInWindows, PositionsTypedBeforeAreOffered)
+{
+    dm->db().exec(QStringLiteral("UPDATE v_user SET position = 'архивист I категории' WHERE id = 1"));
+    UsersForm form(dm.get());
+    form.show();
+    auto* position = child<QComboBox>(form, "cbPosition");
+    EXPECT_GE(position->findText(QStringLiteral("архивист I категории")), 0);
+    EXPECT_GE(position->findText(QStringLiteral("ведущий специалист")), 0);
+
+    // A position typed for a new user is offered for the next one.
+    QTest::mouseClick(child<QPushButton>(form, "btnNewUser"), Qt::LeftButton);
+    position->lineEdit()->selectAll();
+    velmora::test::typeText(position->lineEdit(), QStringLiteral("хранитель фондов"));
+    form.zUserEdit->post();
+    EXPECT_GE(position->findText(QStringLiteral("хранитель фондов")), 0);
+    EXPECT_EQ(position->currentText(), QStringLiteral("хранитель фондов"));
+}
+
 TEST_F(SignInWindows, UsersAddEditHideAndDelete)
 {
     {
