@@ -9,7 +9,7 @@
 
 namespace velmora {
 
-PasswordDialog::PasswordDialog(const QString& title, bool askCurrent, bool mayClear, QWidget* parent)
+PasswordDialog::PasswordDialog(const QString& title, bool askCurrent, bool mayClear, QWidget* parent, const QString& who)
     : QDialog(parent), m_mayClear(mayClear)
 {
     setObjectName(QStringLiteral("PasswordDialog"));
@@ -39,6 +39,11 @@ PasswordDialog::PasswordDialog(const QString& title, bool askCurrent, bool mayCl
     btnOk->setObjectName(QStringLiteral("btnOk"));
     buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
     auto* layout = new QVBoxLayout(this);
+    if (!who.isEmpty()) {
+        auto* whoLabel = new QLabel(who, this);
+        whoLabel->setTextFormat(Qt::PlainText);
+        layout->addWidget(whoLabel);
+    }
     layout->addLayout(form);
     if (mayClear) {
         auto* hint = new QLabel(QStringLiteral("Оставьте оба поля пустыми, чтобы удалить пароль."), this);

@@ -13,7 +13,9 @@ namespace velmora {
 class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    PasswordDialog(const QString& title, bool askCurrent, bool mayClear, QWidget* parent = nullptr);
+    // `who` names the user whose password is set, above the fields.
+    PasswordDialog(const QString& title, bool askCurrent, bool mayClear, QWidget* parent = nullptr,
+                   const QString& who = {});
 
     QString currentPassword() const;
     QString newPassword() const;

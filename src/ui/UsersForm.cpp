@@ -235,8 +235,8 @@ void UsersForm::btnSetPasswordClick()
 {
     if (zUserEdit->recNo() < 0)
         return;
-    PasswordDialog dialog(QStringLiteral("Пароль пользователя %1").arg(zUserEdit->text(QStringLiteral("user_name"))),
-                          false, true, this);
+    PasswordDialog dialog(QStringLiteral("Задать пароль"), false, true, this,
+                          QStringLiteral("Пользователь: %1").arg(zUserEdit->text(QStringLiteral("user_name"))));
     if (dialog.exec() != QDialog::Accepted)
         return;
     guarded(this, [&] {
