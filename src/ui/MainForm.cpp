@@ -1,5 +1,6 @@
 #include "ui/MainForm.h"
 
+#include "data/Backup.h"
 #include "ui/PasswordDialog.h"
 
 #include "app/Clock.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -338,6 +341,7 @@ void MainForm::buildActions()
     connect(miShowAnswer, &QAction::triggered, this, &MainForm::miShowAnswerClick);
     connect(miFull, &QAction::triggered, this, &MainForm::miFullClick);
     connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
+    connect(actBackup, &QAction::triggered, this, &MainForm::actBackupExecute);
 
     // Windows and commands that come with later work stay unavailable rather than empty.
     for (QAction* a : {actPrint, actExport, actWebList, actUpdateStatus, actBackup, actReport, actChart, actVocab,
@@ -845,6 +849,7 @@ void MainForm::applyRights()
     const bool attached = m_dm != nullptr;
     actUsers->setEnabled(attached && role >= RoleAdministrator);
     actChangePassword->setEnabled(attached);
+    actBackup->setEnabled(attached && m_dm->isConnected());
     // Reference books and settings come with their windows; until then they stay off.
     actVocab->setEnabled(false);
     actSetup->setEnabled(false);
@@ -1453,6 +1458,38 @@ void MainForm::actUsersExecute()
     });
 }
 
+void MainForm::actBackupExecute()
+{
+    if (!m_dm || !actBackup->isEnabled())
+        return;
+    const QString chosen = Desktop::instance().chooseSaveFile(
+        this, QStringLiteral("Резервная копия"), QDir(m_dm->values().baseFolder).filePath(QStringLiteral("Резервная копия.zip")),
+        QStringLiteral("ZIP-архивы (*.zip);;7Z-архивы (*.7z)"));
+    if (chosen.isEmpty())
+        return;
+    QString archive = chosen;
+    const QString suffix = QFileInfo(archive).suffix().toLower();
+    if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
+        archive += QStringLiteral(".zip");
+    QProgressDialog progress(QStringLiteral("Резервная копия данных и ответов..."), QStringLiteral("Отмена"), 0, 1, this);
+    progress.setWindowTitle(QStringLiteral("Резервная копия"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    bool done = false;
+    const bool ok = guarded(this, [&] {
+        done = backup::makeArchive(m_dm->db(), m_dm->values().baseFolder, archive, [&](int step, int total) {
+            progress.setMaximum(total);
+            progress.setValue(step);
+            return !progress.wasCanceled();
+        });
+    });
+    progress.close();
+    if (ok && done)
+        Desktop::instance().message(this, QStringLiteral("Резервная копия"),
+                                    QStringLiteral("Резервная копия данных и ответов сохранена в файле %1").arg(archive),
+                                    Desktop::Icon::Information);
+}
+
 void MainForm::closeEvent(QCloseEvent* e)
 {
     if (m_dm) {
@@ -1463,6 +1500,10 @@ void MainForm::closeEvent(QCloseEvent* e)
             ini.setFlag(IniKey::Details, chbDetails->isChecked());
         });
         guarded(this, [&] { m_dm->zInquiry->close(); });
+        // The copy at close is a checked snapshot of everything posted, the pending edit included;
+        // a failure is said once, before the program ends.
+        if (m_dm->values().autoBackup && m_dm->db().isOpen())
+            guarded(this, [&] { backup::copyToFolder(m_dm->db(), backup::backupFolder(m_dm->values().baseFolder)); });
         m_dm->db().close();
     }
     e->accept();

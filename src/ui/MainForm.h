@@ -126,6 +126,7 @@ public Q_SLOTS:
     void miShowAnswerClick();
     void actUsersExecute();
     void actChangePasswordExecute();
+    void actBackupExecute();
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -383,3 +383,24 @@ TEST_F(Journal, ContextMenuNamesEnterAndDetailsShowTheStartOfLongValues)
     EXPECT_EQ(form->miInqForm->text().section(QLatin1Char('\t'), 1), QStringLiteral("Enter"));
     EXPECT_EQ(form->dAddress->cursorPosition(), 0);
 }
+
+// Closing the window leaves a checked copy of the database in the backup folder, the edit still
+// pending included; with automatic backup off it leaves none.
+TEST_F(Journal, CloseLeavesACopyUnlessAutomaticBackupIsOff)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    dm->values().autoBackup = false;
+    form->close();
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("Backup"))));
+
+    open(1, RoleAdministrator);
+    ASSERT_TRUE(dm->values().autoBackup); // the key is missing: on
+    dm->zInquiry->first();
+    dm->zInquiry->setValue(QStringLiteral("declarant"), QStringLiteral("Иванов-Петров"));
+    form->close();
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+    Database copy;
+    copy.open(folder.file(QStringLiteral("Backup/inquiry.sdb")));
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT declarant FROM inquiries2026")).toString(), QStringLiteral("Иванов-Петров"));
+}

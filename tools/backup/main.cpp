@@ -1,0 +1,118 @@
+// Backups for a schedule: the archive of the menu command, the copy made at close, and the
+// check of an archive.
+#include "app/Error.h"
+#include "app/Settings.h"
+#include "data/Backup.h"
+#include "data/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const char* const kUsage =
+    "velmora-backup — резервные копии базы Velmora\n"
+    "\n"
+    "  velmora-backup --archive ФАЙЛ.zip|ФАЙЛ.7z [ПАПКА_БАЗЫ]\n"
+    "      архив базы данных (снимок), папки «Ответы», Inquiry.ini, списков мест и шаблонов отчётов\n"
+    "  velmora-backup --copy [ПАПКА_БАЗЫ]\n"
+    "      копия базы данных в папку резервных копий (COMMON/BackupPath, по умолчанию Backup)\n"
+    "  velmora-backup --verify ФАЙЛ\n"
+    "      содержимое архива (путь<TAB>размер) и проверка целостности базы данных в нём\n"
+    "  velmora-backup --help\n"
+    "\n"
+    "Папка базы по умолчанию — текущая. Код выхода: 0 — готово, 1 — ошибка, 2 — неверные аргументы.\n";
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+int badArguments(const QString& why)
+{
+    err() << why << "\n\n" << QString::fromUtf8(kUsage);
+    err().flush();
+    return 2;
+}
+
+// The database of a base folder as Inquiry.ini names it; never created here.
+void openDatabase(velmora::Database& db, const QString& base)
+{
+    const QString catalog = velmora::Settings(base).text(velmora::IniKey::SqlDatabase);
+    const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
+    if (!QFileInfo(path).isFile())
+        throw velmora::Error(QStringLiteral("База данных %1 не найдена.").arg(path));
+    db.open(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return badArguments(QStringLiteral("Не указано действие."));
+    const QString action = args.takeFirst();
+    if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
+        out() << QString::fromUtf8(kUsage);
+        return 0;
+    }
+    try {
+        if (action == QLatin1String("--archive")) {
+            if (args.isEmpty() || args.size() > 2)
+                return badArguments(QStringLiteral("--archive ждёт имя архива и, возможно, папку базы."));
+            const QString archive = QFileInfo(args[0]).absoluteFilePath();
+            const QString suffix = QFileInfo(archive).suffix().toLower();
+            if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
+                return badArguments(QStringLiteral("Архив должен называться *.zip или *.7z."));
+            const QString base = args.size() > 1 ? args[1] : QDir::currentPath();
+            velmora::Database db;
+            openDatabase(db, base);
+            velmora::backup::makeArchive(db, base, archive);
+            out() << QStringLiteral("Резервная копия данных и ответов сохранена в файле %1\n").arg(archive);
+            return 0;
+        }
+        if (action == QLatin1String("--copy")) {
+            if (args.size() > 1)
+                return badArguments(QStringLiteral("--copy ждёт не больше одной папки базы."));
+            const QString base = args.isEmpty() ? QDir::currentPath() : args[0];
+            velmora::Database db;
+            openDatabase(db, base);
+            const QString copy = velmora::backup::copyToFolder(db, velmora::backup::backupFolder(base));
+            out() << QStringLiteral("Копия базы данных: %1\n").arg(copy);
+            return 0;
+        }
+        if (action == QLatin1String("--verify")) {
+            if (args.size() != 1)
+                return badArguments(QStringLiteral("--verify ждёт имя архива."));
+            const auto v = velmora::backup::verifyArchive(args[0]);
+            for (const QString& e : v.entries)
+                out() << e << '\n';
+            if (v.database.isEmpty()) {
+                out() << "integrity_check: нет базы данных в архиве\n";
+                out().flush();
+                err() << QStringLiteral("В архиве %1 нет файла базы данных (*.sdb).\n").arg(args[0]);
+                return 1;
+            }
+            out() << "integrity_check: " << QString(v.integrityCheck).replace(QLatin1Char('\n'), QStringLiteral("; ")) << '\n';
+            return v.ok() ? 0 : 1;
+        }
+    } catch (const velmora::Error& e) {
+        out().flush();
+        err() << e.text() << '\n';
+        return 1;
+    }
+    return badArguments(QStringLiteral("Неизвестное действие %1.").arg(action));
+}
