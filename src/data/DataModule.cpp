@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Codepage.h"
 #include "app/Settings.h"
+#include "web/WebClient.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -48,6 +49,7 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zOrgs = make("zOrgs");
     zTemplates = make("zTemplates");
     zATpls = make("zATpls");
+    mtWebInquiry = make("mtWebInquiry");
 
     zUsers->setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
     zTopics->setSql(QStringLiteral("SELECT * FROM v_topic"));
@@ -145,6 +147,8 @@ void DataModule::DataModuleCreate()
         m_proxy.user = ini.text(IniKey::ProxyUser);
         m_proxy.password = ini.text(IniKey::ProxyPassword);
     }
+    m_webConnectTimeout = ini.integer(IniKey::WaConnectTimeout);
+    m_webTimeout = ini.integer(IniKey::WaTimeout);
 
     m_startupWarnings.clear();
     try {
@@ -155,6 +159,7 @@ void DataModule::DataModuleCreate()
     }
     m_connected = true;
     checkWritable();
+    prepareWebList();
 
     try {
         readSettingsRows();
