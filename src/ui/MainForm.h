@@ -29,6 +29,8 @@ namespace velmora {
 
 class DataModule;
 class DatasetModel;
+class UpdateStatusForm;
+class WebInquiriesListForm;
 
 // The year field: only its arrows switch the year; typing changes nothing.
 class YearSpinBox : public QSpinBox {
@@ -118,6 +120,8 @@ public Q_SLOTS:
     void miInqDelClick();
     void miShowAnswerClick();
     void actUsersExecute();
+    void actWebListExecute();
+    void actUpdateStatusExecute();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -139,7 +143,11 @@ private:
     int kindBasis(int kind) const;
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
+    bool webAddressSet();
+
     DataModule* m_dm = nullptr;
+    WebInquiriesListForm* m_webList = nullptr;
+    UpdateStatusForm* m_updateStatus = nullptr;
     QDate m_today;
     bool m_shown = false;
     std::function<int()> m_cardOpener;
