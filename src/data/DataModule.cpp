@@ -159,7 +159,6 @@ void DataModule::DataModuleCreate()
     }
     m_connected = true;
     checkWritable();
-    prepareWebList();
 
     try {
         readSettingsRows();
@@ -170,6 +169,7 @@ void DataModule::DataModuleCreate()
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
     openLists();
+    prepareWebList();
     buildSharedNumbering();
     // Without its year tables the program still starts: the window says so and offers the year switch.
     const quint16 year = quint16(Clock::today().year());

@@ -22,7 +22,8 @@ QString nowText()
 {
     const QLocale ru(QLocale::Russian, QLocale::Russia);
     const QDateTime now = QDateTime::currentDateTime();
-    return ru.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + ru.toString(now.time(), QLocale::LongFormat);
+    // Hours, minutes and seconds, without the time zone that Qt's long format adds.
+    return ru.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + now.time().toString(QStringLiteral("H:mm:ss"));
 }
 
 } // namespace
