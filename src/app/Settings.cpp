@@ -54,6 +54,9 @@ constexpr std::array kKeys{
     KeySpec{IniKey::ProxyPort, "Proxy", "Port", Type::Integer, "0", false},
     KeySpec{IniKey::ProxyUser, "Proxy", "User", Type::Text, "", false},
     KeySpec{IniKey::ProxyPassword, "Proxy", "Password", Type::Text, "", false},
+    // Seconds; a dead web service must not hang the program.
+    KeySpec{IniKey::WaConnectTimeout, "COMMON", "WA_ConnectTimeout", Type::Integer, "10", false},
+    KeySpec{IniKey::WaTimeout, "COMMON", "WA_Timeout", Type::Integer, "60", false},
 };
 
 // The table is looked up by position, so its order must follow the enum.
@@ -65,7 +68,7 @@ constexpr bool tableFollowsEnum()
     return true;
 }
 static_assert(tableFollowsEnum(), "kKeys must list the keys in the order of IniKey");
-static_assert(kKeys.size() == static_cast<std::size_t>(IniKey::ProxyPassword) + 1,
+static_assert(kKeys.size() == static_cast<std::size_t>(IniKey::WaTimeout) + 1,
               "every IniKey needs a row in kKeys");
 
 const KeySpec& spec(IniKey key, Type expected)

@@ -37,6 +37,8 @@ enum class IniKey {
     ProxyPort,
     ProxyUser,
     ProxyPassword,
+    WaConnectTimeout,
+    WaTimeout,
 };
 
 // Typed access to Inquiry.ini in the base folder. The file is never held open: a value written

@@ -4,6 +4,7 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/Passwords.h"
+#include "web/WebClient.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -49,6 +50,7 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zOrgs = make("zOrgs");
     zTemplates = make("zTemplates");
     zATpls = make("zATpls");
+    mtWebInquiry = make("mtWebInquiry");
 
     zUsers->setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
     zTopics->setSql(QStringLiteral("SELECT * FROM v_topic"));
@@ -146,6 +148,8 @@ void DataModule::DataModuleCreate()
         m_proxy.user = ini.text(IniKey::ProxyUser);
         m_proxy.password = ini.text(IniKey::ProxyPassword);
     }
+    m_webConnectTimeout = ini.integer(IniKey::WaConnectTimeout);
+    m_webTimeout = ini.integer(IniKey::WaTimeout);
 
     m_startupWarnings.clear();
     try {
@@ -167,6 +171,7 @@ void DataModule::DataModuleCreate()
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
     openLists();
+    prepareWebList();
     buildSharedNumbering();
     // Without its year tables the program still starts: the window says so and offers the year switch.
     const quint16 year = quint16(Clock::today().year());

@@ -7,9 +7,13 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
+
+class WebClient;
 
 // Proxy of the web client, read once at start-up.
 struct ProxySettings {
@@ -138,10 +142,44 @@ public:
 
     void zInquiryBeforeClose(Dataset& ds);
 
+    // --- web inquiries (WebInquiries.cpp) ---
+    // The waiting inquiries of the web site, held in a temporary table of the one connection.
+    Dataset* mtWebInquiry;
+    static const QString kWebNoConnection;
+    // Downloads the list into mtWebInquiry. When the service cannot be reached the list keeps
+    // its rows, webConnectionFailed is emitted and false returned. Other faults throw Error;
+    // the entries read before the fault stay. The cursor goes to keepWebId when it is still
+    // listed, else to the first row.
+    bool FetchWebInquiries(qint64 keepWebId = 0);
+    // A new, unposted journal record filled from mtWebInquiry's current row. The status
+    // "registered" is reported by ConfirmWebRegistration once the record is stored.
+    void RegisterWebInquiry();
+    // Sends status 2 when the journal holds a record for the web inquiry; false when none.
+    bool ConfirmWebRegistration(qint64 webId);
+    qint64 journalRecordOfWeb(qint64 webId);
+    // True when the service could not be reached (webConnectionFailed emitted).
+    bool SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment = std::nullopt);
+    // The reply; empty after a connection failure.
+    QString SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment = std::nullopt);
+    struct WebStatusRun {
+        int reported = 0;
+        int failed = 0;
+        bool connectionLost = false;
+    };
+    // Reports the result of every registered web inquiry of every year that has one. `log`
+    // receives text: a new line when `newLine`, else the end of the current line.
+    WebStatusRun UpdateWebStatuses(const std::function<void(const QString& text, bool newLine)>& log,
+                                   int pauseMs = 100);
+    WebClient& webClient();
+    int webConnectTimeout() const { return m_webConnectTimeout; }
+    int webTimeout() const { return m_webTimeout; }
+
 Q_SIGNALS:
     void workingYearChanged(quint16 year);
     // A post was stored but the journal could not be read again; it keeps its rows.
     void journalReadFailed(const QString& text);
+    // The web service could not be reached; the text is the message to show.
+    void webConnectionFailed(const QString& text);
 
 protected:
     void readSettingsRows();
@@ -173,6 +211,10 @@ protected:
     QString m_autoUser, m_autoPassword;
     QString m_webUrl;
     ProxySettings m_proxy;
+    int m_webConnectTimeout = 10;
+    int m_webTimeout = 60;
+    std::unique_ptr<WebClient> m_web;
+    void prepareWebList();
 
     quint16 m_workingYear = 0;
     QString m_inquiriesTable;

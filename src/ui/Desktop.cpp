@@ -48,6 +48,8 @@ int QtDesktop::message(QWidget* parent, const QString& caption, const QString& t
 {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
+    // Texts may carry what a site or a file gave (names, subjects): never render them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Icon::Information:

@@ -12,6 +12,8 @@
 #include "ui/DatasetModel.h"
 #include "ui/DateBox.h"
 #include "ui/Desktop.h"
+#include "ui/UpdateStatusForm.h"
+#include "ui/WebInquiriesListForm.h"
 #include "ui/Guard.h"
 #include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
@@ -335,6 +337,8 @@ void MainForm::buildActions()
         });
     });
     connect(miInqForm, &QAction::triggered, this, &MainForm::miInqFormClick);
+    connect(actWebList, &QAction::triggered, this, &MainForm::actWebListExecute);
+    connect(actUpdateStatus, &QAction::triggered, this, &MainForm::actUpdateStatusExecute);
     connect(miInqDuplicate, &QAction::triggered, this, [this] { miInqCopyClick(true); });
     connect(miInqCopy, &QAction::triggered, this, [this] { miInqCopyClick(false); });
     connect(miInqDel, &QAction::triggered, this, &MainForm::miInqDelClick);
@@ -858,6 +862,8 @@ void MainForm::applyRights()
     miInqDel->setEnabled(attached && canDelete);
     const bool canRegister = role >= RoleOwnInquiries;
     actNew->setEnabled(attached && canRegister && bool(m_cardOpener));
+    actWebList->setEnabled(attached && canRegister && bool(m_cardOpener));
+    actUpdateStatus->setEnabled(attached && canRegister);
     miInqDuplicate->setVisible(canRegister);
     miInqCopy->setVisible(canRegister);
     miInqDuplicate->setEnabled(attached && canRegister && bool(m_cardOpener));
@@ -1355,6 +1361,38 @@ void MainForm::actNewExecute()
         guarded(this, [&] { m_dm->zInquiry->cancel(); });
     guarded(this, [&] { m_dm->zInquiry->refresh(); });
     sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+}
+
+bool MainForm::webAddressSet()
+{
+    if (!m_dm->webServiceUrl().trimmed().isEmpty())
+        return true;
+    Desktop::instance().message(this, QStringLiteral("Обращения с сайта"),
+                                QStringLiteral("Не задан адрес сайта. Укажите его в параметре WA_URL раздела [COMMON] "
+                                               "файла Inquiry.ini или обратитесь к администратору."),
+                                Desktop::Icon::Warning);
+    return false;
+}
+
+void MainForm::actWebListExecute()
+{
+    if (!m_dm || !m_cardOpener || !actWebList->isEnabled() || !webAddressSet())
+        return;
+    if (!m_webList)
+        m_webList = new WebInquiriesListForm(m_dm, m_cardOpener, this);
+    if (m_webList->exec() == QDialog::Accepted) {
+        guarded(this, [&] { m_dm->zInquiry->refresh(); });
+        sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+    }
+}
+
+void MainForm::actUpdateStatusExecute()
+{
+    if (!m_dm || !actUpdateStatus->isEnabled() || !webAddressSet())
+        return;
+    if (!m_updateStatus)
+        m_updateStatus = new UpdateStatusForm(m_dm, this);
+    m_updateStatus->exec();
 }
 
 void MainForm::miInqFormClick()

@@ -31,6 +31,8 @@ namespace velmora {
 class DataModule;
 class DatasetModel;
 class DateBox;
+class UpdateStatusForm;
+class WebInquiriesListForm;
 
 // The year field: only its arrows switch the year; typing changes nothing.
 class YearSpinBox : public QSpinBox {
@@ -127,6 +129,8 @@ public Q_SLOTS:
     void actUsersExecute();
     void actChangePasswordExecute();
     void actBackupExecute();
+    void actWebListExecute();
+    void actUpdateStatusExecute();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -150,7 +154,11 @@ private:
     int kindBasis(int kind) const;
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
+    bool webAddressSet();
+
     DataModule* m_dm = nullptr;
+    WebInquiriesListForm* m_webList = nullptr;
+    UpdateStatusForm* m_updateStatus = nullptr;
     QDate m_today;
     bool m_shown = false;
     std::function<int()> m_cardOpener;

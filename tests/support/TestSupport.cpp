@@ -92,3 +92,31 @@ QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }
 QString fixturesDir() { return QStringLiteral(VELMORA_FIXTURES_DIR); }
 
 } // namespace velmora::test
+
+#include "support/WebService.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora::test {
+
+QString refusedUrl()
+{
+    // Test-only POSIX: the port is free again once the socket closes, so a connect is refused.
+    int port = 0;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+} // namespace velmora::test

@@ -270,9 +270,11 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         EXPECT_TRUE(journal->miShowAnswer->isEnabled());
         EXPECT_EQ(journal->actUsers->isEnabled(), c.users);
         EXPECT_EQ(journal->actTemplates->isEnabled(), c.templates);
+        // The web windows go with the right to register, like "Новое обращение".
+        EXPECT_EQ(journal->actWebList->isEnabled(), c.copies);
+        EXPECT_EQ(journal->actUpdateStatus->isEnabled(), c.copies);
         // Windows that do not exist yet are never offered as empty ones.
-        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actReport, journal->actChart,
-                           journal->actWebList, journal->actUpdateStatus})
+        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actReport, journal->actChart})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
         // Without the right, Del deletes nothing and asks nothing.

@@ -2,6 +2,12 @@
 
 #include "DemoNames.h"
 
+#include "app/Platform.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "answers/TemplateStore.h"
 #include "app/Clock.h"
 #include "app/Codepage.h"
@@ -328,6 +334,66 @@ void DemoBuilder::writeFiles()
     ini.setFlag(IniKey::AutoBackup, true);
     ini.setFlag(IniKey::Anketa, false);
     m_summary.files << kIniFile;
+
+    writeWebInquiries();
+}
+
+void DemoBuilder::writeWebInquiries()
+{
+    // What velmora-websvc serves to the demo: the site's waiting inquiries in the wire format.
+    struct Entry {
+        const char* fio;
+        const char* address;
+        const char* email;
+        const char* phone;
+        const char* subject;
+        const char* content;
+        int daysAgo;
+        int smev;
+    };
+    const Entry entries[] = {
+        {"Соколова Анна Павловна", "г. Тверь, ул. Советская, д. 5, кв. 12", "", "8 (4822) 33-44-55",
+         "О выдаче архивной справки о стаже",
+         "Прошу выдать справку о стаже работы на заводе \"Красный Октябрь\".|Работала там с 1979 по 1991 год "
+         "токарем.|Справка нужна для пенсионного фонда.", 1, 0},
+        {"Орлов Игорь Викторович", "г. Ржев, ул. Ленина, д. 17", "orlov.iv@mail.ru", "+7 903 111-22-33",
+         "О подтверждении заработной платы",
+         "Прошу подтвердить размер заработной платы за 1985-1990 годы.|Организация: совхоз \"Заря\".", 2, 0},
+        {"Белякова Нина Сергеевна", "Тверская обл., Калининский р-н, д. Кольцово, д. 3", "", "8 (4822) 55-01-02",
+         "О подтверждении факта рождения",
+         "Прошу выслать копию записи о рождении моего отца, Белякова Сергея Ивановича, 1931 г.р.", 3, 0},
+        {"Управление ПФР в г. Твери", "г. Тверь, ул. Трёхсвятская, д. 2", "", "",
+         "Запрос о стаже в порядке межведомственного взаимодействия",
+         "Просим предоставить сведения о стаже Кузьминой Т. А.|Запрос поступил через СМЭВ.", 4, 57},
+        {"Гаврилов Пётр Андреевич", "г. Торжок, ул. Мира, д. 8, кв. 4", "gavrilov.pa@yandex.ru", "8-915-700-80-90",
+         "О выдаче копии решения исполкома",
+         "Прошу выдать копию решения исполкома о выделении земельного участка|под индивидуальное строительство "
+         "(1968 год).", 5, 0},
+        {"Зайцева Людмила Олеговна", "г. Тверь, пр-т Победы, д. 40, кв. 77", "", "8 (4822) 42-42-42",
+         "О переименовании улицы",
+         "Прошу сообщить, как называлась ул. Победы до 1965 года.", 6, 0},
+    };
+    QJsonArray list;
+    int id = 1001;
+    for (const Entry& e : entries)
+        list.append(QJsonObject{{QStringLiteral("id"), id++},
+                                {QStringLiteral("fio"), QString::fromUtf8(e.fio)},
+                                {QStringLiteral("address"), QString::fromUtf8(e.address)},
+                                {QStringLiteral("email"), QString::fromUtf8(e.email)},
+                                {QStringLiteral("phone"), QString::fromUtf8(e.phone)},
+                                {QStringLiteral("subject"), QString::fromUtf8(e.subject)},
+                                {QStringLiteral("content"), QString::fromUtf8(e.content)},
+                                {QStringLiteral("reg_date"), m_today.addDays(-e.daysAgo).toString(QStringLiteral("dd.MM.yyyy"))},
+                                {QStringLiteral("extra"), QString()},
+                                {QStringLiteral("type"), 1},
+                                {QStringLiteral("smev_id"), e.smev}});
+    const QByteArray doc = QJsonDocument(QJsonObject{{QStringLiteral("count"), int(list.size())},
+                                                     {QStringLiteral("inquiries"), list}})
+                               .toJson(QJsonDocument::Indented);
+    const QString problem = platform::replaceFile(filePath(QStringLiteral("web_inquiries.json")), doc);
+    if (!problem.isEmpty())
+        throw Error(problem);
+    m_summary.files << QStringLiteral("web_inquiries.json");
 }
 
 void DemoBuilder::createDatabase()

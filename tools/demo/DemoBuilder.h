@@ -145,6 +145,7 @@ private:
     void prepareFolder();
     void buildContents();
     void writeFiles();
+    void writeWebInquiries();
     void createDatabase();
     void fillSharedTables(Database& db);
     void readReferences(Database& db);

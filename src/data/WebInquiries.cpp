@@ -1,0 +1,245 @@
+// The data module's web operations: the list of waiting web inquiries, registration of one of
+// them in the journal and the status updates sent to the site.
+
+#include "data/DataModule.h"
+
+#include "web/WebClient.h"
+#include "web/WebInquiryList.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace velmora {
+
+const QString DataModule::kWebNoConnection =
+    QStringLiteral("Не удалось подключиться к серверу - проверьте подключение к Интернет");
+
+namespace {
+
+QString nowText()
+{
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const QDateTime now = QDateTime::currentDateTime();
+    // Hours, minutes and seconds, without the time zone that Qt's long format adds.
+    return ru.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + now.time().toString(QStringLiteral("H:mm:ss"));
+}
+
+} // namespace
+
+void DataModule::prepareWebList()
+{
+    // A temporary table of the one connection: nothing reaches the shared file, and the list
+    // window binds to it like to any other dataset.
+    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
+                             "id INTEGER PRIMARY KEY, web_id INTEGER, fio TEXT, address TEXT, email TEXT, "
+                             "phone TEXT, subject TEXT, content TEXT, reg_date TEXT, extra TEXT, type INTEGER, "
+                             "smev INTEGER)"));
+    mtWebInquiry->setSql(QStringLiteral("SELECT id, web_id, fio, address, email, phone, subject, content, reg_date, "
+                                        "extra, type, smev FROM temp.mtWebInquiry ORDER BY id"));
+    mtWebInquiry->setTable(QStringLiteral("temp.mtWebInquiry"));
+    mtWebInquiry->open();
+}
+
+WebClient& DataModule::webClient()
+{
+    if (!m_web) {
+        WebClientOptions o;
+        o.url = m_webUrl;
+        o.useProxy = m_proxy.use;
+        o.proxyServer = m_proxy.server;
+        o.proxyPort = m_proxy.port;
+        o.proxyUser = m_proxy.user;
+        o.proxyPassword = m_proxy.password;
+        o.connectTimeoutSec = m_webConnectTimeout > 0 ? m_webConnectTimeout : 10;
+        o.timeoutSec = m_webTimeout > 0 ? m_webTimeout : 60;
+        m_web = std::make_unique<WebClient>(o);
+    }
+    return *m_web;
+}
+
+bool DataModule::FetchWebInquiries(qint64 keepWebId)
+{
+    if (m_webUrl.trimmed().isEmpty())
+        throw Error(QStringLiteral("Не задан адрес сайта: укажите его в параметре WA_URL раздела [COMMON] файла Inquiry.ini."));
+    Dataset& list = *mtWebInquiry;
+    if (list.isEditing())
+        list.post();
+    QByteArray body;
+    try {
+        body = webClient().get();
+    } catch (const WebConnectionError& e) {
+        Q_EMIT webConnectionFailed(kWebNoConnection + QLatin1Char('\n') + e.detail());
+        return false;
+    }
+    // A body that is no list at all leaves the rows as they are.
+    struct Reload {
+        Dataset& list;
+        qint64 keep;
+        ~Reload()
+        {
+            try {
+                list.refresh();
+                if (!(keep > 0 && list.locate(QStringLiteral("web_id"), keep)))
+                    list.first();
+            } catch (...) {
+            }
+        }
+    };
+    Reload reload{list, keepWebId};
+    web::parseWebInquiries(
+        body, [&] { m_db.exec(QStringLiteral("DELETE FROM temp.mtWebInquiry")); },
+        [&](const WebInquiry& w) {
+        m_db.exec(QStringLiteral("INSERT INTO temp.mtWebInquiry (web_id, fio, address, email, phone, subject, content, "
+                                 "reg_date, extra, type, smev) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+                  {w.webId, w.fio, w.address, w.email, w.phone, w.subject, w.content,
+                   w.regDate.isValid() ? QVariant(w.regDate.toString(Qt::ISODate)) : QVariant(), w.extra, w.type,
+                   w.smev});
+        });
+    return true;
+}
+
+void DataModule::RegisterWebInquiry()
+{
+    Dataset& list = *mtWebInquiry;
+    if (list.recNo() < 0)
+        throw Error(QStringLiteral("В списке обращений с сайта нет выбранного обращения."));
+    if (list.isEditing())
+        list.post();
+    const qint64 smev = list.integer(QStringLiteral("smev"));
+    const QString email = list.text(QStringLiteral("email")).trimmed();
+    const QVariantMap from{
+        {QStringLiteral("subject"), list.text(QStringLiteral("subject"))},
+        {QStringLiteral("content"), list.text(QStringLiteral("content"))},
+        {QStringLiteral("declarant"), list.text(QStringLiteral("fio"))},
+        {QStringLiteral("address"), email.isEmpty() ? list.text(QStringLiteral("address"))
+                                                    : QStringLiteral("E-mail: ") + email},
+        {QStringLiteral("phone"), list.text(QStringLiteral("phone"))},
+        {QStringLiteral("web_id"), list.integer(QStringLiteral("web_id"))},
+        {QStringLiteral("source_id"), smev > 0 ? 8 : 5},
+    };
+    NewInquiry();
+    try {
+        for (auto it = from.cbegin(); it != from.cend(); ++it)
+            zInquiry->setValue(it.key(), it.value());
+    } catch (...) {
+        if (zInquiry->state() == Dataset::State::Insert)
+            zInquiry->cancel();
+        throw;
+    }
+}
+
+qint64 DataModule::journalRecordOfWeb(qint64 webId)
+{
+    if (webId <= 0 || m_inquiriesTable.isEmpty())
+        return 0;
+    return m_db.scalar(QStringLiteral("SELECT id FROM ") + m_inquiriesTable + QStringLiteral(" WHERE web_id = ?1"),
+                       {webId})
+        .toLongLong();
+}
+
+bool DataModule::ConfirmWebRegistration(qint64 webId)
+{
+    if (journalRecordOfWeb(webId) == 0)
+        return false;
+    SendWebStatus(2, webId);
+    return true;
+}
+
+bool DataModule::SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment)
+{
+    FormFields fields{{QStringLiteral("action"), QStringLiteral("update")},
+                      {QStringLiteral("id"), QString::number(webId)},
+                      {QStringLiteral("status"), QString::number(status)}};
+    if (comment)
+        fields.append({QStringLiteral("comment"), *comment});
+    try {
+        webClient().post(fields);
+    } catch (const WebConnectionError&) {
+        Q_EMIT webConnectionFailed(kWebNoConnection);
+        return true;
+    }
+    return false;
+}
+
+QString DataModule::SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment)
+{
+    FormFields fields{{QStringLiteral("action"), QStringLiteral("update")},
+                      {QStringLiteral("id"), QString::number(webId)},
+                      {QStringLiteral("status"), QString::number(status)}};
+    if (comment)
+        fields.append({QStringLiteral("comment"), *comment});
+    try {
+        return QString::fromUtf8(webClient().post(fields));
+    } catch (const WebConnectionError&) {
+        Q_EMIT webConnectionFailed(kWebNoConnection);
+        return {};
+    }
+}
+
+DataModule::WebStatusRun DataModule::UpdateWebStatuses(const std::function<void(const QString&, bool)>& log,
+                                                       int pauseMs)
+{
+    WebStatusRun run;
+    log(nowText() + QStringLiteral(" — Обновление запущено"), true);
+    // Every year: an inquiry registered in December may get its result in January.
+    QStringList tables;
+    static const QRegularExpression yearTable(QStringLiteral("^inquiries\\d{4}$"));
+    for (const QString& t : m_db.tables(QStringLiteral("inquiries%")))
+        if (yearTable.match(t).hasMatch())
+            tables << t;
+    std::sort(tables.begin(), tables.end());
+    bool first = true;
+    for (const QString& table : tables) {
+        const auto rows = m_db.rows(QStringLiteral("SELECT id, web_id, result_id, reg_id FROM ") + table
+                                    + QStringLiteral(" WHERE web_id > 0 AND result_id > 0 ORDER BY result_id"));
+        for (const QVariantList& r : rows) {
+            if (!first && pauseMs > 0)
+                QThread::msleep(pauseMs);
+            first = false;
+            const qint64 id = r.value(0).toLongLong();
+            const qint64 webId = r.value(1).toLongLong();
+            const int result = r.value(2).toInt();
+            log(nowText() + QStringLiteral(" — Запрос ") + r.value(3).toString() + QStringLiteral(" (")
+                    + QString::number(webId) + QStringLiteral(") ... "),
+                true);
+            QString reply;
+            try {
+                reply = QString::fromUtf8(webClient().post(
+                    {{QStringLiteral("action"), QStringLiteral("update")},
+                     {QStringLiteral("id"), QString::number(webId)},
+                     {QStringLiteral("status"), QString::number(result)}}));
+            } catch (const WebConnectionError& e) {
+                // Nothing else gets through either; one message, and the rest waits for next time.
+                ++run.failed;
+                run.connectionLost = true;
+                log(QStringLiteral(" — ошибка: ") + e.detail(), false);
+                Q_EMIT webConnectionFailed(kWebNoConnection);
+                log(nowText() + QStringLiteral(" — Обновление прервано: нет связи с сервером"), true);
+                log(nowText() + QStringLiteral(" — Обновление завершено"), true);
+                return run;
+            } catch (const Error& e) {
+                // An HTTP error for one record does not stop the others.
+                ++run.failed;
+                log(QStringLiteral(" — ошибка: ") + e.text(), false);
+                continue;
+            }
+            if (reply.startsWith(QLatin1Char('1'))) {
+                // Negative: reported, so the record leaves the set that is sent.
+                m_db.exec(QStringLiteral("UPDATE ") + table
+                              + QStringLiteral(" SET web_id = ?1 WHERE id = ?2 AND web_id = ?3"),
+                          {-webId, id, webId});
+                ++run.reported;
+                log(QStringLiteral(" — статус обновлен! [") + reply.trimmed() + QLatin1Char(']'), false);
+            } else {
+                ++run.failed;
+                log(QStringLiteral(" — ошибка: ") + reply.trimmed(), false);
+            }
+        }
+    }
+    log(nowText() + QStringLiteral(" — Обновление завершено"), true);
+    return run;
+}
+
+} // namespace velmora

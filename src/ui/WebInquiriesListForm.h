@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace velmora {
+
+class DataBinder;
+class DataModule;
+class DatasetModel;
+
+// "Обращения с сайта": the inquiries waiting on the web site, to register, refuse or close.
+class WebInquiriesListForm : public QDialog {
+    Q_OBJECT
+public:
+    // cardOpener shows the inquiry card on the journal's current row and returns its result.
+    WebInquiriesListForm(DataModule* dm, std::function<int()> cardOpener, QWidget* parent = nullptr);
+
+    QTableView* MainGrid;
+    QGroupBox* gbContents;
+    QLabel* lblType;
+    QLineEdit* edSubject;
+    QPlainTextEdit* edContent;
+    QGroupBox* gbResolution;
+    QLabel* lblComment;
+    QLineEdit* edComment;
+    QPushButton* btnRegister;
+    QPushButton* btnReject;
+    QPushButton* btnReady;
+    QPushButton* btnRefresh;
+    QPushButton* btnClose;
+
+public Q_SLOTS:
+    // Fetches the list; the current inquiry stays current when `keepCurrent` and still listed.
+    void FetchList(bool keepCurrent);
+    void btnRegisterClick();
+    void btnRejectClick();
+    void btnReadyClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void syncGrid();
+    void fitColumns();
+    void updateButtons();
+    qint64 currentWebId() const;
+    void dropCurrent();
+
+    DataModule* m_dm;
+    std::function<int()> m_cardOpener;
+    DatasetModel* m_model;
+    DataBinder* m_binder;
+};
+
+} // namespace velmora

@@ -1,0 +1,346 @@
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "data/DataModule.h"
+#include "data/Database.h"
+#include "support/TestSupport.h"
+#include "support/WebService.h"
+#include "web/WebClient.h"
+#include "web/WebInquiryList.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace velmora {
+namespace {
+
+using test::TempFolder;
+using test::WebService;
+using test::webEntry;
+using test::webList;
+
+// A new office whose WA_URL points at a velmora-websvc started for the test.
+class WebTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clock::setToday(QDate(2026, 3, 10)); }
+    void TearDown() override
+    {
+        dm.reset();
+        svc.reset();
+        Clock::setToday(QDate());
+    }
+    void start(const QByteArray& list, const QStringList& options = {}, const QString& url = {})
+    {
+        folder.makeOffice();
+        if (url.isEmpty()) {
+            svc = std::make_unique<WebService>(folder.file("web.json"), list, options);
+            ASSERT_TRUE(svc->url().startsWith("http://127.0.0.1:")) << "velmora-websvc did not start";
+        }
+        Settings ini(folder.path());
+        ini.setText(IniKey::WaUrl, url.isEmpty() ? svc->url() : url);
+        ini.setInteger(IniKey::WaConnectTimeout, 2);
+        ini.setInteger(IniKey::WaTimeout, 2);
+        dm = std::make_unique<DataModule>(folder.path());
+        dm->DataModuleCreate();
+        ASSERT_TRUE(dm->SignIn(QStringLiteral("Администратор"), QString()));
+        QObject::connect(dm.get(), &DataModule::webConnectionFailed, [this](const QString& t) { failures << t; });
+    }
+    QStringList column(const char* field) const
+    {
+        QStringList out;
+        for (int r = 0; r < dm->mtWebInquiry->recordCount(); ++r)
+            out << dm->mtWebInquiry->valueAt(r, dm->mtWebInquiry->field(QLatin1String(field))).toString();
+        return out;
+    }
+    QString errorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const Error& e) {
+            return e.text();
+        }
+        return {};
+    }
+
+    TempFolder folder;
+    std::unique_ptr<WebService> svc;
+    std::unique_ptr<DataModule> dm;
+    QStringList failures;
+};
+
+// --- pure text rules ----------------------------------------------------------------------------
+
+TEST(WebListText, LinesSplitAtBarsAndBreaksButNotInsideQuotes)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Первое.|Второе.", "Первое.\r\nВторое.\r\n"},
+        {"  \tотступ|  ||конец|", "отступ\r\nконец\r\n"},
+        {"строка 1\r\nстрока 2\nстрока 3", "строка 1\r\nстрока 2\r\nстрока 3\r\n"},
+        {"ООО \"Рога|Копыта\" просит|справку", "ООО \"Рога|Копыта\" просит\r\nсправку\r\n"},
+        {"в 'кавычках | тоже'|нет", "в 'кавычках | тоже'\r\nнет\r\n"},
+        {"д'Артаньян|второй", "д'Артаньян\r\nвторой\r\n"}, // an unpaired apostrophe protects nothing
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(web::toLines(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(WebListText, CutNeverSplitsASurrogatePair)
+{
+    const QString emoji = QString::fromUtf8("ab😀");
+    EXPECT_EQ(web::cut(emoji, 3), QStringLiteral("ab"));
+    EXPECT_EQ(web::cut(emoji, 4), emoji);
+}
+
+TEST(WebListText, FormEncodingIsUtf8WithPlusForBlanks)
+{
+    EXPECT_EQ(WebClient::formEncode({{"action", "update"}, {"comment", QString::fromUtf8("Да & нет = 1 ё")}}),
+              QByteArray("action=update&comment=%D0%94%D0%B0+%26+%D0%BD%D0%B5%D1%82+%3D+1+%D1%91"));
+}
+
+// --- the list through the service ---------------------------------------------------------------
+
+TEST_F(WebTest, ListDocumentsAreReadAsTheWireFormatSays)
+{
+    start(webList({webEntry(1)}));
+    const QString longName = QString(300, QChar(0x0416));
+    struct Case {
+        const char* name;
+        QByteArray doc;
+        QStringList ids;
+        QString error; // part of the error text; empty: none
+    } cases[] = {
+        {"count smaller than the array", webList({webEntry(1), webEntry(2), webEntry(3)}, 2), {"1", "2"}, {}},
+        {"count zero empties the list", webList({webEntry(1)}, 0), {}, {}},
+        {"numbers as strings",
+         webList({webEntry(0, {{"id", "42"}, {"type", "3"}, {"smev_id", "7"}})}, 1), {"42"}, {}},
+        {"count larger than the array keeps what was read", webList({webEntry(5), webEntry(6)}, 3), {"5", "6"},
+         "записи 3 нет"},
+        {"missing key names the entry",
+         webList({webEntry(8), QJsonObject{{"id", 9}, {"fio", "Без адреса"}}}), {"8"}, "(id 9)» нет поля «address»"},
+        {"bad date names the entry", webList({webEntry(10), webEntry(11, {{"reg_date", "2026-03-05"}})}), {"10"},
+         "дата «2026-03-05»"},
+        {"id that is no number", webList({webEntry(0, {{"id", "abc"}})}), {}, "не является целым числом"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc->writeList(c.doc);
+        const QString err = errorOf([&] { EXPECT_TRUE(dm->FetchWebInquiries()); });
+        if (QString(c.error).isEmpty())
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        else
+            EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
+        EXPECT_EQ(column("web_id"), c.ids);
+    }
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Values: text stays Unicode, sizes cut, lines made, numbers in text keys kept as text.
+    svc->writeList(webList({webEntry(20, {{"fio", longName},
+                                          {"subject", QString::fromUtf8("Café Ωmega 😀 <b>жирный</b>")},
+                                          {"content", "Абзац 1\r\nАбзац 2|\"a|b\""},
+                                          {"phone", 79001234567.0},
+                                          {"reg_date", ""},
+                                          {"email", "anna@example.ru"}})}));
+    ASSERT_TRUE(dm->FetchWebInquiries());
+    Dataset& w = *dm->mtWebInquiry;
+    ASSERT_EQ(w.recordCount(), 1);
+    EXPECT_EQ(w.text("fio"), longName.left(255));
+    EXPECT_EQ(w.text("subject"), QString::fromUtf8("Café Ωmega 😀 <b>жирный</b>"));
+    EXPECT_EQ(w.text("content"), QString::fromUtf8("Абзац 1\r\nАбзац 2\r\n\"a|b\"\r\n"));
+    EXPECT_EQ(w.text("phone"), "79001234567");
+    EXPECT_TRUE(w.isNull("reg_date"));
+    EXPECT_EQ(w.text("email"), "anna@example.ru");
+}
+
+TEST_F(WebTest, RefreshKeepsTheCurrentInquiry)
+{
+    start(webList({webEntry(1), webEntry(2), webEntry(3)}));
+    ASSERT_TRUE(dm->FetchWebInquiries());
+    EXPECT_EQ(dm->mtWebInquiry->recNo(), 0);
+    ASSERT_TRUE(dm->FetchWebInquiries(3));
+    EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 3);
+    svc->writeList(webList({webEntry(1), webEntry(2)}));
+    ASSERT_TRUE(dm->FetchWebInquiries(3)); // gone: back to the first row
+    EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 1);
+}
+
+struct FailureCase {
+    const char* name;
+    QStringList options;
+    bool refused;
+    const char* error; // thrown text; empty: the connection message
+};
+
+class WebFailureTest : public WebTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WebFailureTest, KeepsTheListAndSaysWhy)
+{
+    const FailureCase& c = GetParam();
+    start(webList({webEntry(7)}), c.options, c.refused ? test::refusedUrl() : QString());
+    // What an earlier fetch left in the list.
+    dm->db().exec("INSERT INTO temp.mtWebInquiry (web_id, fio) VALUES (1, 'a'), (2, 'b')");
+    dm->mtWebInquiry->refresh();
+
+    QElapsedTimer t;
+    t.start();
+    bool fetched = true;
+    const QString err = errorOf([&] { fetched = dm->FetchWebInquiries(); });
+    EXPECT_LT(t.elapsed(), 10000); // the 2 s time-out, not the service's 4 s delay
+    if (QString(c.error).isEmpty()) {
+        EXPECT_FALSE(fetched);
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures[0].startsWith(DataModule::kWebNoConnection + "\n")) << failures[0].toStdString();
+        EXPECT_GT(failures[0].size(), DataModule::kWebNoConnection.size() + 1); // the library's own reason
+    } else {
+        EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
+        EXPECT_TRUE(failures.isEmpty());
+    }
+    EXPECT_EQ(column("web_id"), (QStringList{"1", "2"}));
+
+    // A status update: "no connection" only for a connection failure; an HTTP error is thrown.
+    failures.clear();
+    bool noConnection = false;
+    const QString postErr = errorOf([&] { noConnection = dm->SendWebStatus(3, 7); });
+    EXPECT_EQ(noConnection, QString(c.error).isEmpty());
+    EXPECT_EQ(failures, QString(c.error).isEmpty() ? QStringList{DataModule::kWebNoConnection} : QStringList{});
+    EXPECT_EQ(postErr.contains("HTTP 500"), c.options.contains("500"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Service, WebFailureTest,
+                         ::testing::Values(FailureCase{"refused", {}, true, ""},
+                                           FailureCase{"timeout", {"--delay", "4000"}, false, ""},
+                                           FailureCase{"http500", {"--fail", "500"}, false, "HTTP 500"},
+                                           FailureCase{"garbage", {"--garbage"}, false, "не список обращений"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- registration and statuses ------------------------------------------------------------------
+
+TEST_F(WebTest, RegistrationFillsTheNewRecordAndReportsOnceStored)
+{
+    start(webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}})}));
+    ASSERT_TRUE(dm->FetchWebInquiries());
+    struct Case {
+        qint64 webId;
+        QString address;
+        int source;
+    } cases[] = {
+        {31, "г. Тверь, ул. Советская, д. 5, кв. 12", 5},
+        {32, "E-mail: petrov@mail.ru", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.webId);
+        ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", c.webId));
+        dm->mtWebInquiry->setValue("subject", QStringLiteral("Исправлено в списке"));
+        dm->RegisterWebInquiry();
+        Dataset& q = *dm->zInquiry;
+        ASSERT_EQ(q.state(), Dataset::State::Insert);
+        EXPECT_EQ(q.integer("web_id"), c.webId);
+        EXPECT_EQ(q.integer("source_id"), c.source);
+        EXPECT_EQ(q.text("address"), c.address);
+        EXPECT_EQ(q.text("declarant"), QStringLiteral("Соколова Анна Павловна"));
+        EXPECT_EQ(q.text("subject"), QStringLiteral("Исправлено в списке"));
+        EXPECT_EQ(q.text("content"), QStringLiteral("Прошу выдать справку о стаже.\r\nРаботала на заводе с 1979 по 1991 год.\r\n"));
+        EXPECT_EQ(q.text("phone"), QStringLiteral("8 (4822) 33-44-55"));
+        // Nothing is reported while the card is open, nor for a cancelled one.
+        EXPECT_TRUE(svc->statuses().isEmpty());
+        q.cancel();
+        EXPECT_FALSE(dm->ConfirmWebRegistration(c.webId));
+        EXPECT_TRUE(svc->statuses().isEmpty());
+        // Stored: status 2, and the site stops listing it.
+        dm->RegisterWebInquiry();
+        q.setValue("topic_id", 1);
+        q.post();
+        EXPECT_TRUE(dm->ConfirmWebRegistration(c.webId));
+        const QJsonArray st = svc->statuses();
+        ASSERT_EQ(st.size(), 1);
+        EXPECT_EQ(st[0]["id"].toString(), QString::number(c.webId));
+        EXPECT_EQ(st[0]["status"].toInt(), 2);
+        EXPECT_FALSE(st[0].toObject().contains("comment"));
+        svc->writeList(webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}})}));
+    }
+}
+
+TEST_F(WebTest, RefusalCommentArrivesIntact)
+{
+    start(webList({webEntry(41)}));
+    const QString comment = QStringLiteral("Отказано: нет сведений & повторите = через месяц");
+    EXPECT_FALSE(dm->SendWebStatus(-1, 41, comment));
+    const QJsonArray st = svc->statuses();
+    ASSERT_EQ(st.size(), 1);
+    EXPECT_EQ(st[0]["status"].toInt(), -1);
+    EXPECT_EQ(st[0]["comment"].toString(), comment);
+    EXPECT_TRUE(svc->waiting().isEmpty());
+    EXPECT_EQ(dm->SendWebStatusReply(3, 999), QStringLiteral("0 unknown"));
+}
+
+TEST_F(WebTest, StatusRunReportsEveryYearOnceAndRetriesFailures)
+{
+    start(webList({webEntry(51), webEntry(52), webEntry(53)}));
+    // 51 and 52 registered (the site knows them), 53 never listed: the site answers "0 unknown".
+    for (qint64 id : {51, 52})
+        ASSERT_FALSE(dm->SendWebStatus(2, id));
+    dm->CreateYearTables(2025);
+    Database& db = dm->db();
+    test::insertRow(db, "inquiries2025", test::completeInquiry(90, {{"web_id", 51}, {"result_id", 1}, {"reg_date", "2025-12-20"}}));
+    test::insertRow(db, "inquiries2026", test::completeInquiry(7, {{"web_id", 52}, {"result_id", 7}}));
+    test::insertRow(db, "inquiries2026", test::completeInquiry(8, {{"web_id", 999}, {"result_id", 2}}));
+    test::insertRow(db, "inquiries2026", test::completeInquiry(9, {{"web_id", 53}, {"result_id", 0}}));
+
+    QStringList lines;
+    auto log = [&](const QString& text, bool newLine) {
+        if (newLine || lines.isEmpty())
+            lines << text;
+        else
+            lines.last() += text;
+    };
+    DataModule::WebStatusRun run = dm->UpdateWebStatuses(log, 0);
+    EXPECT_EQ(run.reported, 2);
+    EXPECT_EQ(run.failed, 1);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].endsWith(" — Обновление запущено"));
+    EXPECT_TRUE(lines[1].contains(" — Запрос 90 (51) ...  — статус обновлен! [1 ok]")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(" — Запрос 8 (999) ...  — ошибка: 0 unknown")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains(" — Запрос 7 (52) ...  — статус обновлен!")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(" — Обновление завершено"));
+    EXPECT_TRUE(QRegularExpression("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d?:\\d\\d:\\d\\d").match(lines[0]).hasMatch())
+        << lines[0].toStdString();
+    EXPECT_EQ(db.scalar("SELECT web_id FROM inquiries2025 WHERE reg_id = 90").toLongLong(), -51);
+    EXPECT_EQ(db.scalar("SELECT web_id FROM inquiries2026 WHERE reg_id = 7").toLongLong(), -52);
+    EXPECT_EQ(db.scalar("SELECT web_id FROM inquiries2026 WHERE reg_id = 8").toLongLong(), 999);
+    const QJsonArray st = svc->statuses();
+    ASSERT_EQ(st.size(), 4);
+    EXPECT_EQ(st[2]["status"].toInt(), 1);
+    EXPECT_EQ(st[3]["status"].toInt(), 7);
+
+    // Second run: only the failed one is tried again.
+    lines.clear();
+    run = dm->UpdateWebStatuses(log, 0);
+    EXPECT_EQ(run.reported, 0);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].contains("(999)"));
+}
+
+TEST_F(WebTest, StatusRunStopsAtALostConnectionAndKeepsRecordsForNextTime)
+{
+    start({}, {}, test::refusedUrl());
+    test::insertRow(dm->db(), "inquiries2026", test::completeInquiry(7, {{"web_id", 52}, {"result_id", 1}}));
+    test::insertRow(dm->db(), "inquiries2026", test::completeInquiry(8, {{"web_id", 53}, {"result_id", 1}}));
+    QStringList lines;
+    const auto run = dm->UpdateWebStatuses([&](const QString& t, bool nl) { nl ? void(lines << t) : void(lines.last() += t); }, 0);
+    EXPECT_TRUE(run.connectionLost);
+    EXPECT_EQ(failures, QStringList{DataModule::kWebNoConnection});
+    EXPECT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].contains(" — ошибка: "));
+    EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id > 0").toInt(), 2);
+}
+
+} // namespace
+} // namespace velmora
