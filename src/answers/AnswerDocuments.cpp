@@ -430,27 +430,47 @@ QString AnswerDocuments::CutParenthesisedPart(QString* text)
     return part;
 }
 
+namespace {
+
+// A person in the dative with initials: the engine's form of the surname when the first name
+// or patronymic tells the sex (Шевчуку, Гоголю, Седых), the ending rules otherwise. A former
+// surname in brackets follows in the same case.
+QString personAddressee(const QString& name)
+{
+    QString t = TidyName(name);
+    const QString part = AnswerDocuments::CutParenthesisedPart(&t);
+    const QString initials = t.contains(u'.') ? t : SurnameWithInitials(t);
+    QString out;
+    const QString surname = LeadingSurnameInCase(t, Dative);
+    if (surname.isEmpty()) {
+        out = DativeSurname(initials);
+    } else {
+        qsizetype p = initials.indexOf(u' ');
+        if (p < 0)
+            p = initials.indexOf(QChar(0x00A0));
+        out = surname + (p < 0 ? QString() : initials.mid(p));
+    }
+    if (!part.isEmpty())
+        out += QLatin1Char(' ') + DeclineNote(t, part, Dative);
+    return out;
+}
+
+} // namespace
+
 QString AnswerDocuments::CitizenAddressee(const QString& declarant)
 {
-    QString t = declarant;
-    const QString part = CutParenthesisedPart(&t);
-    if (!t.contains(u'.'))
-        t = SurnameWithInitials(t);
-    t = DativeSurname(t);
-    if (!part.isEmpty())
-        t += QLatin1Char(' ') + part;
-    return t;
+    return personAddressee(declarant);
 }
 
 QString AnswerDocuments::OrganisationAddressee(const QString& organisation, const QString& contact)
 {
     QString t = organisation;
-    QString c = contact;
+    QString c = TidyName(contact);
     const QString part = CutParenthesisedPart(&c);
     if (!c.trimmed().isEmpty())
-        t += QStringLiteral("\r\n") + DativeSurname(c.contains(u'.') ? c : SurnameWithInitials(c));
-    if (!part.isEmpty())
-        t += QLatin1Char(' ') + part;
+        t += QStringLiteral("\r\n") + personAddressee(contact);
+    else if (!part.isEmpty())
+        t += QLatin1Char(' ') + part; // a note alone, as it was typed
     return t;
 }
 
@@ -463,7 +483,8 @@ QStringList AnswerDocuments::NameInCases(const QString& name)
         QString d = DeclineFullName(bare, k);
         if (!part.isEmpty()) {
             const int space = int(d.indexOf(u' '));
-            d.insert(space < 0 ? 0 : space + 1, part);
+            // the former surname takes the case only when the name itself was declined
+            d.insert(space < 0 ? 0 : space + 1, d == bare ? part : DeclineNote(bare, part, k));
         }
         out << d;
     }

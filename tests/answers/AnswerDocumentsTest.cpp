@@ -224,7 +224,7 @@ TEST_F(Answers, AddresseeApplicantAndOutgoingReferenceForCitizensAndOrganisation
         {"citizen written with initials", "Сидоров П.И.", QVariant(), 1, u8("Сидорову П.И."), "Сидоров П.И.",
          "обращение", "02.03.2026"},
         {"citizen with a former surname", "Иванова (Петрова) Мария Ивановна", QVariant(), 7,
-         u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петрова) "), "Иванова (Петрова) Мария Ивановна", "обращение",
+         u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой) "), "Иванова (Петрова) Мария Ивановна", "обращение",
          "02.03.2026"},
         {"one-word citizen", "Петров", QVariant(), 1, u8("Петрову"), "Петров", "обращение", "02.03.2026"},
         {"organisation with a contact person", "ООО \"Ромашка\"", u8("Смирнова Анна Петровна"), 2,
@@ -234,7 +234,7 @@ TEST_F(Answers, AddresseeApplicantAndOutgoingReferenceForCitizensAndOrganisation
          "27.02.2026"},
         {"organisation whose contact has a former surname", "ООО \"Ромашка\"",
          u8("Кузнецова (Ершова) Анна Сергеевна"), 5,
-         org + u8("\r\nКузнецовой") + nb + u8("А.") + nb + u8("С. (Ершова) "), "Кузнецова (Ершова) Анна Сергеевна",
+         org + u8("\r\nКузнецовой") + nb + u8("А.") + nb + u8("С. (Ершовой) "), "Кузнецова (Ершова) Анна Сергеевна",
          "15/3-к", "27.02.2026"},
         {"organisation's contact written with initials", "ООО \"Ромашка\"", u8("Смирнова А.П."), 3,
          org + u8("\r\nСмирновой А.П."), "Смирнова А.П.", "15/3-к", "27.02.2026"},
@@ -248,6 +248,62 @@ TEST_F(Answers, AddresseeApplicantAndOutgoingReferenceForCitizensAndOrganisation
         EXPECT_EQ(valueOf(vars, u8("Заявитель")), u8(c.applicant));
         EXPECT_EQ(valueOf(vars, u8("Исх_номер")), u8(c.outNumber));
         EXPECT_EQ(valueOf(vars, u8("Исх_дата")), u8(c.outDate));
+    }
+}
+
+TEST(Addressee, CitizensAndContactPersonsInTheDativeWithInitials)
+{
+    struct Case {
+        const char* declarant;
+        QString addressee;
+    };
+    const QString org = u8("ООО \"Ромашка\"");
+    const Case citizens[] = {
+        // a leading space or a double one inside does not lose the surname
+        {" Сидоров Пётр Ильич", u8("Сидорову") + nb + u8("П.") + nb + u8("И.")},
+        {"  Сидоров   Пётр  Ильич ", u8("Сидорову") + nb + u8("П.") + nb + u8("И.")},
+        // men's surnames that decline, by the engine, since the name tells the sex
+        {"Шевчук Андрей Петрович", u8("Шевчуку") + nb + u8("А.") + nb + u8("П.")},
+        {"Гоголь Николай Васильевич", u8("Гоголю") + nb + u8("Н.") + nb + u8("В.")},
+        {"Кузнец Иван Петрович", u8("Кузнецу") + nb + u8("И.") + nb + u8("П.")},
+        {"Крайний Василий Васильевич", u8("Крайнему") + nb + u8("В.") + nb + u8("В.")},
+        {"Алиев Рашид Гасан оглы", u8("Алиеву") + nb + u8("Р.") + nb + u8("Г.")},
+        // and those that never do
+        {"Седых Иван Петрович", u8("Седых") + nb + u8("И.") + nb + u8("П.")},
+        {"Шевченко Тарас Григорьевич", u8("Шевченко") + nb + u8("Т.") + nb + u8("Г.")},
+        {"Дюма Александр", u8("Дюма") + nb + u8("А.") + nb},
+        {"Золя Эмиль", u8("Золя") + nb + u8("Э.") + nb},
+        // women
+        {"Шевчук Юлия Викторовна", u8("Шевчук") + nb + u8("Ю.") + nb + u8("В.")},
+        {"Мельник Ирина", u8("Мельник") + nb + u8("И.") + nb},
+        {"Толстая Софья Андреевна", u8("Толстой") + nb + u8("С.") + nb + u8("А.")},
+        {"Смит Мэри", u8("Смит") + nb + u8("М.") + nb},
+        // initials only: the ending rules
+        {"Шевчук А.П.", u8("Шевчук А.П.")},
+        {"Сидоров П.И.", u8("Сидорову П.И.")},
+        {"Иванова И. П.", u8("Ивановой И. П.")},
+        // the former surname in the same case, where the bracket stands in the rule
+        {"Иванова (Петрова) Мария Ивановна", u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой) ")},
+        {"Иванова Мария Ивановна (Петрова)", u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой)")},
+        {"Иванова (Ким) Анна Петровна", u8("Ивановой") + nb + u8("А.") + nb + u8("П. (Ким) ")},
+        {"Петров", u8("Петрову")},
+    };
+    for (const Case& c : citizens) {
+        SCOPED_TRACE(c.declarant);
+        EXPECT_EQ(AnswerDocuments::CitizenAddressee(u8(c.declarant)), c.addressee);
+    }
+    const Case contacts[] = {
+        {" Шевчук  Андрей Петрович", org + u8("\r\nШевчуку") + nb + u8("А.") + nb + u8("П.")},
+        {"Мельник Ирина Петровна", org + u8("\r\nМельник") + nb + u8("И.") + nb + u8("П.")},
+        {"Кузнецова (Ершова) Анна Сергеевна",
+         org + u8("\r\nКузнецовой") + nb + u8("А.") + nb + u8("С. (Ершовой) ")},
+        {"(Ершова)", org + u8(" (Ершова)")},
+        {"  ", org},
+        {"", org},
+    };
+    for (const Case& c : contacts) {
+        SCOPED_TRACE(c.declarant);
+        EXPECT_EQ(AnswerDocuments::OrganisationAddressee(org, u8(c.declarant)), c.addressee);
     }
 }
 
@@ -276,11 +332,11 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
         {"Адресат", u8("Сидорову") + nb + u8("П.") + nb + u8("И.")},
         {"Краткое_содержание", u8("Иванова (Петрова) Мария Ивановна")},
         {"ФИО", u8("Иванова (Петрова) Мария Ивановна")},
-        {"ФИО_Р", u8("Ивановой (Петрова) Марии Ивановны")},
-        {"ФИО_Д", u8("Ивановой (Петрова) Марии Ивановне")},
-        {"ФИО_В", u8("Иванову (Петрова) Марию Ивановну")},
-        {"ФИО_Т", u8("Ивановой (Петрова) Марией Ивановной")},
-        {"ФИО_П", u8("Ивановой (Петрова) Марии Ивановне")},
+        {"ФИО_Р", u8("Ивановой (Петровой) Марии Ивановны")},
+        {"ФИО_Д", u8("Ивановой (Петровой) Марии Ивановне")},
+        {"ФИО_В", u8("Иванову (Петрову) Марию Ивановну")},
+        {"ФИО_Т", u8("Ивановой (Петровой) Марией Ивановной")},
+        {"ФИО_П", u8("Ивановой (Петровой) Марии Ивановне")},
         {"Доп_сведения", u8("Сведения о стаже 1975-1980")},
         {"Содержание", u8("Сведения о стаже 1975-1980")},
         {"Год_рождения", u8("1950")},
