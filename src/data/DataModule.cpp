@@ -2,6 +2,7 @@
 
 #include "app/Clock.h"
 #include "app/Codepage.h"
+#include "answers/Declension.h"
 #include "app/Settings.h"
 
 #include <QDir>
@@ -689,6 +690,16 @@ QString DataModule::FullRegNumber(qint64 kind, qint64 regId, qint64 count) const
 void DataModule::zInquiryBeforePost(Dataset& ds)
 {
     m_postRetry = 0;
+    // Names go into letters: a stray leading space would cost the addressee its surname.
+    for (const QString column : {QStringLiteral("declarant"), QStringLiteral("declarant_contact"),
+                                 QStringLiteral("subject")}) {
+        if (ds.isNull(column))
+            continue;
+        const QString typed = ds.text(column);
+        const QString tidy = TidyName(typed);
+        if (tidy != typed)
+            ds.setValue(column, tidy);
+    }
     if (ds.state() != Dataset::State::Insert)
         return;
     if (!ds.isNull(QStringLiteral("user_id")) && ds.integer(QStringLiteral("user_id")) == m_values.user.id)

@@ -195,6 +195,28 @@ TEST_F(WorkingYear, PendingEditIsPostedOnSwitch)
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT subject FROM inquiries2026")).toString(), QStringLiteral("Петров"));
 }
 
+TEST_F(WorkingYear, NamesAreStoredTrimmedWithSingleSpaces)
+{
+    const auto stored = [&](const char* column) {
+        return dm->db().scalar(QStringLiteral("SELECT %1 FROM inquiries2026").arg(QLatin1String(column))).toString();
+    };
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->setValue(QStringLiteral("declarant"), QStringLiteral(" Сидоров   Пётр\tИльич "));
+    dm->zInquiry->setValue(QStringLiteral("declarant_contact"), QStringLiteral("  "));
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("Иванов  Иван Иванович  "));
+    dm->zInquiry->post();
+    EXPECT_EQ(stored("declarant"), QStringLiteral("Сидоров Пётр Ильич"));
+    EXPECT_EQ(stored("declarant_contact"), QString());
+    EXPECT_EQ(stored("subject"), QStringLiteral("Иванов Иван Иванович"));
+
+    // an edit is tidied too
+    dm->zInquiry->edit();
+    dm->zInquiry->setValue(QStringLiteral("declarant_contact"), QStringLiteral("   Смирнова  Анна Петровна"));
+    dm->zInquiry->post();
+    EXPECT_EQ(stored("declarant_contact"), QStringLiteral("Смирнова Анна Петровна"));
+}
+
 TEST_F(WorkingYear, BrokenScriptLeavesPreviousYear)
 {
     dm->NewInquiry();
