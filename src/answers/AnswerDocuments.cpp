@@ -25,6 +25,14 @@ Dataset& currentInquiry(DataModule& dm)
     return q;
 }
 
+QString valueOf(const TemplateVariables& vars, const QString& name)
+{
+    for (const auto& [n, v] : vars)
+        if (n == name)
+            return v;
+    return {};
+}
+
 // A date column as the user sees it; text that is no date is shown as stored.
 QString dateText(const Dataset& q, const QString& field)
 {
@@ -111,6 +119,13 @@ void fill(const TemplateVariables& vars, const QString& templateFile, const QStr
     for (const auto& [name, value] : vars)
         filler.setVariable(name, value);
     filler.fillFile(templateFile, output);
+}
+
+// The filler has no conditionals: these carry their leading words only when there is a value,
+// so that an empty date or phone leaves no stray " от" or ", тел." in the document.
+QString withLead(const char* lead, const QString& value)
+{
+    return value.trimmed().isEmpty() ? QString() : s(lead) + value;
 }
 
 void addCases(TemplateVariables& vars, const QString& subject)
@@ -205,6 +220,8 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
     vars.append({s("Должность"), registrar.position});
     vars.append({s("Телефон"), registrar.phone});
     vars.append({s("Имя_файла"), QDir::toNativeSeparators(outputFile)});
+    vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
+    vars.append({s("Телефон_тел"), withLead(", тел. ", registrar.phone)});
     return vars;
 }
 
@@ -286,6 +303,8 @@ TemplateVariables AnswerDocuments::CardVariables()
     vars.append({s("Регистратор"), userById(dm, q.integer(QStringLiteral("registar_id"))).name});
     vars.append({s("Срок_исп"), dateText(q, QStringLiteral("due_date"))});
     vars.append({s("Дата_исп"), dateText(q, QStringLiteral("result_date"))});
+    vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
+    vars.append({s("Телефон_исполнителя_тел"), withLead(", тел. ", executive.phone)});
     return vars;
 }
 

@@ -346,6 +346,8 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
         {"Должность", u8("главный специалист")},
         {"Телефон", u8("22-33-44")},
         {"Имя_файла", QDir::toNativeSeparators(out)},
+        {"Исх_дата_от", u8(" от 02.03.2026")},
+        {"Телефон_тел", u8(", тел. 22-33-44")},
     };
     ASSERT_EQ(vars.size(), expected.size());
     for (int i = 0; i < vars.size(); ++i) {
@@ -471,7 +473,7 @@ TEST_F(Answers, AnswerFromTheShippedTemplateShowsEveryValueAndTheDeclinedNames)
              u8("сведения о Кузнецове Павле Андреевиче"), u8("трудовой договор с Кузнецовым Павлом Андреевичем"),
              u8("на Кузнецова Павла Андреевича."), u8("начисленной Кузнецову Павлу Андреевичу"),
              u8("Основание: Ф.12. Оп.3. Д.45. Л.1-10"), u8("Директор"), u8("А. В. Соколова"),
-             u8("Исп.: Петрова Ольга Николаевна, главный специалист"), u8("Тел.: 22-33-44")})
+             u8("Исп.: Петрова Ольга Николаевна, главный специалист, тел. 22-33-44")})
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n--- in ---\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("{{"))) << text.toStdString();
 }
@@ -537,7 +539,7 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
                             u8("ФИО"), u8("ФИО_Р"), u8("ФИО_Д"), u8("ФИО_В"), u8("ФИО_Т"), u8("ФИО_П"), u8("Тема"),
                             u8("Тема_запроса"), u8("Примечание_исп"), u8("Исх_номер"), u8("Исх_дата"),
                             u8("Категория"), u8("Исполнитель"), u8("Телефон_исполнителя"), u8("Регистратор"),
-                            u8("Срок_исп"), u8("Дата_исп")};
+                            u8("Срок_исп"), u8("Дата_исп"), u8("Исх_дата_от"), u8("Телефон_исполнителя_тел")};
     QStringList got;
     for (const auto& v : vars)
         got << v.first;
@@ -555,6 +557,38 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
     for (const auto& [name, value] : vars)
         EXPECT_TRUE(text.contains(value)) << name.toStdString() << " = " << value.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("{{"))) << text.toStdString();
+}
+
+TEST_F(Answers, CardWithEmptyValuesLeavesNoStrayLeadingWords)
+{
+    struct Case {
+        const char* title;
+        QVariant outNum, outDate, phone;
+        bool executive;
+        QStringList shown, absent;
+    };
+    const Case cases[] = {
+        {"all empty", QVariant(), QVariant(), QVariant(), false,
+         {u8("Исходящий номер и дата\n\n"), u8("Исполнитель\n\n")}, {u8(" от\n"), u8("тел.")}},
+        {"all given", u8("15/3-к"), QStringLiteral("2026-02-27"), u8("8-900-000-00-00"), true,
+         {u8("Исходящий номер и дата\n15/3-к от 27.02.2026\n"), u8("Исполнитель\nОрлов Денис Сергеевич, тел. 55-66-77\n")},
+         {}},
+        {"number without a date", u8("15/3-к"), QVariant(), QVariant(), true,
+         {u8("Исходящий номер и дата\n15/3-к\n")}, {u8(" от\n")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const qint64 id = addInquiry({{"out_num", c.outNum}, {"out_date", c.outDate}, {"phone", c.phone}});
+        if (c.executive)
+            dm->db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) VALUES (?1, 3)"), {id});
+        const QString text = readBack(AnswerDocuments(*dm).PrintCard());
+        for (const QString& shown : c.shown)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n--- in ---\n" << text.toStdString();
+        for (const QString& absent : c.absent)
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n--- in ---\n" << text.toStdString();
+        dm->db().exec(QStringLiteral("DELETE FROM executives2026"));
+        dm->db().exec(QStringLiteral("DELETE FROM inquiries2026"));
+    }
 }
 
 TEST_F(Answers, CardTemplateOfTheTopicComesBeforeTheGeneralOne)
