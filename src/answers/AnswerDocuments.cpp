@@ -1,6 +1,7 @@
 #include "answers/AnswerDocuments.h"
 
 #include "answers/Declension.h"
+#include "answers/NameExceptions.h"
 #include "answers/RtfFiller.h"
 #include "answers/TemplateStore.h"
 #include "app/Error.h"
@@ -128,10 +129,10 @@ QString withLead(const char* lead, const QString& value)
     return value.trimmed().isEmpty() ? QString() : s(lead) + value;
 }
 
-void addCases(TemplateVariables& vars, const QString& subject)
+void addCases(TemplateVariables& vars, const QString& subject, const NameExceptions& exceptions)
 {
     static const char* const kNames[] = {"ФИО_Р", "ФИО_Д", "ФИО_В", "ФИО_Т", "ФИО_П"};
-    const QStringList cases = AnswerDocuments::NameInCases(subject);
+    const QStringList cases = AnswerDocuments::NameInCases(subject, &exceptions);
     for (int i = 0; i < 5; ++i)
         vars.append({s(kNames[i]), cases.value(i)});
 }
@@ -196,6 +197,7 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
     const QString subject = q.text(QStringLiteral("subject"));
     const QString content = q.text(QStringLiteral("content"));
     const Person registrar = userById(dm, q.integer(QStringLiteral("registar_id")));
+    const NameExceptions exceptions = NameExceptions::load(dm.db());
 
     TemplateVariables vars{
         {s("Учреждение"), v.establishment},
@@ -207,11 +209,12 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
         {s("Заявитель"), organisation ? contact : declarant},
         {s("Исх_номер"), organisation ? q.text(QStringLiteral("out_num")) : s("обращение")},
         {s("Исх_дата"), dateText(q, organisation ? QStringLiteral("out_date") : QStringLiteral("reg_date"))},
-        {s("Адресат"), organisation ? OrganisationAddressee(declarant, contact) : CitizenAddressee(declarant)},
+        {s("Адресат"), organisation ? OrganisationAddressee(declarant, contact, &exceptions)
+                                    : CitizenAddressee(declarant, &exceptions)},
         {s("Краткое_содержание"), subject},
         {s("ФИО"), subject},
     };
-    addCases(vars, subject);
+    addCases(vars, subject, exceptions);
     vars.append({s("Доп_сведения"), content});
     vars.append({s("Содержание"), content});
     vars.append({s("Год_рождения"), q.text(QStringLiteral("birth_year"))});
@@ -261,6 +264,7 @@ TemplateVariables AnswerDocuments::CardVariables()
     const AppValues& v = dm.values();
     const QString subject = q.text(QStringLiteral("subject"));
     const QString topic = nameById(dm, "v_topic", "topic_name", q.integer(QStringLiteral("topic_id")));
+    const NameExceptions exceptions = NameExceptions::load(dm.db());
     QString declarant = q.text(QStringLiteral("declarant"));
     const QString contact = q.text(QStringLiteral("declarant_contact"));
     if (!contact.trimmed().isEmpty())
@@ -291,7 +295,7 @@ TemplateVariables AnswerDocuments::CardVariables()
         {s("Краткое_содержание"), subject},
         {s("ФИО"), subject},
     };
-    addCases(vars, subject);
+    addCases(vars, subject, exceptions);
     vars.append({s("Тема"), topic});
     vars.append({s("Тема_запроса"), topic});
     vars.append({s("Примечание_исп"), q.text(QStringLiteral("notes_exec"))});
@@ -476,14 +480,19 @@ QString personAddressee(const QString& name)
 
 } // namespace
 
-QString AnswerDocuments::CitizenAddressee(const QString& declarant)
+QString AnswerDocuments::CitizenAddressee(const QString& declarant, const NameExceptions* exceptions)
 {
+    if (const NameForms* f = exceptions ? exceptions->find(declarant) : nullptr; f && !f->addressee.isEmpty())
+        return f->addressee;
     return personAddressee(declarant);
 }
 
-QString AnswerDocuments::OrganisationAddressee(const QString& organisation, const QString& contact)
+QString AnswerDocuments::OrganisationAddressee(const QString& organisation, const QString& contact,
+                                               const NameExceptions* exceptions)
 {
     QString t = organisation;
+    if (const NameForms* f = exceptions ? exceptions->find(contact) : nullptr; f && !f->addressee.isEmpty())
+        return t + QStringLiteral("\r\n") + f->addressee;
     QString c = TidyName(contact);
     const QString part = CutParenthesisedPart(&c);
     if (!c.trimmed().isEmpty())
@@ -493,12 +502,17 @@ QString AnswerDocuments::OrganisationAddressee(const QString& organisation, cons
     return t;
 }
 
-QStringList AnswerDocuments::NameInCases(const QString& name)
+QStringList AnswerDocuments::NameInCases(const QString& name, const NameExceptions* exceptions)
 {
+    const NameForms* own = exceptions ? exceptions->find(name) : nullptr;
     QString bare = name;
     const QString part = CutParenthesisedPart(&bare);
     QStringList out;
     for (int k = Genitive; k <= Prepositional; ++k) {
+        if (own && !own->cases[k - Genitive].isEmpty()) {
+            out << own->cases[k - Genitive];
+            continue;
+        }
         QString d = DeclineFullName(bare, k);
         if (!part.isEmpty()) {
             const int space = int(d.indexOf(u' '));

@@ -4,6 +4,7 @@
 #include "app/Codepage.h"
 #include "answers/Declension.h"
 #include "app/Settings.h"
+#include "data/SchemaMigrations.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -161,6 +162,14 @@ void DataModule::DataModuleCreate()
         readSettingsRows();
     } catch (const DbError& e) {
         throw Error(settingsReadFailure(e));
+    }
+    try {
+        migrateSchema(m_db);
+    } catch (const DbError& e) {
+        // An older database still works for what it has; the new tables wait for a writable start.
+        m_startupWarnings << QStringLiteral("Не удалось обновить структуру базы данных %1 до версии программы: %2\n"
+                                            "Таблица исключений склонения недоступна до следующего запуска.")
+                                 .arg(databaseFile(), e.text());
     }
     zUsers->open();
     if (m_values.autoSignIn)

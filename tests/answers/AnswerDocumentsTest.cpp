@@ -356,6 +356,40 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
     }
 }
 
+TEST_F(Answers, TheOfficesExceptionsComeBeforeTheRules)
+{
+    // The rules decline Гусь as a man's surname; this office keeps it, and leaves the
+    // instrumental to the rules (an empty form).
+    dm->db().exec(QStringLiteral("INSERT INTO name_exceptions (full_name, genitive, dative, accusative, instrumental, "
+                                 "prepositional, addressee) VALUES (?1, ?2, ?3, ?4, '', ?5, ?6)"),
+                  {u8("Гусь Иван Петрович"), u8("Гусь Ивана Петровича"), u8("Гусь Ивану Петровичу"),
+                   u8("Гусь Ивана Петровича"), u8("Гусь Иване Петровиче"), u8("Гусь И. П.")});
+    const char* kCases[] = {"ФИО_Р", "ФИО_Д", "ФИО_В", "ФИО_Т", "ФИО_П"};
+    const char* expected[] = {"Гусь Ивана Петровича", "Гусь Ивану Петровичу", "Гусь Ивана Петровича",
+                              "Гусем Иваном Петровичем", "Гусь Иване Петровиче"};
+
+    // found as stored whatever the spacing typed
+    addInquiry({{"declarant", u8("Гусь  Иван Петрович ")}, {"subject", u8("Гусь Иван Петрович")}});
+    TemplateVariables vars = AnswerDocuments(*dm).AnswerVariables(QString());
+    EXPECT_EQ(valueOf(vars, u8("Адресат")), u8("Гусь И. П."));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(valueOf(vars, u8(kCases[i])), u8(expected[i])) << kCases[i];
+    const TemplateVariables card = AnswerDocuments(*dm).CardVariables();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(valueOf(card, u8(kCases[i])), u8(expected[i])) << "card " << kCases[i];
+
+    // an organisation's contact person
+    addInquiry({{"declarant", u8("ООО \"Ромашка\"")}, {"declarant_contact", u8("Гусь Иван Петрович")}, {"status_id", 2}});
+    vars = AnswerDocuments(*dm).AnswerVariables(QString());
+    EXPECT_EQ(valueOf(vars, u8("Адресат")), u8("ООО \"Ромашка\"\r\nГусь И. П."));
+
+    // other names still follow the rules
+    addInquiry({{"declarant", u8("Гусь Пётр Ильич")}, {"subject", u8("Гусь Пётр Ильич")}});
+    vars = AnswerDocuments(*dm).AnswerVariables(QString());
+    EXPECT_EQ(valueOf(vars, u8("Адресат")), u8("Гусю") + nb + u8("П.") + nb + u8("И."));
+    EXPECT_EQ(valueOf(vars, u8("ФИО_Р")), u8("Гуся Петра Ильича"));
+}
+
 TEST_F(Answers, NamesLongerThan255CharactersAreKeptWhole)
 {
     const QString surname = u8("Кра") + QString(u8("сно")).repeated(100) + u8("в");
