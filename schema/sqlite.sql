@@ -88,6 +88,22 @@ CREATE TABLE a_templates (
   template BLOB
 );
 
+-- Names the declension rules get wrong, as typed, with their forms (cases 2..6) and the
+-- dative with initials for "Адресат". Empty forms fall back to the rules.
+CREATE TABLE name_exceptions (
+  id            INTEGER PRIMARY KEY AUTOINCREMENT,
+  full_name     TEXT NOT NULL UNIQUE,
+  genitive      TEXT DEFAULT '',
+  dative        TEXT DEFAULT '',
+  accusative    TEXT DEFAULT '',
+  instrumental  TEXT DEFAULT '',
+  prepositional TEXT DEFAULT '',
+  addressee     TEXT DEFAULT ''
+);
+
+-- The schema version that start-up migrations are counted from.
+PRAGMA user_version = 1;
+
 -- The settings dialog only updates these rows, so all four must be here.
 INSERT INTO settings (name, value) VALUES ('establishment', 'Государственный архив');
 INSERT INTO settings (name, value) VALUES ('director_name', '');

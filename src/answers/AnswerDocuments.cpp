@@ -1,6 +1,7 @@
 #include "answers/AnswerDocuments.h"
 
 #include "answers/Declension.h"
+#include "answers/NameExceptions.h"
 #include "answers/RtfFiller.h"
 #include "answers/TemplateStore.h"
 #include "app/Error.h"
@@ -23,6 +24,14 @@ Dataset& currentInquiry(DataModule& dm)
     if (!q.isOpen() || (q.recNo() < 0 && !q.isEditing()))
         throw Error(QStringLiteral("Не выбрано обращение"));
     return q;
+}
+
+QString valueOf(const TemplateVariables& vars, const QString& name)
+{
+    for (const auto& [n, v] : vars)
+        if (n == name)
+            return v;
+    return {};
 }
 
 // A date column as the user sees it; text that is no date is shown as stored.
@@ -113,10 +122,17 @@ void fill(const TemplateVariables& vars, const QString& templateFile, const QStr
     filler.fillFile(templateFile, output);
 }
 
-void addCases(TemplateVariables& vars, const QString& subject)
+// The filler has no conditionals: these carry their leading words only when there is a value,
+// so that an empty date or phone leaves no stray " от" or ", тел." in the document.
+QString withLead(const char* lead, const QString& value)
+{
+    return value.trimmed().isEmpty() ? QString() : s(lead) + value;
+}
+
+void addCases(TemplateVariables& vars, const QString& subject, const NameExceptions& exceptions)
 {
     static const char* const kNames[] = {"ФИО_Р", "ФИО_Д", "ФИО_В", "ФИО_Т", "ФИО_П"};
-    const QStringList cases = AnswerDocuments::NameInCases(subject);
+    const QStringList cases = AnswerDocuments::NameInCases(subject, &exceptions);
     for (int i = 0; i < 5; ++i)
         vars.append({s(kNames[i]), cases.value(i)});
 }
@@ -181,6 +197,7 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
     const QString subject = q.text(QStringLiteral("subject"));
     const QString content = q.text(QStringLiteral("content"));
     const Person registrar = userById(dm, q.integer(QStringLiteral("registar_id")));
+    const NameExceptions exceptions = NameExceptions::load(dm.db());
 
     TemplateVariables vars{
         {s("Учреждение"), v.establishment},
@@ -192,11 +209,12 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
         {s("Заявитель"), organisation ? contact : declarant},
         {s("Исх_номер"), organisation ? q.text(QStringLiteral("out_num")) : s("обращение")},
         {s("Исх_дата"), dateText(q, organisation ? QStringLiteral("out_date") : QStringLiteral("reg_date"))},
-        {s("Адресат"), organisation ? OrganisationAddressee(declarant, contact) : CitizenAddressee(declarant)},
+        {s("Адресат"), organisation ? OrganisationAddressee(declarant, contact, &exceptions)
+                                    : CitizenAddressee(declarant, &exceptions)},
         {s("Краткое_содержание"), subject},
         {s("ФИО"), subject},
     };
-    addCases(vars, subject);
+    addCases(vars, subject, exceptions);
     vars.append({s("Доп_сведения"), content});
     vars.append({s("Содержание"), content});
     vars.append({s("Год_рождения"), q.text(QStringLiteral("birth_year"))});
@@ -205,6 +223,8 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
     vars.append({s("Должность"), registrar.position});
     vars.append({s("Телефон"), registrar.phone});
     vars.append({s("Имя_файла"), QDir::toNativeSeparators(outputFile)});
+    vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
+    vars.append({s("Телефон_тел"), withLead(", тел. ", registrar.phone)});
     return vars;
 }
 
@@ -244,6 +264,7 @@ TemplateVariables AnswerDocuments::CardVariables()
     const AppValues& v = dm.values();
     const QString subject = q.text(QStringLiteral("subject"));
     const QString topic = nameById(dm, "v_topic", "topic_name", q.integer(QStringLiteral("topic_id")));
+    const NameExceptions exceptions = NameExceptions::load(dm.db());
     QString declarant = q.text(QStringLiteral("declarant"));
     const QString contact = q.text(QStringLiteral("declarant_contact"));
     if (!contact.trimmed().isEmpty())
@@ -274,7 +295,7 @@ TemplateVariables AnswerDocuments::CardVariables()
         {s("Краткое_содержание"), subject},
         {s("ФИО"), subject},
     };
-    addCases(vars, subject);
+    addCases(vars, subject, exceptions);
     vars.append({s("Тема"), topic});
     vars.append({s("Тема_запроса"), topic});
     vars.append({s("Примечание_исп"), q.text(QStringLiteral("notes_exec"))});
@@ -286,6 +307,8 @@ TemplateVariables AnswerDocuments::CardVariables()
     vars.append({s("Регистратор"), userById(dm, q.integer(QStringLiteral("registar_id"))).name});
     vars.append({s("Срок_исп"), dateText(q, QStringLiteral("due_date"))});
     vars.append({s("Дата_исп"), dateText(q, QStringLiteral("result_date"))});
+    vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
+    vars.append({s("Телефон_исполнителя_тел"), withLead(", тел. ", executive.phone)});
     return vars;
 }
 
@@ -430,40 +453,71 @@ QString AnswerDocuments::CutParenthesisedPart(QString* text)
     return part;
 }
 
-QString AnswerDocuments::CitizenAddressee(const QString& declarant)
+namespace {
+
+// A person in the dative with initials: the engine's form of the surname when the first name
+// or patronymic tells the sex (Шевчуку, Гоголю, Седых), the ending rules otherwise. A former
+// surname in brackets follows in the same case.
+QString personAddressee(const QString& name)
 {
-    QString t = declarant;
-    const QString part = CutParenthesisedPart(&t);
-    if (!t.contains(u'.'))
-        t = SurnameWithInitials(t);
-    t = DativeSurname(t);
+    QString t = TidyName(name);
+    const QString part = AnswerDocuments::CutParenthesisedPart(&t);
+    const QString initials = t.contains(u'.') ? t : SurnameWithInitials(t);
+    QString out;
+    const QString surname = LeadingSurnameInCase(t, Dative);
+    if (surname.isEmpty()) {
+        out = DativeSurname(initials);
+    } else {
+        qsizetype p = initials.indexOf(u' ');
+        if (p < 0)
+            p = initials.indexOf(QChar(0x00A0));
+        out = surname + (p < 0 ? QString() : initials.mid(p));
+    }
     if (!part.isEmpty())
-        t += QLatin1Char(' ') + part;
-    return t;
+        out += QLatin1Char(' ') + DeclineNote(t, part, Dative);
+    return out;
 }
 
-QString AnswerDocuments::OrganisationAddressee(const QString& organisation, const QString& contact)
+} // namespace
+
+QString AnswerDocuments::CitizenAddressee(const QString& declarant, const NameExceptions* exceptions)
+{
+    if (const NameForms* f = exceptions ? exceptions->find(declarant) : nullptr; f && !f->addressee.isEmpty())
+        return f->addressee;
+    return personAddressee(declarant);
+}
+
+QString AnswerDocuments::OrganisationAddressee(const QString& organisation, const QString& contact,
+                                               const NameExceptions* exceptions)
 {
     QString t = organisation;
-    QString c = contact;
+    if (const NameForms* f = exceptions ? exceptions->find(contact) : nullptr; f && !f->addressee.isEmpty())
+        return t + QStringLiteral("\r\n") + f->addressee;
+    QString c = TidyName(contact);
     const QString part = CutParenthesisedPart(&c);
     if (!c.trimmed().isEmpty())
-        t += QStringLiteral("\r\n") + DativeSurname(c.contains(u'.') ? c : SurnameWithInitials(c));
-    if (!part.isEmpty())
-        t += QLatin1Char(' ') + part;
+        t += QStringLiteral("\r\n") + personAddressee(contact);
+    else if (!part.isEmpty())
+        t += QLatin1Char(' ') + part; // a note alone, as it was typed
     return t;
 }
 
-QStringList AnswerDocuments::NameInCases(const QString& name)
+QStringList AnswerDocuments::NameInCases(const QString& name, const NameExceptions* exceptions)
 {
+    const NameForms* own = exceptions ? exceptions->find(name) : nullptr;
     QString bare = name;
     const QString part = CutParenthesisedPart(&bare);
     QStringList out;
     for (int k = Genitive; k <= Prepositional; ++k) {
+        if (own && !own->cases[k - Genitive].isEmpty()) {
+            out << own->cases[k - Genitive];
+            continue;
+        }
         QString d = DeclineFullName(bare, k);
         if (!part.isEmpty()) {
             const int space = int(d.indexOf(u' '));
-            d.insert(space < 0 ? 0 : space + 1, part);
+            // the former surname takes the case only when the name itself was declined
+            d.insert(space < 0 ? 0 : space + 1, d == bare ? part : DeclineNote(bare, part, k));
         }
         out << d;
     }

@@ -9,6 +9,7 @@ namespace velmora {
 
 class DataModule;
 class Dataset;
+class NameExceptions;
 
 // Named text values for one filling, in the order the documents list them.
 using TemplateVariables = QList<QPair<QString, QString>>;
@@ -70,11 +71,14 @@ public:
     static QString Basis(const QList<ArchivalReference>& refs);
     // Cuts the bracketed note and the character after it out of *text and returns it.
     static QString CutParenthesisedPart(QString* text);
-    // "Адресат" for a citizen or for an organisation with its contact person.
-    static QString CitizenAddressee(const QString& declarant);
-    static QString OrganisationAddressee(const QString& organisation, const QString& contact);
-    // The name in cases 2..6, a bracketed note kept after the declined surname.
-    static QStringList NameInCases(const QString& name);
+    // "Адресат" for a citizen or for an organisation with its contact person. A name found
+    // among the office's exceptions takes its stored form before the rules.
+    static QString CitizenAddressee(const QString& declarant, const NameExceptions* exceptions = nullptr);
+    static QString OrganisationAddressee(const QString& organisation, const QString& contact,
+                                         const NameExceptions* exceptions = nullptr);
+    // The name in cases 2..6, a bracketed note kept after the declined surname; the office's
+    // exceptions first.
+    static QStringList NameInCases(const QString& name, const NameExceptions* exceptions = nullptr);
 
 private:
     DataModule& m_dm;

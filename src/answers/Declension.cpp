@@ -93,6 +93,8 @@ constexpr Ending kMaleSurnameOwn[] = {
     {u"ш", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
     {u"ч", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
     {u"щ", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
+    // -ец keeps its vowel, as surnames do in documents, and is stressed: Кузнецом, Кравецом
+    {u"ец", 0, 0, {u"а", u"у", u"а", u"ом", u"е"}},
     {u"ц", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
     // any other consonant: Шмидт, Петросян, Шевчук
     {u"", 0, 0, {u"а", u"у", u"а", u"ом", u"е"}},
@@ -172,12 +174,26 @@ constexpr WordRule kPatronymicWords[] = {
 };
 
 // Foreign surnames in -ин that decline as nouns, not as Russian possessives.
-constexpr WordRule kSurnameWords[] = {
+constexpr WordRule kNounSurnameWords[] = {
     {u"дарвин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
     {u"чаплин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
     {u"франклин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
     {u"грин", 0, {u"а", u"у", u"а", u"ом", u"е"}},
 };
+
+// Foreign (mostly French) surnames stressed on a final -а/-я do not decline, for men or women.
+// Writing does not show the stress, so they are listed; an office adds others as exceptions.
+constexpr WordRule kStressedFinalA[] = {
+    {u"дюма", 0, kKeep}, {u"золя", 0, kKeep}, {u"дега", 0, kKeep}, {u"тома", 0, kKeep},
+    {u"петипа", 0, kKeep}, {u"ферма", 0, kKeep}, {u"деррида", 0, kKeep}, {u"мюра", 0, kKeep},
+    {u"мара", 0, kKeep}, {u"люка", 0, kKeep}, {u"тальма", 0, kKeep}, {u"массена", 0, kKeep},
+};
+
+using WordLists = std::span<const std::span<const WordRule>>;
+constexpr std::span<const WordRule> kMaleSurnameWords[] = {kStressedFinalA, kNounSurnameWords};
+constexpr std::span<const WordRule> kFemaleSurnameWords[] = {kStressedFinalA};
+constexpr std::span<const WordRule> kNameWordLists[] = {kNameWords};
+constexpr std::span<const WordRule> kPatronymicWordLists[] = {kPatronymicWords};
 
 enum class Sex { Unknown, Male, Female };
 
@@ -212,6 +228,18 @@ constexpr KnownName kKnownNames[] = {
     {u"мари", Sex::Female}, {u"натали", Sex::Female}, {u"софи", Sex::Female},
     {u"ирэн", Sex::Female}, {u"элен", Sex::Female}, {u"николь", Sex::Female},
     {u"эстер", Sex::Female}, {u"гульназ", Sex::Female}, {u"гульшат", Sex::Female},
+    {u"севиндж", Sex::Female}, {u"айсель", Sex::Female}, {u"гюльнар", Sex::Female},
+    // foreign women's names that end in a consonant or a vowel other than -а/-я
+    {u"мэри", Sex::Female}, {u"эдит", Sex::Female}, {u"ингрид", Sex::Female},
+    {u"жаклин", Sex::Female}, {u"маргарет", Sex::Female}, {u"элизабет", Sex::Female},
+    {u"кэтрин", Sex::Female}, {u"дженнифер", Sex::Female}, {u"сьюзен", Sex::Female},
+    {u"бриджит", Sex::Female}, {u"нэнси", Sex::Female}, {u"эмили", Sex::Female},
+    {u"мэрилин", Sex::Female}, {u"джейн", Sex::Female}, {u"шарлотт", Sex::Female},
+    {u"хелен", Sex::Female}, {u"энн", Sex::Female}, {u"кейт", Sex::Female},
+    {u"агнес", Sex::Female}, {u"рэйчел", Sex::Female}, {u"джудит", Sex::Female},
+    {u"люси", Sex::Female}, {u"салли", Sex::Female}, {u"бетти", Sex::Female},
+    {u"ивонн", Sex::Female}, {u"жизель", Sex::Female}, {u"мадлен", Sex::Female},
+    {u"катрин", Sex::Female}, {u"симона", Sex::Female}, {u"ирен", Sex::Female},
     // common men's names
     {u"александр", Sex::Male}, {u"алексей", Sex::Male}, {u"анатолий", Sex::Male},
     {u"андрей", Sex::Male}, {u"антон", Sex::Male}, {u"аркадий", Sex::Male},
@@ -245,7 +273,12 @@ constexpr KnownName kKnownNames[] = {
     {u"юрий", Sex::Male}, {u"яков", Sex::Male}, {u"ян", Sex::Male},
     {u"ярослав", Sex::Male}, {u"рашид", Sex::Male}, {u"ринат", Sex::Male},
     {u"рустам", Sex::Male}, {u"марат", Sex::Male}, {u"шамиль", Sex::Male},
-    {u"камиль", Sex::Male},
+    {u"камиль", Sex::Male}, {u"иоанн", Sex::Male}, {u"ашот", Sex::Male}, {u"зураб", Sex::Male},
+    {u"эльчин", Sex::Male}, {u"фарид", Sex::Male}, {u"ильхам", Sex::Male}, {u"гасан", Sex::Male},
+    {u"ахмед", Sex::Male}, {u"ерлан", Sex::Male}, {u"бакыт", Sex::Male}, {u"отто", Sex::Male},
+    {u"джон", Sex::Male}, {u"жан", Sex::Male}, {u"пьер", Sex::Male},
+    {u"эдгар", Sex::Male}, {u"альфред", Sex::Male}, {u"эрнест", Sex::Male},
+    {u"жак", Sex::Male}, {u"андре", Sex::Male}, {u"поль", Sex::Male}, {u"агата", Sex::Female},
     // common women's names
     {u"анна", Sex::Female}, {u"мария", Sex::Female}, {u"елена", Sex::Female},
     {u"ольга", Sex::Female}, {u"наталья", Sex::Female}, {u"наталия", Sex::Female},
@@ -366,16 +399,16 @@ QString applyForms(const QString& lower, int drop, const Forms& forms, int gramm
 }
 
 // One part of a word (a double-barrelled surname is declined part by part).
-QString declinePart(const QString& part, std::span<const WordRule> words,
-                    Table table, int grammaticalCase)
+QString declinePart(const QString& part, WordLists words, Table table, int grammaticalCase)
 {
     if (part.isEmpty())
         return part;
     const QString lower = part.toLower();
     const QString k = key(part);
-    for (const WordRule& w : words)
-        if (k == view(w.word))
-            return recase(part, applyForms(lower, w.drop, w.forms, grammaticalCase));
+    for (const std::span<const WordRule> list : words)
+        for (const WordRule& w : list)
+            if (k == view(w.word))
+                return recase(part, applyForms(lower, w.drop, w.forms, grammaticalCase));
     for (const std::span<const Ending> block : table)
         for (const Ending& e : block)
             if (k.size() >= e.minLength && k.endsWith(view(e.ending)))
@@ -383,8 +416,7 @@ QString declinePart(const QString& part, std::span<const WordRule> words,
     return part;
 }
 
-QString declineWord(const QString& word, std::span<const WordRule> words, Table table,
-                    int grammaticalCase)
+QString declineWord(const QString& word, WordLists words, Table table, int grammaticalCase)
 {
     const QStringList parts = word.split(u'-');
     QStringList declined;
@@ -453,9 +485,10 @@ bool isSurnameParticle(const QString& word)
     return false;
 }
 
+// "оглы", "кызы", also the second part of a hyphenated patronymic ("Ахмед-оглы").
 Sex patronymicParticle(const QString& word, bool* found)
 {
-    const QString k = key(word);
+    const QString k = key(word).section(u'-', -1);
     for (const auto& p : kPatronymicParticles) {
         if (k == view(p.word)) {
             *found = true;
@@ -490,6 +523,7 @@ enum class Role { Keep, Surname, Name, Patronymic };
 struct Piece {
     QString text;
     bool word = false;
+    bool note = false; // "(Петрова)": a former surname, declined with the name
     Role role = Role::Keep;
 };
 
@@ -516,11 +550,12 @@ bool split(const QString& name, QList<Piece>* pieces)
             while (j < n && !name[j].isSpace() && name[j] != u'(' && name[j] != u')')
                 ++j;
         }
-        const bool word = !c.isSpace() && c != u'(';
-        if (!word && !pieces->isEmpty() && !pieces->last().word)
+        const bool note = c == u'(';
+        const bool word = !c.isSpace() && !note;
+        if (!word && !note && !pieces->isEmpty() && !pieces->last().word && !pieces->last().note)
             pieces->last().text += name.mid(i, j - i);
         else
-            pieces->append({name.mid(i, j - i), word});
+            pieces->append({name.mid(i, j - i), word, note});
         i = j;
     }
     return true;
@@ -530,12 +565,44 @@ bool split(const QString& name, QList<Piece>* pieces)
 struct Candidate {
     int piece;             // index into the pieces
     bool patronymic;       // looks like one
-    bool particlePair;     // "Гасан оглы": declined as nothing
+    bool particlePair;     // "Гасан оглы", "Ахмед-оглы": a patronymic that stays
     Sex patronymicSex = Sex::Unknown;
 };
 
-bool assignRoles(QList<Piece>& pieces, Sex* sex)
+// What the analysis found out about a name.
+struct Analysis {
+    QList<Piece> pieces;
+    Sex sex = Sex::Unknown;
+    bool sexFromGivenNames = false; // the first name or patronymic told the sex
+};
+
+bool startsUpper(const QString& word)
 {
+    for (const QChar c : word)
+        if (c.isLetter())
+            return c.isUpper();
+    return false;
+}
+
+// A surname that is one on its own: Russian possessive and -ский/-цкий forms.
+bool isSurnameShaped(const QString& word)
+{
+    static constexpr std::u16string_view kEndings[] = {
+        u"ов", u"ев", u"ин", u"ын", u"ова", u"ева", u"ина", u"ына",
+        u"ский", u"цкий", u"ская", u"цкая", u"ской", u"цкой",
+    };
+    const QString k = key(word.section(u'-', -1));
+    if (k.size() < 4)
+        return false;
+    for (const std::u16string_view e : kEndings)
+        if (k.endsWith(view(e)))
+            return true;
+    return false;
+}
+
+bool assignRoles(Analysis& a)
+{
+    QList<Piece>& pieces = a.pieces;
     QList<int> words;
     for (int i = 0; i < pieces.size(); ++i)
         if (pieces[i].word)
@@ -547,6 +614,7 @@ bool assignRoles(QList<Piece>& pieces, Sex* sex)
             return false;
 
     bool initials = false;
+    Sex particleAfterInitials = Sex::Unknown;
     QList<Candidate> candidates;
     for (int wi = 0; wi < words.size(); ++wi) {
         const QString& text = pieces[words[wi]].text;
@@ -558,7 +626,16 @@ bool assignRoles(QList<Piece>& pieces, Sex* sex)
             return false;
         bool isParticle = false;
         const Sex particleSex = patronymicParticle(text, &isParticle);
+        if (isParticle && text.contains(u'-')) {
+            // "Ахмед-оглы": the whole patronymic in one word
+            candidates.append({words[wi], true, true, particleSex});
+            continue;
+        }
         if (isParticle) {
+            if (wi > 0 && isInitials(pieces[words[wi - 1]].text)) {
+                particleAfterInitials = particleSex; // "Алиев Р. Г. оглы"
+                continue;
+            }
             // the father's name before it stays too
             if (candidates.isEmpty() || candidates.last().piece != words[wi - 1] || candidates.last().particlePair)
                 return false;
@@ -570,19 +647,34 @@ bool assignRoles(QList<Piece>& pieces, Sex* sex)
         const Sex ps = patronymicSex(text);
         candidates.append({words[wi], ps != Sex::Unknown, false, ps});
     }
+    if (candidates.isEmpty())
+        return false;
 
-    const auto known = [&](int s) { return findKnownName(pieces[candidates[s].piece].text) != nullptr; };
+    const auto text = [&](int s) -> const QString& { return pieces[candidates[s].piece].text; };
+    // a double name (Жан-Поль, Анна-Мария) is known by its first part
+    const auto known = [&](int s) { return findKnownName(text(s).section(u'-', 0, 0)) != nullptr; };
+    bool anyPatronymic = false, anyKnown = false;
+    for (int s = 0; s < candidates.size(); ++s) {
+        anyPatronymic = anyPatronymic || candidates[s].patronymic;
+        anyKnown = anyKnown || (!candidates[s].particlePair && known(s));
+    }
+    // Only what is recognisably a personal name is declined: "Выписка из приказа" is not.
+    if (!anyPatronymic)
+        for (int s = 0; s < candidates.size(); ++s)
+            if (!candidates[s].particlePair && !startsUpper(text(s)))
+                return false;
+
     QList<Role> roles;
     if (initials) {
-        if (candidates.size() != 1)
+        if (candidates.size() != 1 || candidates[0].particlePair)
             return false;
         roles = {Role::Surname};
     } else if (candidates.size() == 1) {
-        if (candidates[0].particlePair || known(0) || surnameSex(pieces[candidates[0].piece].text) == Sex::Unknown)
+        if (candidates[0].particlePair || known(0) || !isSurnameShaped(text(0)))
             return false;
         roles = {Role::Surname};
     } else if (candidates.size() == 2) {
-        if (candidates[0].particlePair)
+        if (candidates[0].particlePair || (!anyKnown && !anyPatronymic))
             return false;
         if (candidates[1].patronymic && !candidates[0].patronymic)
             roles = {Role::Name, Role::Patronymic};
@@ -590,8 +682,8 @@ bool assignRoles(QList<Piece>& pieces, Sex* sex)
             roles = {Role::Name, Role::Patronymic};
         else if (candidates[1].patronymic)
             return false;
-        else if (!known(1) && (known(0) || (surnameSex(pieces[candidates[1].piece].text) != Sex::Unknown
-                                            && surnameSex(pieces[candidates[0].piece].text) == Sex::Unknown)))
+        else if (!known(1) && (known(0) || (surnameSex(text(1)) != Sex::Unknown
+                                            && surnameSex(text(0)) == Sex::Unknown)))
             roles = {Role::Name, Role::Surname}; // Лев Толстой, Иоанн Кронштадтский
         else
             roles = {Role::Surname, Role::Name};
@@ -608,28 +700,32 @@ bool assignRoles(QList<Piece>& pieces, Sex* sex)
             return false;
         else if (known(0) && known(1) && !known(2))
             roles = {Role::Name, Role::Name, Role::Surname};
-        else
+        else if (known(1))
             roles = {Role::Surname, Role::Name, Role::Name};
+        else
+            return false;
     } else {
         return false;
     }
 
-    *sex = Sex::Unknown;
+    Sex& sex = a.sex;
+    sex = particleAfterInitials;
     for (int s = 0; s < candidates.size(); ++s)
         if (roles[s] == Role::Patronymic)
-            *sex = candidates[s].patronymicSex;
-    if (*sex == Sex::Unknown) {
+            sex = candidates[s].patronymicSex;
+    if (sex == Sex::Unknown) {
         for (int s = 0; s < candidates.size(); ++s) {
             if (roles[s] == Role::Name) {
-                *sex = nameSex(pieces[candidates[s].piece].text);
+                sex = nameSex(text(s));
                 break;
             }
         }
     }
-    if (*sex == Sex::Unknown) {
+    a.sexFromGivenNames = sex != Sex::Unknown;
+    if (sex == Sex::Unknown) {
         for (int s = 0; s < candidates.size(); ++s)
             if (roles[s] == Role::Surname)
-                *sex = surnameSex(pieces[candidates[s].piece].text);
+                sex = surnameSex(text(s));
     }
 
     for (int s = 0; s < candidates.size(); ++s)
@@ -644,6 +740,35 @@ bool hasDigit(const QString& text)
         if (c.isDigit())
             return true;
     return false;
+}
+
+bool analyse(const QString& name, Analysis* a)
+{
+    return !hasDigit(name) && split(name, &a->pieces) && assignRoles(*a);
+}
+
+QString declineSurname(const QString& word, Sex sex, int grammaticalCase)
+{
+    return sex == Sex::Male ? declineWord(word, kMaleSurnameWords, kMaleSurname, grammaticalCase)
+                            : declineWord(word, kFemaleSurnameWords, kFemaleSurname, grammaticalCase);
+}
+
+// "(Петрова)" or "(Петрова) " in the case of the name; a note that is not one surname stays.
+QString declineNoteText(const QString& note, Sex sex, int grammaticalCase)
+{
+    const qsizetype open = note.indexOf(u'(');
+    const qsizetype close = note.indexOf(u')', open + 1);
+    if (open < 0 || close < 0)
+        return note;
+    const QString inner = note.mid(open + 1, close - open - 1);
+    const QString word = inner.trimmed();
+    if (word.isEmpty() || word.contains(u' ') || word.contains(u'.') || !isNameWord(word) || !startsUpper(word))
+        return note;
+    if (sex == Sex::Unknown)
+        sex = surnameSex(word);
+    QString out = note;
+    out.replace(open + 1 + inner.indexOf(word), word.size(), declineSurname(word, sex, grammaticalCase));
+    return out;
 }
 
 } // namespace
@@ -716,38 +841,74 @@ QString DativeSurname(const QString& text)
     return text;
 }
 
+QString TidyName(const QString& name)
+{
+    static const QRegularExpression runs(QStringLiteral("[ \\t]+"));
+    QString t = name;
+    t.replace(runs, QStringLiteral(" "));
+    return t.trimmed();
+}
+
 QString DeclineFullName(const QString& fullName, int grammaticalCase)
 {
-    if (grammaticalCase < Genitive || grammaticalCase > Prepositional || hasDigit(fullName))
+    if (grammaticalCase < Genitive || grammaticalCase > Prepositional)
         return fullName;
-    QList<Piece> pieces;
-    Sex sex = Sex::Unknown;
-    if (!split(fullName, &pieces) || !assignRoles(pieces, &sex))
+    Analysis a;
+    if (!analyse(fullName, &a))
         return fullName;
 
     QString result;
     result.reserve(fullName.size() + 16);
-    for (const Piece& p : pieces) {
+    for (const Piece& p : a.pieces) {
+        if (p.note) {
+            result += declineNoteText(p.text, a.sex, grammaticalCase);
+            continue;
+        }
         switch (p.role) {
         case Role::Keep:
             result += p.text;
             break;
         case Role::Surname:
-            result += sex == Sex::Male ? declineWord(p.text, kSurnameWords, kMaleSurname, grammaticalCase)
-                                       : declineWord(p.text, {}, kFemaleSurname, grammaticalCase);
+            result += declineSurname(p.text, a.sex, grammaticalCase);
             break;
         case Role::Name:
-            result += sex == Sex::Female ? declineWord(p.text, kNameWords, kFemaleName, grammaticalCase)
-                                         : declineWord(p.text, kNameWords, kMaleName, grammaticalCase);
+            result += a.sex == Sex::Female ? declineWord(p.text, kNameWordLists, kFemaleName, grammaticalCase)
+                                           : declineWord(p.text, kNameWordLists, kMaleName, grammaticalCase);
             break;
         case Role::Patronymic:
             result += patronymicSex(p.text) == Sex::Female
                 ? declineWord(p.text, {}, kFemalePatronymic, grammaticalCase)
-                : declineWord(p.text, kPatronymicWords, kMalePatronymic, grammaticalCase);
+                : declineWord(p.text, kPatronymicWordLists, kMalePatronymic, grammaticalCase);
             break;
         }
     }
     return result;
+}
+
+QString LeadingSurnameInCase(const QString& fullName, int grammaticalCase)
+{
+    if (grammaticalCase < Genitive || grammaticalCase > Prepositional)
+        return {};
+    Analysis a;
+    if (!analyse(fullName, &a) || !a.sexFromGivenNames)
+        return {};
+    for (const Piece& p : a.pieces) {
+        if (p.note)
+            continue;
+        if (p.word)
+            return p.role == Role::Surname ? declineSurname(p.text, a.sex, grammaticalCase) : QString();
+    }
+    return {};
+}
+
+QString DeclineNote(const QString& fullName, const QString& note, int grammaticalCase)
+{
+    if (grammaticalCase < Genitive || grammaticalCase > Prepositional)
+        return note;
+    Analysis a;
+    if (!analyse(fullName, &a))
+        a.sex = Sex::Unknown;
+    return declineNoteText(note, a.sex, grammaticalCase);
 }
 
 } // namespace velmora

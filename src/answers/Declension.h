@@ -17,6 +17,9 @@ QString SurnameWithInitials(const QString& name);
 // of the text, separator included, follows unchanged.
 QString DativeSurname(const QString& text);
 
+// A name as it is stored: no leading or trailing spaces, one space between words.
+QString TidyName(const QString& name);
+
 // Grammatical case numbers used with DeclineFullName.
 enum GrammaticalCase {
     Nominative = 1,
@@ -28,9 +31,20 @@ enum GrammaticalCase {
 };
 
 // Declines a Russian full name ("Иванов Иван Иванович", "Анна Петровна Смирнова",
-// "Петров И.И.") into case 2..6. A note in brackets (a former surname) is kept as written.
-// A name it cannot read (empty, digits, more than four words, one word that is not a surname)
-// and case 1 come back unchanged, so a document is always filled.
+// "Петров И.И.") into case 2..6. A former surname in brackets takes the same case:
+// "Ивановой (Петровой) Марии Ивановны". Only what is recognisably a personal name is declined
+// (a known first name, a patronymic, a surname with initials or a surname on its own);
+// anything else ("Выписка из приказа", digits, more than four words) and case 1 come back
+// unchanged, so a document is always filled.
 QString DeclineFullName(const QString& fullName, int grammaticalCase);
+
+// The first word of fullName in case 2..6 when it is the surname and the first name or
+// patronymic tells whose it is ("Шевчук Андрей Петрович" -> "Шевчуку"); empty otherwise, so
+// that the caller can fall back to the ending rules.
+QString LeadingSurnameInCase(const QString& fullName, int grammaticalCase);
+
+// A bracketed note of fullName ("(Петрова)", "(Петрова) ") with its one surname put into the
+// case as the name's own surname would be; any other note comes back unchanged.
+QString DeclineNote(const QString& fullName, const QString& note, int grammaticalCase);
 
 } // namespace velmora

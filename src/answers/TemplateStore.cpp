@@ -270,6 +270,42 @@ void installShippedTemplates(Database& db)
     }
 }
 
+int addMissingShippedTemplates(Database& db)
+{
+    int added = 0;
+    Transaction tx(db, Transaction::Mode::Immediate);
+    for (const ShippedAnswer& t : kShippedAnswers) {
+        const QByteArray content = shipped(t.resource);
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM templates WHERE template = ?1"), {content}).toLongLong() > 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO templates (template_name, topic_id, result_id, template) "
+                               "VALUES (?1, ?2, ?3, ?4)"),
+                {QString::fromUtf8(t.name), t.topic, t.result, content});
+        ++added;
+    }
+    for (const ShippedAnswer& t : kShippedQuestionnaires) {
+        const QByteArray content = shipped(t.resource);
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM a_templates WHERE template = ?1"), {content}).toLongLong() > 0)
+            continue;
+        db.exec(QStringLiteral("INSERT INTO a_templates (name, topic_id, template) VALUES (?1, ?2, ?3)"),
+                {QString::fromUtf8(t.name), t.topic, content});
+        ++added;
+    }
+    tx.commit();
+    return added;
+}
+
+int TemplateStore::RestoreShippedTemplates()
+{
+    PostTemplate();
+    PostQuestionnaire();
+    const int added = addMissingShippedTemplates(m_dm.db());
+    for (Dataset* list : {m_dm.zTemplates, m_dm.zATpls})
+        if (list->isOpen())
+            list->refresh();
+    return added;
+}
+
 void createOfficeDatabase(Database& db)
 {
     const QByteArray script = shippedFile(QStringLiteral(":/schema/sqlite.sql"));

@@ -44,6 +44,10 @@ public:
     void DeleteTemplate(qint64 id = 0);
     void DeleteQuestionnaire();
 
+    // Adds the templates that come with the program again, after storing pending edits; one
+    // whose content is already stored is not added twice. Returns how many were added.
+    int RestoreShippedTemplates();
+
     // The card's list: templates for any topic or this one and any result or this one.
     void OpenAnswerTemplatesFor(qint64 topic, qint64 result);
     // The templates window lists every template while it is open.
@@ -70,6 +74,9 @@ QByteArray readTemplateFile(const QString& path);
 // Puts the templates that come with the program into a new database: the answer letter and
 // the inquiry card. Tables that already hold templates are left alone.
 void installShippedTemplates(Database& db);
+
+// Adds each shipped template whose content no row holds yet; returns how many were added.
+int addMissingShippedTemplates(Database& db);
 
 // A new office database: the shipped schema script with its reference rows, then the shipped
 // templates, in one transaction.

@@ -2,9 +2,11 @@
 
 #include "app/Clock.h"
 #include "app/Codepage.h"
+#include "answers/Declension.h"
 #include "app/Settings.h"
 #include "data/Passwords.h"
 #include "web/WebClient.h"
+#include "data/SchemaMigrations.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -167,6 +169,14 @@ void DataModule::DataModuleCreate()
         throw Error(settingsReadFailure(e));
     }
     hashPlainPasswords();
+    try {
+        migrateSchema(m_db);
+    } catch (const DbError& e) {
+        // An older database still works for what it has; the new tables wait for a writable start.
+        m_startupWarnings << QStringLiteral("Не удалось обновить структуру базы данных %1 до версии программы: %2\n"
+                                            "Таблица исключений склонения недоступна до следующего запуска.")
+                                 .arg(databaseFile(), e.text());
+    }
     zUsers->open();
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
@@ -733,6 +743,16 @@ QString DataModule::FullRegNumber(qint64 kind, qint64 regId, qint64 count) const
 void DataModule::zInquiryBeforePost(Dataset& ds)
 {
     m_postRetry = 0;
+    // Names go into letters: a stray leading space would cost the addressee its surname.
+    for (const QString column : {QStringLiteral("declarant"), QStringLiteral("declarant_contact"),
+                                 QStringLiteral("subject")}) {
+        if (ds.isNull(column))
+            continue;
+        const QString typed = ds.text(column);
+        const QString tidy = TidyName(typed);
+        if (tidy != typed)
+            ds.setValue(column, tidy);
+    }
     if (ds.state() != Dataset::State::Insert)
         return;
     if (!ds.isNull(QStringLiteral("user_id")) && ds.integer(QStringLiteral("user_id")) == m_values.user.id)

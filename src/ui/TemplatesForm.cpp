@@ -203,11 +203,15 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     PageControl1->addTab(TabSheet1, QStringLiteral("Шаблоны ответов"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Шаблоны анкет"));
 
+    btnRestore = named(new QPushButton(QStringLiteral("Восстановить стандартные"), this), "btnRestore");
+    btnRestore->setToolTip(QStringLiteral("Добавить в списки шаблоны, поставляемые с программой"));
     btnSave = named(new QPushButton(QStringLiteral("Сохранить"), this), "btnSave");
     btnClose = named(new QPushButton(QStringLiteral("Закрыть"), this), "btnClose");
-    for (QPushButton* b : {btnCopy, btnBrowse, btnEdit, btnRemove, btnACopy, btnABrowse, btnAEdit, btnADel, btnSave})
+    for (QPushButton* b :
+         {btnCopy, btnBrowse, btnEdit, btnRemove, btnACopy, btnABrowse, btnAEdit, btnADel, btnRestore, btnSave})
         b->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnRestore);
     bottom->addStretch();
     bottom->addWidget(btnSave);
     bottom->addWidget(btnClose);
@@ -241,6 +245,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     connect(btnACopy, &QPushButton::clicked, this, &TemplatesForm::btnACopyClick);
     connect(btnAEdit, &QPushButton::clicked, this, &TemplatesForm::btnAEditClick);
     connect(btnADel, &QPushButton::clicked, this, &TemplatesForm::btnADelClick);
+    connect(btnRestore, &QPushButton::clicked, this, &TemplatesForm::btnRestoreClick);
     connect(btnSave, &QPushButton::clicked, this, &TemplatesForm::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &TemplatesForm::btnCloseClick);
     connect(lblHelp, &QLabel::linkActivated, this, [this] { Q_EMIT helpRequested(1200); });
@@ -345,6 +350,19 @@ void TemplatesForm::btnSaveClick()
         TemplateStore store(*m_dm);
         store.PostTemplate();
         store.PostQuestionnaire();
+    });
+}
+
+void TemplatesForm::btnRestoreClick()
+{
+    guarded(this, [this] {
+        const int added = TemplateStore(*m_dm).RestoreShippedTemplates();
+        m_answerBinder->refresh();
+        m_questionnaireBinder->refresh();
+        Desktop::instance().message(this, windowTitle(),
+                                    added > 0 ? QStringLiteral("Добавлено стандартных шаблонов: %1.").arg(added)
+                                              : QStringLiteral("Стандартные шаблоны уже есть в списках."),
+                                    Desktop::Icon::Information);
     });
 }
 

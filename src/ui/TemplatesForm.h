@@ -41,6 +41,7 @@ public Q_SLOTS:
     void btnACopyClick();
     void btnAEditClick();
     void btnADelClick();
+    void btnRestoreClick();
     void TabSheet2Show();
     void TabSheet2Hide();
     // Read back the answer template or the questionnaire taken for editing, once free.
@@ -93,6 +94,7 @@ private:
     QComboBox* cbATopic;
     QPushButton* btnAEdit;
     QPushButton* btnADel;
+    QPushButton* btnRestore;
     QPushButton* btnSave;
     QPushButton* btnClose;
 

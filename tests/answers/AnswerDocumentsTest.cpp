@@ -224,7 +224,7 @@ TEST_F(Answers, AddresseeApplicantAndOutgoingReferenceForCitizensAndOrganisation
         {"citizen written with initials", "Сидоров П.И.", QVariant(), 1, u8("Сидорову П.И."), "Сидоров П.И.",
          "обращение", "02.03.2026"},
         {"citizen with a former surname", "Иванова (Петрова) Мария Ивановна", QVariant(), 7,
-         u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петрова) "), "Иванова (Петрова) Мария Ивановна", "обращение",
+         u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой) "), "Иванова (Петрова) Мария Ивановна", "обращение",
          "02.03.2026"},
         {"one-word citizen", "Петров", QVariant(), 1, u8("Петрову"), "Петров", "обращение", "02.03.2026"},
         {"organisation with a contact person", "ООО \"Ромашка\"", u8("Смирнова Анна Петровна"), 2,
@@ -234,7 +234,7 @@ TEST_F(Answers, AddresseeApplicantAndOutgoingReferenceForCitizensAndOrganisation
          "27.02.2026"},
         {"organisation whose contact has a former surname", "ООО \"Ромашка\"",
          u8("Кузнецова (Ершова) Анна Сергеевна"), 5,
-         org + u8("\r\nКузнецовой") + nb + u8("А.") + nb + u8("С. (Ершова) "), "Кузнецова (Ершова) Анна Сергеевна",
+         org + u8("\r\nКузнецовой") + nb + u8("А.") + nb + u8("С. (Ершовой) "), "Кузнецова (Ершова) Анна Сергеевна",
          "15/3-к", "27.02.2026"},
         {"organisation's contact written with initials", "ООО \"Ромашка\"", u8("Смирнова А.П."), 3,
          org + u8("\r\nСмирновой А.П."), "Смирнова А.П.", "15/3-к", "27.02.2026"},
@@ -248,6 +248,62 @@ TEST_F(Answers, AddresseeApplicantAndOutgoingReferenceForCitizensAndOrganisation
         EXPECT_EQ(valueOf(vars, u8("Заявитель")), u8(c.applicant));
         EXPECT_EQ(valueOf(vars, u8("Исх_номер")), u8(c.outNumber));
         EXPECT_EQ(valueOf(vars, u8("Исх_дата")), u8(c.outDate));
+    }
+}
+
+TEST(Addressee, CitizensAndContactPersonsInTheDativeWithInitials)
+{
+    struct Case {
+        const char* declarant;
+        QString addressee;
+    };
+    const QString org = u8("ООО \"Ромашка\"");
+    const Case citizens[] = {
+        // a leading space or a double one inside does not lose the surname
+        {" Сидоров Пётр Ильич", u8("Сидорову") + nb + u8("П.") + nb + u8("И.")},
+        {"  Сидоров   Пётр  Ильич ", u8("Сидорову") + nb + u8("П.") + nb + u8("И.")},
+        // men's surnames that decline, by the engine, since the name tells the sex
+        {"Шевчук Андрей Петрович", u8("Шевчуку") + nb + u8("А.") + nb + u8("П.")},
+        {"Гоголь Николай Васильевич", u8("Гоголю") + nb + u8("Н.") + nb + u8("В.")},
+        {"Кузнец Иван Петрович", u8("Кузнецу") + nb + u8("И.") + nb + u8("П.")},
+        {"Крайний Василий Васильевич", u8("Крайнему") + nb + u8("В.") + nb + u8("В.")},
+        {"Алиев Рашид Гасан оглы", u8("Алиеву") + nb + u8("Р.") + nb + u8("Г.")},
+        // and those that never do
+        {"Седых Иван Петрович", u8("Седых") + nb + u8("И.") + nb + u8("П.")},
+        {"Шевченко Тарас Григорьевич", u8("Шевченко") + nb + u8("Т.") + nb + u8("Г.")},
+        {"Дюма Александр", u8("Дюма") + nb + u8("А.") + nb},
+        {"Золя Эмиль", u8("Золя") + nb + u8("Э.") + nb},
+        // women
+        {"Шевчук Юлия Викторовна", u8("Шевчук") + nb + u8("Ю.") + nb + u8("В.")},
+        {"Мельник Ирина", u8("Мельник") + nb + u8("И.") + nb},
+        {"Толстая Софья Андреевна", u8("Толстой") + nb + u8("С.") + nb + u8("А.")},
+        {"Смит Мэри", u8("Смит") + nb + u8("М.") + nb},
+        // initials only: the ending rules
+        {"Шевчук А.П.", u8("Шевчук А.П.")},
+        {"Сидоров П.И.", u8("Сидорову П.И.")},
+        {"Иванова И. П.", u8("Ивановой И. П.")},
+        // the former surname in the same case, where the bracket stands in the rule
+        {"Иванова (Петрова) Мария Ивановна", u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой) ")},
+        {"Иванова Мария Ивановна (Петрова)", u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой)")},
+        {"Иванова (Ким) Анна Петровна", u8("Ивановой") + nb + u8("А.") + nb + u8("П. (Ким) ")},
+        {"Петров", u8("Петрову")},
+    };
+    for (const Case& c : citizens) {
+        SCOPED_TRACE(c.declarant);
+        EXPECT_EQ(AnswerDocuments::CitizenAddressee(u8(c.declarant)), c.addressee);
+    }
+    const Case contacts[] = {
+        {" Шевчук  Андрей Петрович", org + u8("\r\nШевчуку") + nb + u8("А.") + nb + u8("П.")},
+        {"Мельник Ирина Петровна", org + u8("\r\nМельник") + nb + u8("И.") + nb + u8("П.")},
+        {"Кузнецова (Ершова) Анна Сергеевна",
+         org + u8("\r\nКузнецовой") + nb + u8("А.") + nb + u8("С. (Ершовой) ")},
+        {"(Ершова)", org + u8(" (Ершова)")},
+        {"  ", org},
+        {"", org},
+    };
+    for (const Case& c : contacts) {
+        SCOPED_TRACE(c.declarant);
+        EXPECT_EQ(AnswerDocuments::OrganisationAddressee(org, u8(c.declarant)), c.addressee);
     }
 }
 
@@ -276,11 +332,11 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
         {"Адресат", u8("Сидорову") + nb + u8("П.") + nb + u8("И.")},
         {"Краткое_содержание", u8("Иванова (Петрова) Мария Ивановна")},
         {"ФИО", u8("Иванова (Петрова) Мария Ивановна")},
-        {"ФИО_Р", u8("Ивановой (Петрова) Марии Ивановны")},
-        {"ФИО_Д", u8("Ивановой (Петрова) Марии Ивановне")},
-        {"ФИО_В", u8("Иванову (Петрова) Марию Ивановну")},
-        {"ФИО_Т", u8("Ивановой (Петрова) Марией Ивановной")},
-        {"ФИО_П", u8("Ивановой (Петрова) Марии Ивановне")},
+        {"ФИО_Р", u8("Ивановой (Петровой) Марии Ивановны")},
+        {"ФИО_Д", u8("Ивановой (Петровой) Марии Ивановне")},
+        {"ФИО_В", u8("Иванову (Петрову) Марию Ивановну")},
+        {"ФИО_Т", u8("Ивановой (Петровой) Марией Ивановной")},
+        {"ФИО_П", u8("Ивановой (Петровой) Марии Ивановне")},
         {"Доп_сведения", u8("Сведения о стаже 1975-1980")},
         {"Содержание", u8("Сведения о стаже 1975-1980")},
         {"Год_рождения", u8("1950")},
@@ -290,12 +346,48 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
         {"Должность", u8("главный специалист")},
         {"Телефон", u8("22-33-44")},
         {"Имя_файла", QDir::toNativeSeparators(out)},
+        {"Исх_дата_от", u8(" от 02.03.2026")},
+        {"Телефон_тел", u8(", тел. 22-33-44")},
     };
     ASSERT_EQ(vars.size(), expected.size());
     for (int i = 0; i < vars.size(); ++i) {
         EXPECT_EQ(vars[i].first, u8(expected[i].first)) << "position " << i;
         EXPECT_EQ(vars[i].second, expected[i].second) << expected[i].first;
     }
+}
+
+TEST_F(Answers, TheOfficesExceptionsComeBeforeTheRules)
+{
+    // The rules decline Гусь as a man's surname; this office keeps it, and leaves the
+    // instrumental to the rules (an empty form).
+    dm->db().exec(QStringLiteral("INSERT INTO name_exceptions (full_name, genitive, dative, accusative, instrumental, "
+                                 "prepositional, addressee) VALUES (?1, ?2, ?3, ?4, '', ?5, ?6)"),
+                  {u8("Гусь Иван Петрович"), u8("Гусь Ивана Петровича"), u8("Гусь Ивану Петровичу"),
+                   u8("Гусь Ивана Петровича"), u8("Гусь Иване Петровиче"), u8("Гусь И. П.")});
+    const char* kCases[] = {"ФИО_Р", "ФИО_Д", "ФИО_В", "ФИО_Т", "ФИО_П"};
+    const char* expected[] = {"Гусь Ивана Петровича", "Гусь Ивану Петровичу", "Гусь Ивана Петровича",
+                              "Гусем Иваном Петровичем", "Гусь Иване Петровиче"};
+
+    // found as stored whatever the spacing typed
+    addInquiry({{"declarant", u8("Гусь  Иван Петрович ")}, {"subject", u8("Гусь Иван Петрович")}});
+    TemplateVariables vars = AnswerDocuments(*dm).AnswerVariables(QString());
+    EXPECT_EQ(valueOf(vars, u8("Адресат")), u8("Гусь И. П."));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(valueOf(vars, u8(kCases[i])), u8(expected[i])) << kCases[i];
+    const TemplateVariables card = AnswerDocuments(*dm).CardVariables();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(valueOf(card, u8(kCases[i])), u8(expected[i])) << "card " << kCases[i];
+
+    // an organisation's contact person
+    addInquiry({{"declarant", u8("ООО \"Ромашка\"")}, {"declarant_contact", u8("Гусь Иван Петрович")}, {"status_id", 2}});
+    vars = AnswerDocuments(*dm).AnswerVariables(QString());
+    EXPECT_EQ(valueOf(vars, u8("Адресат")), u8("ООО \"Ромашка\"\r\nГусь И. П."));
+
+    // other names still follow the rules
+    addInquiry({{"declarant", u8("Гусь Пётр Ильич")}, {"subject", u8("Гусь Пётр Ильич")}});
+    vars = AnswerDocuments(*dm).AnswerVariables(QString());
+    EXPECT_EQ(valueOf(vars, u8("Адресат")), u8("Гусю") + nb + u8("П.") + nb + u8("И."));
+    EXPECT_EQ(valueOf(vars, u8("ФИО_Р")), u8("Гуся Петра Ильича"));
 }
 
 TEST_F(Answers, NamesLongerThan255CharactersAreKeptWhole)
@@ -415,7 +507,7 @@ TEST_F(Answers, AnswerFromTheShippedTemplateShowsEveryValueAndTheDeclinedNames)
              u8("сведения о Кузнецове Павле Андреевиче"), u8("трудовой договор с Кузнецовым Павлом Андреевичем"),
              u8("на Кузнецова Павла Андреевича."), u8("начисленной Кузнецову Павлу Андреевичу"),
              u8("Основание: Ф.12. Оп.3. Д.45. Л.1-10"), u8("Директор"), u8("А. В. Соколова"),
-             u8("Исп.: Петрова Ольга Николаевна, главный специалист"), u8("Тел.: 22-33-44")})
+             u8("Исп.: Петрова Ольга Николаевна, главный специалист, тел. 22-33-44")})
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n--- in ---\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("{{"))) << text.toStdString();
 }
@@ -481,7 +573,7 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
                             u8("ФИО"), u8("ФИО_Р"), u8("ФИО_Д"), u8("ФИО_В"), u8("ФИО_Т"), u8("ФИО_П"), u8("Тема"),
                             u8("Тема_запроса"), u8("Примечание_исп"), u8("Исх_номер"), u8("Исх_дата"),
                             u8("Категория"), u8("Исполнитель"), u8("Телефон_исполнителя"), u8("Регистратор"),
-                            u8("Срок_исп"), u8("Дата_исп")};
+                            u8("Срок_исп"), u8("Дата_исп"), u8("Исх_дата_от"), u8("Телефон_исполнителя_тел")};
     QStringList got;
     for (const auto& v : vars)
         got << v.first;
@@ -499,6 +591,38 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
     for (const auto& [name, value] : vars)
         EXPECT_TRUE(text.contains(value)) << name.toStdString() << " = " << value.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("{{"))) << text.toStdString();
+}
+
+TEST_F(Answers, CardWithEmptyValuesLeavesNoStrayLeadingWords)
+{
+    struct Case {
+        const char* title;
+        QVariant outNum, outDate, phone;
+        bool executive;
+        QStringList shown, absent;
+    };
+    const Case cases[] = {
+        {"all empty", QVariant(), QVariant(), QVariant(), false,
+         {u8("Исходящий номер и дата\n\n"), u8("Исполнитель\n\n")}, {u8(" от\n"), u8("тел.")}},
+        {"all given", u8("15/3-к"), QStringLiteral("2026-02-27"), u8("8-900-000-00-00"), true,
+         {u8("Исходящий номер и дата\n15/3-к от 27.02.2026\n"), u8("Исполнитель\nОрлов Денис Сергеевич, тел. 55-66-77\n")},
+         {}},
+        {"number without a date", u8("15/3-к"), QVariant(), QVariant(), true,
+         {u8("Исходящий номер и дата\n15/3-к\n")}, {u8(" от\n")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const qint64 id = addInquiry({{"out_num", c.outNum}, {"out_date", c.outDate}, {"phone", c.phone}});
+        if (c.executive)
+            dm->db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) VALUES (?1, 3)"), {id});
+        const QString text = readBack(AnswerDocuments(*dm).PrintCard());
+        for (const QString& shown : c.shown)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n--- in ---\n" << text.toStdString();
+        for (const QString& absent : c.absent)
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n--- in ---\n" << text.toStdString();
+        dm->db().exec(QStringLiteral("DELETE FROM executives2026"));
+        dm->db().exec(QStringLiteral("DELETE FROM inquiries2026"));
+    }
 }
 
 TEST_F(Answers, CardTemplateOfTheTopicComesBeforeTheGeneralOne)

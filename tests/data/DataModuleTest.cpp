@@ -195,6 +195,28 @@ TEST_F(WorkingYear, PendingEditIsPostedOnSwitch)
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT subject FROM inquiries2026")).toString(), QStringLiteral("Петров"));
 }
 
+TEST_F(WorkingYear, NamesAreStoredTrimmedWithSingleSpaces)
+{
+    const auto stored = [&](const char* column) {
+        return dm->db().scalar(QStringLiteral("SELECT %1 FROM inquiries2026").arg(QLatin1String(column))).toString();
+    };
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
+    dm->zInquiry->setValue(QStringLiteral("declarant"), QStringLiteral(" Сидоров   Пётр\tИльич "));
+    dm->zInquiry->setValue(QStringLiteral("declarant_contact"), QStringLiteral("  "));
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("Иванов  Иван Иванович  "));
+    dm->zInquiry->post();
+    EXPECT_EQ(stored("declarant"), QStringLiteral("Сидоров Пётр Ильич"));
+    EXPECT_EQ(stored("declarant_contact"), QString());
+    EXPECT_EQ(stored("subject"), QStringLiteral("Иванов Иван Иванович"));
+
+    // an edit is tidied too
+    dm->zInquiry->edit();
+    dm->zInquiry->setValue(QStringLiteral("declarant_contact"), QStringLiteral("   Смирнова  Анна Петровна"));
+    dm->zInquiry->post();
+    EXPECT_EQ(stored("declarant_contact"), QStringLiteral("Смирнова Анна Петровна"));
+}
+
 TEST_F(WorkingYear, BrokenScriptLeavesPreviousYear)
 {
     dm->NewInquiry();
@@ -290,6 +312,29 @@ TEST(EngineErrors, CommonFailuresReadInRussian)
 }
 
 // A database that another program holds locked is not mistaken for a database without tables.
+TEST_F(DataModuleStart, OlderDatabaseGetsTheNewSharedTablesOnce)
+{
+    folder.makeOffice();
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1) << "the script makes the current schema";
+        // as the database of an earlier version was
+        db.exec(QStringLiteral("DROP TABLE name_exceptions"));
+        db.exec(QStringLiteral("PRAGMA user_version = 0"));
+    }
+    for (int start = 0; start < 2; ++start) {
+        DataModule dm(folder.path());
+        dm.DataModuleCreate();
+        EXPECT_TRUE(dm.startupWarnings().isEmpty()) << dm.startupWarnings().join(u'\n').toStdString();
+        EXPECT_EQ(dm.db().scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+        dm.db().exec(QStringLiteral("INSERT INTO name_exceptions (full_name, dative) VALUES (?1, ?2)"),
+                     {QStringLiteral("Гусь %1").arg(start), QStringLiteral("Гусь")});
+        EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM name_exceptions")).toInt(), start + 1)
+            << "a second start keeps the rows";
+    }
+}
+
 TEST_F(DataModuleStart, LockedDatabaseIsReportedAsBusyNotAsMissingTables)
 {
     folder.makeOffice();

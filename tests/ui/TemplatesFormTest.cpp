@@ -122,6 +122,27 @@ TEST_F(Templates, ShowsEveryTemplateWhileOpenAndGivesTheCardItsListBack)
     EXPECT_EQ(dm->zTemplates->sql().value(1), TemplateStore::cardCondition());
 }
 
+TEST_F(Templates, RestoringTheShippedTemplatesAddsThemOnceBesideTheOfficesOwn)
+{
+    click("btnRestore");
+    EXPECT_EQ(stored("templates"), 4);
+    EXPECT_EQ(stored("a_templates"), 2);
+    EXPECT_EQ(dm->zTemplates->recordCount(), 4) << "the window's lists show them at once";
+    EXPECT_EQ(dm->zATpls->recordCount(), 2);
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM templates WHERE template = ?1"), {kOriginal}).toInt(), 2)
+        << "the office's own templates stay";
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM a_templates WHERE name = ?1"),
+                              {u8("Карточка обращения")}).toInt(), 1);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].text, u8("Добавлено стандартных шаблонов: 3."));
+
+    click("btnRestore");
+    EXPECT_EQ(stored("templates"), 4);
+    EXPECT_EQ(stored("a_templates"), 2);
+    ASSERT_EQ(desktop.messages.size(), 2);
+    EXPECT_EQ(desktop.messages[1].text, u8("Стандартные шаблоны уже есть в списках."));
+}
+
 TEST_F(Templates, TemplateFromAFileIsStoredBySaveOrClose)
 {
     desktop.chosenFiles << QString(); // cancelled: nothing happens

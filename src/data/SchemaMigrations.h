@@ -1,0 +1,15 @@
+#pragma once
+
+namespace velmora {
+
+class Database;
+
+// The schema version that sqlite.sql creates and migrateSchema brings older databases to.
+constexpr int kSchemaVersion = 1;
+
+// Brings the shared tables of an office database made by an older version up to date, one
+// numbered step per schema version, each in its own transaction. Another workstation may run
+// the same step at the same moment: a step is taken only when the version is still below it.
+void migrateSchema(Database& db);
+
+} // namespace velmora
