@@ -1,5 +1,7 @@
 #include "ui/TemplatesForm.h"
 
+#include "ui/NameExceptionsPage.h"
+
 #include "answers/FileIsFree.h"
 #include "answers/TemplateStore.h"
 #include "data/DataModule.h"
@@ -202,6 +204,11 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
 
     PageControl1->addTab(TabSheet1, QStringLiteral("Шаблоны ответов"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Шаблоны анкет"));
+    // Corrections of the declension are shared by every letter: the administrator's to make.
+    if (m_dm->user().role >= RoleAdministrator) {
+        tshNameExceptions = new NameExceptionsPage(m_dm, this);
+        PageControl1->addTab(tshNameExceptions, QStringLiteral("Склонение"));
+    }
 
     btnRestore = named(new QPushButton(QStringLiteral("Восстановить стандартные"), this), "btnRestore");
     btnRestore->setToolTip(QStringLiteral("Добавить в списки шаблоны, поставляемые с программой"));
@@ -255,9 +262,16 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
             return;
         if (m_shownTab == 1)
             TabSheet2Hide();
+        if (m_shownTab == 2 && tshNameExceptions && !tshNameExceptions->PageHide()) {
+            const QSignalBlocker block(PageControl1);
+            PageControl1->setCurrentIndex(2); // the row is not stored yet: stay with it
+            return;
+        }
         m_shownTab = index;
         if (index == 1)
             TabSheet2Show();
+        if (index == 2 && tshNameExceptions)
+            tshNameExceptions->PageShow();
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())
@@ -297,6 +311,8 @@ void TemplatesForm::showEvent(QShowEvent* e)
 
 void TemplatesForm::hideEvent(QHideEvent* e)
 {
+    if (tshNameExceptions)
+        tshNameExceptions->PageHide();
     FormClose();
     QDialog::hideEvent(e);
 }

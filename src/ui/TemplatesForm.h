@@ -16,6 +16,7 @@ namespace velmora {
 class DataModule;
 class DataBinder;
 class DatasetModel;
+class NameExceptionsPage;
 
 // "Редактор шаблонов": answer and questionnaire templates, edited in the desktop's word
 // processor and read back when the program becomes active again.
@@ -75,6 +76,7 @@ private:
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
     QWidget* TabSheet2;
+    NameExceptionsPage* tshNameExceptions = nullptr;
     QPlainTextEdit* Memo1;
     QTableView* grTemplates;
     QPushButton* btnCopy;

@@ -6,7 +6,9 @@
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/MainForm.h"
+#include "ui/NameExceptionsPage.h"
 #include "ui/TemplatesForm.h"
+#include "answers/Declension.h"
 
 #include <gtest/gtest.h>
 
@@ -319,4 +321,46 @@ TEST_F(Templates, MainWindowOffersTheWindowFromTheExecutiveRoleUp)
         EXPECT_EQ(shown, u8("Редактор шаблонов"));
         EXPECT_EQ(dm->zTemplates->sql().value(1), TemplateStore::cardCondition());
     }
+}
+
+// The administrator corrects a name the rules decline wrong: "Заполнить по правилам" gives the
+// rules' forms to start from, a corrected form is stored on leaving the tab, the name as stored
+// (tidied). A row without a name is refused and kept. Other users have no such tab.
+TEST_F(Templates, AdministratorCorrectsTheDeclensionOfAName)
+{
+    EXPECT_EQ(form->findChild<NameExceptionsPage*>(), nullptr);
+    form.reset();
+    dm->values().user = CurrentUser{1, u8("Администратор"), RoleAdministrator};
+    form = std::make_unique<TemplatesForm>(dm.get());
+    form->show();
+    auto* page = form->findChild<NameExceptionsPage*>();
+    ASSERT_NE(page, nullptr);
+    auto* tabs = child<QTabWidget>("PageControl1");
+    ASSERT_EQ(tabs->tabText(2), u8("Склонение"));
+    tabs->setCurrentIndex(2);
+
+    page->btnAdd->click();
+    velmora::test::typeText(page->edFullName, u8(" Ким  Ирина Сергеевна"));
+    page->btnFill->click();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(page->edCases[i]->text(), DeclineFullName(u8("Ким Ирина Сергеевна"), Genitive + i)) << i;
+    page->edCases[4]->clear();
+    velmora::test::typeText(page->edCases[4], u8("Ким Ирине Сергеевне (исправлено)"));
+    tabs->setCurrentIndex(0);
+    const auto row = dm->db().rows(QStringLiteral("SELECT full_name, prepositional, genitive FROM name_exceptions"));
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toString(), u8("Ким Ирина Сергеевна"));
+    EXPECT_EQ(row[0][1].toString(), u8("Ким Ирине Сергеевне (исправлено)"));
+    EXPECT_EQ(row[0][2].toString(), DeclineFullName(u8("Ким Ирина Сергеевна"), Genitive));
+
+    tabs->setCurrentIndex(2);
+    page->btnAdd->click();
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    ASSERT_FALSE(desktop.messages.isEmpty());
+    EXPECT_TRUE(desktop.messages.last().text.startsWith(u8("Укажите ФИО")));
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM name_exceptions")).toInt(), 1);
+    page->btnDelete->click(); // the new empty row goes without a question
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
