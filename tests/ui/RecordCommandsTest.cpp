@@ -271,7 +271,8 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         EXPECT_EQ(journal->actUsers->isEnabled(), c.users);
         EXPECT_EQ(journal->actTemplates->isEnabled(), c.templates);
         // Windows that do not exist yet are never offered as empty ones.
-        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actReport, journal->actChart,
+        EXPECT_TRUE(journal->actReport->isEnabled()); // reports are for every role
+        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actChart,
                            journal->actWebList, journal->actUpdateStatus})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
