@@ -87,6 +87,8 @@ QList<int> Reports::existingYears(int from, int to)
     return years;
 }
 
+// Period conditions on the registration date are written "+reg_date": a report's period is
+// usually months long, and stepping through the date index then costs several times a scan.
 QList<QVariantList> Reports::overYears(int from, int to, const QString& perYear, const QVariantList& params,
                                        const QString& outer)
 {
@@ -148,7 +150,7 @@ void Reports::BuildPresidentReport(int kind, int category, const QDate& start, c
     periodParams += params;
     QHash<qint64, QVariantList> byTopic;
     for (const QVariantList& r : overYears(start.year(), end.year(),
-                                           columns + QStringLiteral("WHERE reg_date BETWEEN ? AND ?") + filter,
+                                           columns + QStringLiteral("WHERE +reg_date BETWEEN ? AND ?") + filter,
                                            periodParams, counts))
         if (r.value(0).isValid())
             byTopic.insert(r.value(0).toLongLong(), r);
@@ -205,7 +207,7 @@ void Reports::BuildTopicSummaryReport(int kind, int executive, const QDate& star
     QHash<QString, qint64> counts;
     for (const QVariantList& r :
          overYears(start.year(), end.year(),
-                   QStringLiteral("SELECT topic_id, inquiry_type FROM inquiries{y} WHERE reg_date BETWEEN ? AND ?") + filter,
+                   QStringLiteral("SELECT topic_id, inquiry_type FROM inquiries{y} WHERE +reg_date BETWEEN ? AND ?") + filter,
                    params, QStringLiteral("SELECT topic_id, inquiry_type, COUNT(*) FROM (%1) GROUP BY topic_id, inquiry_type")))
         counts.insert(r.value(0).toString() + u'/' + r.value(1).toString(), num(r.value(2)));
     const int total = int(topics.size()) + 1;
@@ -256,7 +258,7 @@ void Reports::BuildIndicatorsReport(int kind, int executive, const QDate& start,
     QHash<int, QVariantList> registered, executed;
     for (const QVariantList& r : overYears(
              year, year,
-             QStringLiteral("SELECT reg_date, source_id FROM inquiries{y} WHERE reg_date BETWEEN ? AND ?") + filter, params,
+             QStringLiteral("SELECT reg_date, source_id FROM inquiries{y} WHERE +reg_date BETWEEN ? AND ?") + filter, params,
              QStringLiteral("SELECT CAST(substr(reg_date, 6, 2) AS INTEGER), COUNT(*), SUM(source_id = 1) FROM (%1) "
                             "GROUP BY 1")))
         registered.insert(r.value(0).toInt(), r);
@@ -336,7 +338,7 @@ void Reports::BuildTopicsReport(int kind, int executive, const QDate& start, con
     }
     const QList<QVariantList> rows = overYears(
         start.year(), end.year(),
-        QStringLiteral("SELECT topic_id FROM inquiries{y} WHERE reg_date BETWEEN ? AND ?") + filter, params,
+        QStringLiteral("SELECT topic_id FROM inquiries{y} WHERE +reg_date BETWEEN ? AND ?") + filter, params,
         QStringLiteral("SELECT COUNT(*) AS quantity, topic_id, topic_name FROM (%1) i JOIN v_topic ON v_topic.id = i.topic_id "
                        "GROUP BY topic_id ORDER BY quantity DESC, topic_id"));
     step(1, 2);
@@ -566,7 +568,7 @@ QString Reports::BuildStatReport(int kind, int category, const QDate& start, con
         params << executive;
     }
     const QString perYear = QStringLiteral("SELECT topic_id, inquiry_type, result_id, address FROM inquiries{y} "
-                                           "WHERE reg_date BETWEEN ? AND ?") + filter;
+                                           "WHERE +reg_date BETWEEN ? AND ?") + filter;
     // Cells: kind 1, other kinds, all, codes 1 to 4, no result yet.
     using Counts = std::array<qint64, 8>;
     QHash<qint64, Counts> byTopic;
