@@ -7,6 +7,7 @@
 #include "data/Passwords.h"
 #include "web/WebClient.h"
 #include "data/SchemaMigrations.h"
+#include "reports/Reports.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -128,6 +129,8 @@ void DataModule::DataModuleCreate()
     base.mkdir(kAnswersFolder);
     QDir(m_values.answersFolder).mkdir(kFilesFolder);
     base.mkdir(kTemplateCache);
+    // Offices that started before the reports came get the shipped report templates too.
+    Reports::installTemplates(m_values.baseFolder);
     m_today = Clock::today();
 
     // Everything Inquiry.ini gives at start-up, from one reading of the file.

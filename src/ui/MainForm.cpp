@@ -15,6 +15,7 @@
 #include "ui/UpdateStatusForm.h"
 #include "ui/WebInquiriesListForm.h"
 #include "ui/Guard.h"
+#include "ui/ReportForm.h"
 #include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
 
@@ -333,6 +334,18 @@ void MainForm::buildActions()
             return;
         guarded(this, [&] {
             TemplatesForm form(m_dm, this);
+            form.exec();
+        });
+    });
+    // The report window, created for one use; it stays open between reports.
+    connect(actReport, &QAction::triggered, this, [this] {
+        if (!m_dm || !actReport->isEnabled())
+            return;
+        guarded(this, [&] {
+            QStringList names;
+            for (int i = 0; i < tcInqTabs->count(); ++i)
+                names << tcInqTabs->tabText(i);
+            ReportForm form(m_dm, names, m_kindIds, m_today, this);
             form.exec();
         });
     });
@@ -870,6 +883,7 @@ void MainForm::applyRights()
     miInqCopy->setEnabled(attached && canRegister && bool(m_cardOpener));
     miShowAnswer->setEnabled(attached);
     actTemplates->setEnabled(attached && role >= RoleExecutive);
+    actReport->setEnabled(attached);
     miInqForm->setEnabled(attached && bool(m_cardOpener));
 }
 

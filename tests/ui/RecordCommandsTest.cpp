@@ -274,7 +274,8 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         EXPECT_EQ(journal->actWebList->isEnabled(), c.copies);
         EXPECT_EQ(journal->actUpdateStatus->isEnabled(), c.copies);
         // Windows that do not exist yet are never offered as empty ones.
-        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actReport, journal->actChart})
+        EXPECT_TRUE(journal->actReport->isEnabled()); // reports are for every role
+        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actChart})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
         // Without the right, Del deletes nothing and asks nothing.
