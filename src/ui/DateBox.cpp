@@ -137,11 +137,24 @@ void DateBox::render()
         setText(shown);
 }
 
+void DateBox::setDateRange(const QDate& minimum, const QDate& maximum)
+{
+    m_minimum = minimum;
+    m_maximum = maximum;
+    if (m_calendar)
+        m_calendar->setDateRange(minimum.isValid() ? minimum : QDate(100, 1, 1), maximum.isValid() ? maximum : QDate(9999, 12, 31));
+}
+
+bool DateBox::outOfRange(const QDate& d) const
+{
+    return d.isValid() && ((m_minimum.isValid() && d < m_minimum) || (m_maximum.isValid() && d > m_maximum));
+}
+
 bool DateBox::commit()
 {
     bool ok = false;
     const QDate d = parse(text(), &ok);
-    if (!ok || (d.isNull() && !m_nullable)) {
+    if (!ok || (d.isNull() && !m_nullable) || outOfRange(d)) {
         setRefused(true, true);
         return false;
     }
@@ -161,7 +174,7 @@ void DateBox::textEdited(const QString& text)
     }
     bool ok = false;
     const QDate d = parse(text, &ok);
-    if (!ok || (d.isNull() && !m_nullable)) {
+    if (!ok || (d.isNull() && !m_nullable) || outOfRange(d)) {
         // Said aloud only when the clerk tries to leave; the colour is enough while typing.
         setRefused(true, false);
         return;
@@ -187,8 +200,15 @@ void DateBox::setRefused(bool refused, bool tell)
     m_refused = refused;
     if (!refused)
         return;
+    bool ok = false;
+    const QDate typed = parse(text(), &ok);
     const QString tip = text().trimmed().isEmpty()
                             ? QStringLiteral("Укажите дату в виде ДД.ММ.ГГГГ.")
+                        : ok && outOfRange(typed)
+                            ? QStringLiteral("Дата %1 вне допустимых пределов (%2 – %3); дата не изменена.")
+                                  .arg(typed.toString(QStringLiteral("dd.MM.yyyy")),
+                                       m_minimum.isValid() ? m_minimum.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"),
+                                       m_maximum.isValid() ? m_maximum.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"))
                             : QStringLiteral("Даты «%1» не существует. Введите дату в виде ДД.ММ.ГГГГ; "
                                              "дата не изменена.")
                                   .arg(text().trimmed());
@@ -299,6 +319,7 @@ void DateBox::showCalendar()
         // Its own typed-date editor mangles text typed into it; the box itself is for typing.
         m_calendar->setDateEditEnabled(false);
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateBox::calendarChosen);
+        setDateRange(m_minimum, m_maximum);
         connect(m_calendar, &QCalendarWidget::activated, this, &DateBox::calendarChosen);
     }
     bool ok = false;

@@ -29,6 +29,10 @@ public:
     // A box that must always hold a date refuses a blank.
     void setNullable(bool nullable) { m_nullable = nullable; }
     bool isNullable() const { return m_nullable; }
+    // Dates outside the range are refused like a date that does not exist (null: no limit).
+    void setDateRange(const QDate& minimum, const QDate& maximum);
+    QDate minimumDate() const { return m_minimum; }
+    QDate maximumDate() const { return m_maximum; }
 
     // Takes the typed text as the date. False (box highlighted) when it is no date.
     bool commit();
@@ -62,6 +66,8 @@ private:
     QDate m_date;
     QString m_displayFormat;
     bool m_nullable = true;
+    QDate m_minimum, m_maximum;
+    bool outOfRange(const QDate& d) const;
     bool m_refused = false;
     QPalette m_normal;
     QCalendarWidget* m_calendar = nullptr; // a child: it goes with the box

@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include "ui/DateBox.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,14 +25,11 @@ namespace velmora {
 
 namespace {
 
-QDateEdit* makeDateEdit(QWidget* parent, const char* name)
+DateBox* makeDateEdit(QWidget* parent, const char* name)
 {
-    auto* e = new QDateEdit(parent);
+    auto* e = new DateBox(parent);
     e->setObjectName(QLatin1String(name));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    e->setMinimumDate(QDate(1900, 1, 1));
-    e->setMaximumDate(QDate(9999, 12, 31));
+    e->setNullable(false);
     return e;
 }
 
@@ -109,8 +106,8 @@ ReportForm::ReportForm(DataModule* dm, const QStringList& kindNames, const QStri
     setMinimumWidth(460);
 
     connect(cbReportKind, &QComboBox::currentIndexChanged, this, &ReportForm::cbReportKindChange);
-    connect(dtStart, &QDateEdit::editingFinished, this, &ReportForm::dtStartExit);
-    connect(dtEnd, &QDateEdit::editingFinished, this, &ReportForm::dtEndExit);
+    connect(dtStart, &DateBox::editingFinished, this, &ReportForm::dtStartExit);
+    connect(dtEnd, &DateBox::editingFinished, this, &ReportForm::dtEndExit);
     connect(btnSelectAll, &QPushButton::clicked, this, &ReportForm::btnSelectAllClick);
     connect(btnExecute, &QPushButton::clicked, this, [this] { guarded(this, [this] { btnExecuteClick(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -184,8 +181,8 @@ void ReportForm::cbReportKindChange(int index)
     }
 }
 
-void ReportForm::dtStartExit() { dtEnd->setMinimumDate(dtStart->date().addDays(-1)); }
-void ReportForm::dtEndExit() { dtStart->setMaximumDate(dtEnd->date().addDays(1)); }
+void ReportForm::dtStartExit() { dtEnd->setDateRange(dtStart->date().addDays(-1), dtEnd->maximumDate()); }
+void ReportForm::dtEndExit() { dtStart->setDateRange(dtStart->minimumDate(), dtEnd->date().addDays(1)); }
 
 void ReportForm::btnSelectAllClick()
 {
@@ -220,11 +217,7 @@ QString ReportForm::outputFolder() const
 void ReportForm::openResult(const QString& path)
 {
     m_lastFile = path;
-    if (!Desktop::instance().openDocument(path))
-        Desktop::instance().message(this, QStringLiteral("Отчёт"),
-                                    QStringLiteral("Отчёт сохранён, но открыть его не удалось: нет программы для файлов "
-                                                   "этого типа.\nФайл отчёта: %1").arg(QDir::toNativeSeparators(path)),
-                                    Desktop::Icon::Information);
+    Desktop::instance().openDocumentOrTell(this, path);
 }
 
 void ReportForm::btnExecuteClick()

@@ -7,7 +7,6 @@
 #include <QStringList>
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -15,6 +14,7 @@ class QPushButton;
 namespace velmora {
 
 class DataModule;
+class DateBox;
 
 // "Параметры отчёта": the user picks a report kind, a period and the filters that the kind uses,
 // then "Показать" builds it and opens the result. The window stays open for the next report.
@@ -55,8 +55,8 @@ private:
     bool m_shown = false;
 
     QComboBox* cbReportKind;
-    QDateEdit* dtStart;
-    QDateEdit* dtEnd;
+    DateBox* dtStart;
+    DateBox* dtEnd;
     QComboBox* cbInqType;
     QComboBox* cbCategory;
     QComboBox* cbLocation;

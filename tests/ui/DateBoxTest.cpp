@@ -215,3 +215,20 @@ TEST_F(DateBoxWindow, LongFormatShowsRussianMonthsAndTypesAsDigits)
     EXPECT_EQ(box->date(), QDate(2026, 3, 15));
     EXPECT_EQ(box->text(), QStringLiteral("15 марта 2026 г."));
 }
+
+// A period's end may not be typed before its start: a date outside the box's range is refused
+// like a date that does not exist, and the one in range is taken.
+TEST_F(DateBoxWindow, DatesOutsideTheRangeAreRefused)
+{
+    box->setDate(QDate(2026, 2, 1));
+    box->setDateRange(QDate(2026, 1, 31), QDate());
+    type(QStringLiteral("30.01.2026"));
+    leave();
+    EXPECT_TRUE(box->isRefused());
+    EXPECT_EQ(box->date(), QDate(2026, 2, 1));
+    EXPECT_TRUE(box->toolTip().contains(QStringLiteral("вне допустимых пределов"))) << box->toolTip().toStdString();
+    type(QStringLiteral("31.01.2026"));
+    leave();
+    EXPECT_FALSE(box->isRefused());
+    EXPECT_EQ(box->date(), QDate(2026, 1, 31));
+}

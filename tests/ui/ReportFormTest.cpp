@@ -2,12 +2,13 @@
 #include "app/Codepage.h"
 #include "support/ScriptedDesktop.h"
 #include "ui/MainForm.h"
+#include "ui/DateBox.h"
 #include "ui/ReportForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QFileInfo>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -39,8 +40,8 @@ protected:
     }
     void setPeriod(QDate start, QDate end)
     {
-        child<QDateEdit>("dtStart")->setDate(start);
-        child<QDateEdit>("dtEnd")->setDate(end);
+        child<DateBox>("dtStart")->setDate(start);
+        child<DateBox>("dtEnd")->setDate(end);
     }
     void execute() { child<QPushButton>("btnExecute")->click(); }
 
@@ -55,8 +56,8 @@ TEST_F(ReportFormTest, ControlsFollowTheChosenKind)
     auto* users = child<QListWidget>("chlUsers");
     EXPECT_EQ(kind->count(), 8);
     EXPECT_EQ(kind->currentText(), QStringLiteral("Сводный по темам"));
-    EXPECT_EQ(child<QDateEdit>("dtStart")->date(), QDate(2026, 1, 1));
-    EXPECT_EQ(child<QDateEdit>("dtEnd")->date(), QDate(2026, 3, 10));
+    EXPECT_EQ(child<DateBox>("dtStart")->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(child<DateBox>("dtEnd")->date(), QDate(2026, 3, 10));
     EXPECT_EQ(child<QComboBox>("cbInqType")->currentText(), QStringLiteral("Все"));
     auto* executive = child<QComboBox>("cbExecutive");
     QStringList names;
@@ -84,10 +85,10 @@ TEST_F(ReportFormTest, ControlsFollowTheChosenKind)
 
     kind->setCurrentIndex(TermsReport);
     EXPECT_FALSE(users->isVisible());
-    EXPECT_EQ(child<QDateEdit>("dtStart")->date(), QDate(2026, 1, 1));
-    EXPECT_EQ(child<QDateEdit>("dtEnd")->date(), QDate(2026, 12, 31));
+    EXPECT_EQ(child<DateBox>("dtStart")->date(), QDate(2026, 1, 1));
+    EXPECT_EQ(child<DateBox>("dtEnd")->date(), QDate(2026, 12, 31));
     kind->setCurrentIndex(TopicsReport); // the whole year stays
-    EXPECT_EQ(child<QDateEdit>("dtEnd")->date(), QDate(2026, 12, 31));
+    EXPECT_EQ(child<DateBox>("dtEnd")->date(), QDate(2026, 12, 31));
 
     // Lists map to ids: "Все" is 0, an entry its id.
     child<QComboBox>("cbInqType")->setCurrentIndex(2);
@@ -103,8 +104,8 @@ TEST_F(ReportFormTest, ControlsFollowTheChosenKind)
     setPeriod(QDate(2026, 2, 1), QDate(2026, 2, 20));
     form->dtStartExit();
     form->dtEndExit();
-    EXPECT_EQ(child<QDateEdit>("dtEnd")->minimumDate(), QDate(2026, 1, 31));
-    EXPECT_EQ(child<QDateEdit>("dtStart")->maximumDate(), QDate(2026, 2, 21));
+    EXPECT_EQ(child<DateBox>("dtEnd")->minimumDate(), QDate(2026, 1, 31));
+    EXPECT_EQ(child<DateBox>("dtStart")->maximumDate(), QDate(2026, 2, 21));
 }
 
 TEST_F(ReportFormTest, ReportsOpenFromUniqueFilesAndTheWindowStaysOpen)
@@ -132,7 +133,9 @@ TEST_F(ReportFormTest, ReportsOpenFromUniqueFilesAndTheWindowStaysOpen)
     setPeriod(QDate(2026, 1, 10), QDate(2026, 1, 10));
     execute();
     ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_TRUE(desktop.messages[0].text.contains(QDir::toNativeSeparators(desktop.opened.last())));
+    const QFileInfo report(desktop.opened.last());
+    EXPECT_TRUE(desktop.messages[0].text.contains(report.fileName()));
+    EXPECT_TRUE(desktop.messages[0].text.contains(QDir::toNativeSeparators(report.absolutePath())));
     EXPECT_TRUE(desktop.errors.isEmpty());
 }
 
