@@ -400,6 +400,44 @@ struct Workbook::Impl {
         c.append_attribute("customWidth") = 1;
     }
 
+    static constexpr double kLinePoints = 15.0; // one line of the default 11 pt font
+    static constexpr double kDefaultWidth = 8.43;
+
+    // Width of a column in characters, without making a <col> for it.
+    double widthOf(int n)
+    {
+        auto cols = sheet.child("worksheet").child("cols");
+        for (auto c = cols.child("col"); c; c = c.next_sibling("col"))
+            if (c.attribute("min").as_int() <= n && n <= c.attribute("max").as_int() && c.attribute("width"))
+                return c.attribute("width").as_double();
+        return kDefaultWidth;
+    }
+
+    // Lines a text takes in a column when wrapped at words (an estimate by characters).
+    static int wrappedLines(const QString& text, double widthChars)
+    {
+        const int perLine = std::max(1, int(widthChars * 0.95));
+        int lines = 0;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            int used = 0;
+            int count = 1;
+            for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const int len = int(word.size());
+                if (used > 0 && used + 1 + len > perLine) {
+                    ++count;
+                    used = 0;
+                }
+                used += (used > 0 ? 1 : 0) + len;
+                while (used > perLine) { // a word longer than the column breaks inside
+                    ++count;
+                    used -= perLine;
+                }
+            }
+            lines += count;
+        }
+        return std::max(1, lines);
+    }
+
     // Row and column formats reach every cell in them, whenever it was written.
     void applyFormats()
     {
@@ -410,11 +448,21 @@ struct Workbook::Impl {
                 setStyle(r, "s", derive(r.attribute("s").as_int(), {-1, true, false, false}));
                 setStyle(r, "customFormat", 1);
             }
+            int lines = 1;
             for (auto c = r.child("c"); c; c = c.next_sibling("c")) {
                 const int cn = parseReference(c.attribute("r").value()).second;
                 StyleMods m{-1, bold, leftColumns.contains(cn), wrapColumns.contains(cn)};
                 if (m.bold || m.left || m.wrap)
                     setStyle(c, "s", derive(c.attribute("s").as_int(), m));
+                if (m.wrap)
+                    lines = std::max(lines, wrappedLines(QString::fromUtf8(c.child("is").child("t").text().get()), widthOf(cn)));
+            }
+            // Spreadsheet programs do not grow a row for wrapped text when they open a file:
+            // give the row the height of its tallest wrapped cell, as the user would see it.
+            if (lines > 1 && !r.attribute("customHeight")) {
+                r.remove_attribute("ht");
+                r.append_attribute("ht") = lines * kLinePoints;
+                r.append_attribute("customHeight") = 1;
             }
         }
         QSet<int> formatted = leftColumns + wrapColumns;

@@ -1,5 +1,8 @@
 #include "ui/Desktop.h"
 
+#include <QPrintDialog>
+#include <QPrinter>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
@@ -158,6 +161,16 @@ bool QtDesktop::printDocument(const QString& path)
 bool QtDesktop::openUrl(const QString& url)
 {
     return QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace velmora
+
+namespace velmora {
+
+bool QtDesktop::choosePrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace velmora

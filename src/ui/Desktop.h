@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 namespace velmora {
@@ -29,6 +30,8 @@ public:
     // Open a document with the desktop's application for it; false when nothing could.
     virtual bool openDocument(const QString& path) = 0;
     virtual bool printDocument(const QString& path) = 0;
+    // The system's printer dialog; false when cancelled.
+    virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual bool openUrl(const QString& url) = 0;
 
     // Opens a document; when nothing could, tells the user which file it was and where it
@@ -50,6 +53,7 @@ public:
     QString chooseSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override;
     bool openDocument(const QString& path) override;
     bool printDocument(const QString& path) override;
+    bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     bool openUrl(const QString& url) override;
 };
 

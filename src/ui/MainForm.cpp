@@ -1,6 +1,9 @@
 #include "ui/MainForm.h"
 
 #include "data/Backup.h"
+#include "reports/JournalExport.h"
+#include "reports/ReportRun.h"
+#include "ui/JournalPrint.h"
 #include "ui/PasswordDialog.h"
 
 #include "app/Clock.h"
@@ -39,6 +42,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
@@ -247,6 +252,7 @@ void MainForm::buildActions()
     actDetails->setChecked(true);
     actPrint = makeAction("actPrint", QStringLiteral("Печать журнала"), QKeySequence(Qt::CTRL | Qt::Key_P));
     actPrint->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    actPrintPdf = makeAction("actPrintPdf", QStringLiteral("Печать журнала в PDF..."));
     actExport = makeAction("actExport", QStringLiteral("Экспорт ..."));
     actExport->setIcon(st->standardIcon(QStyle::SP_DriveFDIcon));
     actWebList = makeAction("actWebList", QStringLiteral("Обращения с сайта ..."));
@@ -359,9 +365,12 @@ void MainForm::buildActions()
     connect(miFull, &QAction::triggered, this, &MainForm::miFullClick);
     connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
     connect(actBackup, &QAction::triggered, this, &MainForm::actBackupExecute);
+    connect(actPrint, &QAction::triggered, this, &MainForm::actPrintExecute);
+    connect(actPrintPdf, &QAction::triggered, this, &MainForm::actPrintPdfExecute);
+    connect(actExport, &QAction::triggered, this, &MainForm::actExportExecute);
 
     // Windows and commands that come with later work stay unavailable rather than empty.
-    for (QAction* a : {actPrint, actExport, actWebList, actUpdateStatus, actBackup, actReport, actChart, actVocab,
+    for (QAction* a : {actPrint, actPrintPdf, actExport, actWebList, actUpdateStatus, actBackup, actReport, actChart, actVocab,
                        actTemplates, actSetup, actHelp, actAbout, miShowAnswer, miInqDuplicate, miInqCopy, miInqDel,
                        miInqForm})
         a->setEnabled(false);
@@ -370,7 +379,7 @@ void MainForm::buildActions()
 void MainForm::buildMenus()
 {
     QMenu* journal = menuBar()->addMenu(QStringLiteral("Журнал"));
-    journal->addActions({actNew, actSelect, actDetails, actPrint, actExport});
+    journal->addActions({actNew, actSelect, actDetails, actPrint, actPrintPdf, actExport});
     journal->addSeparator();
     journal->addActions({actWebList, actUpdateStatus});
     journal->addSeparator();
@@ -867,6 +876,8 @@ void MainForm::applyRights()
     actUsers->setEnabled(attached && role >= RoleAdministrator);
     actChangePassword->setEnabled(attached);
     actBackup->setEnabled(attached && m_dm->isConnected());
+    for (QAction* a : {actPrint, actPrintPdf, actExport})
+        a->setEnabled(attached);
     // Reference books and settings come with their windows; until then they stay off.
     actVocab->setEnabled(false);
     actSetup->setEnabled(false);
@@ -1508,6 +1519,127 @@ void MainForm::actUsersExecute()
         m_dm->zUsers->close();
         m_dm->zUsers->open();
     });
+}
+
+QList<JournalPrintColumn> MainForm::printColumns() const
+{
+    // The grid's visible columns in their order and proportions, with the second address
+    // column and "Доп. сведения" shown as well.
+    QList<JournalPrintColumn> out;
+    const QHeaderView* header = MainGrid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        const bool extra = logical == ColAddressPrint || logical == ColContent;
+        if (MainGrid->isColumnHidden(logical) && !extra)
+            continue;
+        const double width = MainGrid->isColumnHidden(logical) ? m_model->columns()[logical].width : header->sectionSize(logical);
+        out << JournalPrintColumn{logical, width};
+    }
+    return out;
+}
+
+QString MainForm::printFilterLine() const
+{
+    if (cbParamValue->currentIndex() <= 0)
+        return {};
+    return cbParamSelect->currentText() + QStringLiteral(": ") + cbParamValue->currentText();
+}
+
+bool MainForm::printTo(QPagedPaintDevice& device)
+{
+    QProgressDialog progress(QStringLiteral("Печать журнала..."), QStringLiteral("Отмена"), 0, 1, this);
+    progress.setWindowTitle(QStringLiteral("Печать журнала"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const bool done = PrintJournal(device, *m_model, printColumns(), printFilterLine(), [&](int step, int total) {
+        progress.setMaximum(total);
+        progress.setValue(step);
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    return done;
+}
+
+void MainForm::actPrintExecute()
+{
+    if (!m_dm || !actPrint->isEnabled())
+        return;
+    if (QPrinterInfo::availablePrinters().isEmpty() && !m_printerForTests) {
+        Desktop::instance().message(this, QStringLiteral("Печать журнала"),
+                                    QStringLiteral("Принтер не найден. Установите принтер или выберите печать журнала в PDF."),
+                                    Desktop::Icon::Warning);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (m_printerForTests)
+        m_printerForTests(printer);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    if (!Desktop::instance().choosePrinter(this, printer))
+        return;
+    guarded(this, [&] {
+        if (!printTo(printer))
+            printer.abort();
+    });
+}
+
+void MainForm::actPrintPdfExecute()
+{
+    if (!m_dm || !actPrintPdf->isEnabled())
+        return;
+    QString path = Desktop::instance().chooseSaveFile(this, QStringLiteral("Печать журнала в PDF"),
+                                                      QDir(m_dm->values().baseFolder).filePath(QStringLiteral("Журнал.pdf")),
+                                                      QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        path += QStringLiteral(".pdf");
+    guarded(this, [&] {
+        // Written beside the target and renamed when whole: a cancelled print leaves no half file.
+        const QString partial = path + QStringLiteral(".part");
+        bool done = false;
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(partial);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageOrientation(QPageLayout::Landscape);
+            done = printTo(printer);
+        }
+        if (!done) {
+            QFile::remove(partial);
+            return;
+        }
+        QFile::remove(path);
+        if (!QFile::rename(partial, path)) {
+            QFile::remove(partial);
+            throw Error(QStringLiteral("Не удалось записать файл %1.").arg(path));
+        }
+        Desktop::instance().openDocumentOrTell(this, path);
+    });
+}
+
+void MainForm::actExportExecute()
+{
+    if (!m_dm || !actExport->isEnabled())
+        return;
+    const QString temp = m_dm->values().tempFolder;
+    const QString folder = !temp.isEmpty() && QFileInfo(temp).isDir() ? temp : QDir::tempPath();
+    const QString path = uniqueFilePath(folder, QStringLiteral("Журнал %1.xlsx").arg(m_today.toString(QStringLiteral("dd.MM.yyyy"))));
+    QProgressDialog progress(QStringLiteral("Экспорт журнала..."), QStringLiteral("Отмена"), 0, 1, this);
+    progress.setWindowTitle(QStringLiteral("Экспорт"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const bool written = guarded(this, [&] {
+        ExportJournal(*m_dm, path, [&](int step, int total) {
+            progress.setMaximum(total);
+            progress.setValue(step);
+            return !progress.wasCanceled();
+        });
+    });
+    progress.close();
+    // What was written is opened, as far as it got.
+    if (written || QFileInfo::exists(path))
+        Desktop::instance().openDocumentOrTell(this, path);
 }
 
 void MainForm::actBackupExecute()

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "data/JournalFilters.h"
+#include "ui/JournalPrint.h"
 
 #include <QDate>
+#include <QPagedPaintDevice>
 #include <QMainWindow>
 #include <QSpinBox>
 #include <QStringList>
 
 #include <functional>
+
+class QPrinter;
 
 class QAction;
 class QActionGroup;
@@ -129,6 +133,9 @@ public Q_SLOTS:
     void actUsersExecute();
     void actChangePasswordExecute();
     void actBackupExecute();
+    void actPrintExecute();
+    void actPrintPdfExecute();
+    void actExportExecute();
     void actWebListExecute();
     void actUpdateStatusExecute();
 
@@ -155,6 +162,9 @@ private:
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
     bool webAddressSet();
+    QList<JournalPrintColumn> printColumns() const;
+    QString printFilterLine() const;
+    bool printTo(QPagedPaintDevice& device);
 
     DataModule* m_dm = nullptr;
     WebInquiriesListForm* m_webList = nullptr;
@@ -182,6 +192,9 @@ public:
         *actFullList;
     QAction *actReport, *actChart, *actUsers, *actVocab, *actTemplates, *actSetup, *actHelp, *actAbout;
     QAction* actChangePassword = nullptr;
+    QAction* actPrintPdf = nullptr;
+    // Tests print to a file instead of a real printer.
+    std::function<void(QPrinter&)> m_printerForTests;
     QAction *miInqForm, *miShowAnswer, *miInqDuplicate, *miInqCopy, *miFull, *miInqDel, *miRefresh;
     QActionGroup* m_quickGroup = nullptr;
 

@@ -2,6 +2,8 @@
 
 #include "ui/Desktop.h"
 
+class QPrinter;
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,13 @@ public:
     {
         printed << path;
         return openSucceeds;
+    }
+    int printerDialogs = 0;
+    bool printerChosen = true; // answer of the printer dialog
+    bool choosePrinter(QWidget*, QPrinter&) override
+    {
+        ++printerDialogs;
+        return printerChosen;
     }
     bool openUrl(const QString& url) override
     {
