@@ -19,6 +19,7 @@ namespace velmora {
 AuthForm::AuthForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("AuthForm"));
+    setProperty("helpContext", 1100);
     setWindowTitle(QStringLiteral("Вход в программу"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 

@@ -393,6 +393,7 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
     : QDialog(parent), m_dm(dm), zInquiry(dm->zInquiry), m_address(address)
 {
     setObjectName(QStringLiteral("InquiryForm"));
+    setProperty("helpContext", 1250);
     setWindowTitle(QStringLiteral("Регистрация запроса"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setModal(true);
@@ -402,6 +403,7 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
     tabRegister = named(new QWidget, "tabRegister");
     tabExDetails = named(new QWidget, "tabExDetails");
     tabResult = named(new QWidget, "tabResult");
+    tabResult->setProperty("helpContext", 1270);
     PageControl1->addTab(tabRegister, QStringLiteral("Регистрация"));
     PageControl1->addTab(tabExDetails, QStringLiteral("Исполнение"));
     PageControl1->addTab(tabResult, QStringLiteral("Результат"));
@@ -964,6 +966,7 @@ void InquiryForm::buildResultTab()
     grid->setColumnStretch(3, 1);
 
     gbAnswer = named(new QGroupBox(QStringLiteral("Создать ответ"), tabResult), "gbAnswer");
+    gbAnswer->setProperty("helpContext", 1280);
     lblTemplate = label(QStringLiteral("Используя шаблон"), "lblTemplate", gbAnswer);
     cbTemplate = lookupBox("cbTemplate", gbAnswer, 15, 30);
     lblTemplate->setBuddy(cbTemplate);

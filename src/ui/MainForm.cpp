@@ -4,6 +4,8 @@
 #include "reports/JournalExport.h"
 #include "reports/ReportRun.h"
 #include "ui/JournalPrint.h"
+#include "ui/AboutForm.h"
+#include "ui/HelpWindow.h"
 #include "ui/PasswordDialog.h"
 
 #include "app/Clock.h"
@@ -187,6 +189,7 @@ MainForm::MainForm(QWidget* parent) : QMainWindow(parent)
 {
     // FormCreate: no data yet, only today's date and the selection panel's period.
     setObjectName(QStringLiteral("MainForm"));
+    setProperty("helpContext", 1220);
     setWindowTitle(QStringLiteral("Velmora"));
     resize(850, 581);
     setMinimumSize(740, 550);
@@ -365,6 +368,11 @@ void MainForm::buildActions()
     connect(miFull, &QAction::triggered, this, &MainForm::miFullClick);
     connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
     connect(actBackup, &QAction::triggered, this, &MainForm::actBackupExecute);
+    connect(actHelp, &QAction::triggered, this, [] { HelpWindow::instance().showContext(1220); });
+    connect(actAbout, &QAction::triggered, this, [this] {
+        AboutForm about(this);
+        about.exec();
+    });
     connect(actPrint, &QAction::triggered, this, &MainForm::actPrintExecute);
     connect(actPrintPdf, &QAction::triggered, this, &MainForm::actPrintPdfExecute);
     connect(actExport, &QAction::triggered, this, &MainForm::actExportExecute);
@@ -416,6 +424,7 @@ void MainForm::buildMenus()
     help->addActions({actHelp, actAbout});
 
     pmGridMenu = new QMenu(this);
+    pmGridMenu->setProperty("helpContext", 1230);
     pmGridMenu->setObjectName(QStringLiteral("pmGridMenu"));
     pmGridMenu->addActions({miInqForm, miShowAnswer});
     pmGridMenu->addSeparator();
@@ -440,6 +449,7 @@ void MainForm::buildTopPanel(QWidget* parent)
     top->addWidget(btnNew, 0, 0, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
 
     gbSearch = new QGroupBox(QStringLiteral("Поиск"), parent);
+    gbSearch->setProperty("helpContext", 1225);
     gbSearch->setObjectName(QStringLiteral("gbSearch"));
     gbSearch->setMaximumWidth(550);
     auto* sl = new QHBoxLayout(gbSearch);
@@ -464,6 +474,7 @@ void MainForm::buildTopPanel(QWidget* parent)
     top->setColumnStretch(3, 1);
 
     gbSelect = new QGroupBox(QStringLiteral("Отбор"), parent);
+    gbSelect->setProperty("helpContext", 1225);
     gbSelect->setObjectName(QStringLiteral("gbSelect"));
     auto* gl = new QHBoxLayout(gbSelect);
     cbParamSelect = new QComboBox(gbSelect);
@@ -583,6 +594,7 @@ void MainForm::buildJournal(QWidget* parent)
 void MainForm::buildSelectionPanel(QWidget* parent)
 {
     pSelect = new QWidget(parent);
+    pSelect->setProperty("helpContext", 1290);
     pSelect->setObjectName(QStringLiteral("pSelect"));
     pSelect->setMinimumWidth(230);
     auto* l = new QVBoxLayout(pSelect);
@@ -878,6 +890,8 @@ void MainForm::applyRights()
     actBackup->setEnabled(attached && m_dm->isConnected());
     for (QAction* a : {actPrint, actPrintPdf, actExport})
         a->setEnabled(attached);
+    actHelp->setEnabled(true);
+    actAbout->setEnabled(true);
     // Reference books and settings come with their windows; until then they stay off.
     actVocab->setEnabled(false);
     actSetup->setEnabled(false);

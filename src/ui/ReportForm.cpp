@@ -40,6 +40,7 @@ ReportForm::ReportForm(DataModule* dm, const QStringList& kindNames, const QStri
     : QDialog(parent), m_dm(dm), m_today(today.isValid() ? today : QDate::currentDate()), m_kindIds(kindIds)
 {
     setObjectName(QStringLiteral("ReportForm"));
+    setProperty("helpContext", 1300);
     setWindowTitle(QStringLiteral("Параметры отчёта"));
 
     cbReportKind = new QComboBox(this);

@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "ui/AddressForm.h"
 #include "ui/AuthForm.h"
+#include "ui/HelpWindow.h"
 #include "ui/InquiryForm.h"
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
@@ -26,6 +27,7 @@ bool Startup::start()
 {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
 
+    HelpWindow::installF1();
     m_main = std::make_unique<MainForm>();
     m_dm = std::make_unique<DataModule>(m_baseFolder);
     try {

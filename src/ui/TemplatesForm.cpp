@@ -1,5 +1,6 @@
 #include "ui/TemplatesForm.h"
 
+#include "ui/HelpWindow.h"
 #include "ui/NameExceptionsPage.h"
 
 #include "answers/FileIsFree.h"
@@ -103,6 +104,7 @@ void followCursor(QWidget* owner, QTableView* grid, DatasetModel* model, Dataset
 TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TemplatesForm"));
+    setProperty("helpContext", 1200);
     setWindowTitle(QStringLiteral("Редактор шаблонов"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setProperty("helpContext", 1200);
@@ -158,6 +160,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
 
     // --- questionnaire templates ---
     TabSheet2 = named(new QWidget, "TabSheet2");
+    TabSheet2->setProperty("helpContext", 1210);
     TabSheet2->setProperty("helpContext", 1210);
     Memo2 = helpMemo(helpLines(QStringLiteral("1. Для создания шаблона анкеты воспользуйтесь одним из предложенных "
                                               "способов:"))
@@ -255,6 +258,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     connect(btnRestore, &QPushButton::clicked, this, &TemplatesForm::btnRestoreClick);
     connect(btnSave, &QPushButton::clicked, this, &TemplatesForm::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &TemplatesForm::btnCloseClick);
+    connect(this, &TemplatesForm::helpRequested, this, [](int context) { HelpWindow::instance().showContext(context); });
     connect(lblHelp, &QLabel::linkActivated, this, [this] { Q_EMIT helpRequested(1200); });
     connect(lblAHelp, &QLabel::linkActivated, this, [this] { Q_EMIT helpRequested(1210); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {

@@ -27,6 +27,7 @@ namespace velmora {
 UsersForm::UsersForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("UsersForm"));
+    setProperty("helpContext", 1120);
     setWindowTitle(QStringLiteral("Список пользователей"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
