@@ -112,7 +112,10 @@ AboutForm::AboutForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(btnOk, 0, Qt::AlignRight);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the window manager to show the whole caption.
+    const QSize hint = sizeHint();
+    const int caption = fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — Velmora")) * 13 / 10 + 120;
+    setFixedSize(qMax(hint.width(), caption), hint.height());
 
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     for (QLabel* l : {lblSite, lblMail})
