@@ -18,6 +18,7 @@
 #include "ui/UpdateStatusForm.h"
 #include "ui/WebInquiriesListForm.h"
 #include "ui/Guard.h"
+#include "ui/ChartForm.h"
 #include "ui/ReportForm.h"
 #include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
@@ -352,6 +353,14 @@ void MainForm::buildActions()
             for (int i = 0; i < tcInqTabs->count(); ++i)
                 names << tcInqTabs->tabText(i);
             ReportForm form(m_dm, names, m_kindIds, m_today, this);
+            form.exec();
+        });
+    });
+    connect(actChart, &QAction::triggered, this, [this] {
+        if (!m_dm || !actChart->isEnabled())
+            return;
+        guarded(this, [&] {
+            ChartForm form(m_dm, tabCaptions(), m_kindIds, tcInqTabs->currentIndex(), m_today, this);
             form.exec();
         });
     });
@@ -895,6 +904,7 @@ void MainForm::applyRights()
     miShowAnswer->setEnabled(attached);
     actTemplates->setEnabled(attached && role >= RoleExecutive);
     actReport->setEnabled(attached);
+    actChart->setEnabled(attached);
     miInqForm->setEnabled(attached && bool(m_cardOpener));
 }
 
