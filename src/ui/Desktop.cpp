@@ -32,6 +32,37 @@ void Desktop::install(Desktop* desktop)
     g_installed = desktop;
 }
 
+bool Desktop::showInFolder(const QString& path)
+{
+    return openDocument(QFileInfo(path).absolutePath());
+}
+
+bool QtDesktop::showInFolder(const QString& path)
+{
+    const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+#ifdef Q_OS_WIN
+    if (QProcess::startDetached(QStringLiteral("explorer.exe"), {QStringLiteral("/select,"), file}))
+        return true;
+#else
+    // File managers that select a file take the request on the session bus; without one
+    // (or without the bus) the folder is opened instead.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-send"),
+              {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--reply-timeout=3000"),
+               QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+               QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+               QStringLiteral("array:string:") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
+               QStringLiteral("string:")});
+    if (bus.waitForFinished(5000) && bus.exitStatus() == QProcess::NormalExit && bus.exitCode() == 0)
+        return true;
+    if (bus.state() != QProcess::NotRunning) {
+        bus.kill();
+        bus.waitForFinished();
+    }
+#endif
+    return Desktop::showInFolder(path);
+}
+
 bool Desktop::openDocumentOrTell(QWidget* parent, const QString& path)
 {
     if (openDocument(path))

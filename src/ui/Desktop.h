@@ -33,6 +33,9 @@ public:
     // The system's printer dialog; false when cancelled.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual bool openUrl(const QString& url) = 0;
+    // Shows the file in the desktop's file manager, selected where the desktop can do that,
+    // else opens its folder; false when neither worked.
+    virtual bool showInFolder(const QString& path);
 
     // Opens a document; when nothing could, tells the user which file it was and where it
     // lies, so that it can be opened by hand.
@@ -55,6 +58,7 @@ public:
     bool printDocument(const QString& path) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     bool openUrl(const QString& url) override;
+    bool showInFolder(const QString& path) override;
 };
 
 } // namespace velmora

@@ -20,6 +20,7 @@
 #include "ui/UpdateStatusForm.h"
 #include "ui/WebInquiriesListForm.h"
 #include "ui/Guard.h"
+#include "ui/ChartForm.h"
 #include "ui/ReportForm.h"
 #include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
@@ -355,6 +356,14 @@ void MainForm::buildActions()
             for (int i = 0; i < tcInqTabs->count(); ++i)
                 names << tcInqTabs->tabText(i);
             ReportForm form(m_dm, names, m_kindIds, m_today, this);
+            form.exec();
+        });
+    });
+    connect(actChart, &QAction::triggered, this, [this] {
+        if (!m_dm || !actChart->isEnabled())
+            return;
+        guarded(this, [&] {
+            ChartForm form(m_dm, tabCaptions(), m_kindIds, tcInqTabs->currentIndex(), m_today, this);
             form.exec();
         });
     });
@@ -909,6 +918,7 @@ void MainForm::applyRights()
     miShowAnswer->setEnabled(attached);
     actTemplates->setEnabled(attached && role >= RoleExecutive);
     actReport->setEnabled(attached);
+    actChart->setEnabled(attached);
     miInqForm->setEnabled(attached && bool(m_cardOpener));
 }
 

@@ -65,6 +65,13 @@ public:
         return openSucceeds;
     }
 
+    QStringList shownInFolder;
+    bool showInFolder(const QString& path) override
+    {
+        shownInFolder << path;
+        return openSucceeds;
+    }
+
 private:
     QString next() { return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst(); }
 };

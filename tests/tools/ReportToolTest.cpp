@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 
 using namespace velmora;
@@ -137,4 +138,56 @@ TEST_F(ReportToolTest, AFailedReportExitsWithOneAndSaysWhy)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Отчёт не построен"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(folder.file("president.xlsx"))) << r.err.toStdString();
+}
+
+TEST_F(ReportToolTest, ChartsAreDrawnOrPassedToAWorkbookWithoutAWindow)
+{
+    const QStringList chart{"--kind", "chart", "--from", "2026-01-01", "--to", "2026-03-31"};
+    const struct {
+        QStringList args;
+        QString says;
+    } bad[] = {
+        {{"--out", "c.png"}, "--dimension"},
+        {{"--dimension", "6", "--out", "c.png"}, "--dimension"},
+        {{"--dimension", "0", "--inquiry-type", "1", "--out", "c.png"}, "--inquiry-type"},
+        {{"--dimension", "1", "--size", "800", "--out", "c.png"}, "--size"},
+        {{"--dimension", "1", "--out", "c.html"}, ".png"},
+        {{"--dimension", "1", "--executive", "2", "--out", "c.png"}, QStringLiteral("не относится к диаграмме")},
+    };
+    for (const auto& c : bad) {
+        const RunResult r = runReportTool(chart + c.args + QStringList{folder.path()}, folder.path());
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(folder.file("c.png")));
+    }
+
+    const struct {
+        QStringList args;
+        QString file;
+        QSize size;
+    } pictures[] = {{{"--dimension", "0", "--out", folder.file("default.png")}, folder.file("default.png"), {800, 600}},
+                    {{"--dimension", "3", "--executed", "--pie", "--size", "640x480", "--out", folder.file("pie.bmp")},
+                     folder.file("pie.bmp"),
+                     {640, 480}}};
+    for (const auto& p : pictures) {
+        const RunResult r = runReportTool(chart + p.args + QStringList{folder.path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QImage image;
+        ASSERT_TRUE(image.load(p.file));
+        EXPECT_EQ(image.size(), p.size);
+    }
+
+    const RunResult book = runReportTool(chart + QStringList{"--dimension", "0", "--out", folder.file("chart.xlsx"), folder.path()});
+    ASSERT_EQ(book.exitCode, 0) << book.err.toStdString();
+    const RunResult executed = runReportTool(
+        chart + QStringList{"--dimension", "3", "--executed", "--out", folder.file("executed.xlsx"), folder.path()});
+    ASSERT_EQ(executed.exitCode, 0) << executed.err.toStdString();
+    const QList<Sheet> sheets = readWorkbooks({folder.file("chart.xlsx"), folder.file("executed.xlsx")});
+    ASSERT_TRUE(sheets[0].loaded && sheets[1].loaded);
+    EXPECT_EQ(sheets[0].at(1, 1), QStringLiteral("Отчёт за период с 01.01.2026 по 31.03.2026. Все запросы"));
+    EXPECT_EQ(sheets[0].at(2, 1), QStringLiteral("Социально-правовые"));
+    EXPECT_EQ(sheets[0].at(2, 2), QStringLiteral("1"));
+    EXPECT_EQ(sheets[0].at(3, 1), QStringLiteral("Тематические"));
+    EXPECT_EQ(sheets[1].at(2, 1), QStringLiteral("Смирнова Ольга Викторовна"));
+    EXPECT_EQ(sheets[1].rowCount(), 2);
 }

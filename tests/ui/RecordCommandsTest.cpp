@@ -274,8 +274,10 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         EXPECT_EQ(journal->actWebList->isEnabled(), c.copies);
         EXPECT_EQ(journal->actUpdateStatus->isEnabled(), c.copies);
         // Windows that do not exist yet are never offered as empty ones.
-        EXPECT_TRUE(journal->actReport->isEnabled()); // reports are for every role
-        for (QAction* a : {journal->actVocab, journal->actSetup, journal->actChart})
+        // Reports and charts are for every role.
+        EXPECT_TRUE(journal->actReport->isEnabled());
+        EXPECT_TRUE(journal->actChart->isEnabled());
+        for (QAction* a : {journal->actVocab, journal->actSetup})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
         // Without the right, Del deletes nothing and asks nothing.

@@ -1,16 +1,21 @@
 // Runs any of the report window's reports on a base folder without a window, so that an office
 // can schedule its reports and tests can check them.
 #include "app/Error.h"
+#include "data/ChartCounts.h"
 #include "data/DataModule.h"
+#include "reports/ChartBook.h"
 #include "reports/ReportRun.h"
 #include "reports/Reports.h"
+#include "ui/ChartPicture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSize>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 using namespace velmora;
@@ -32,6 +37,7 @@ const char* const kHelp =
     "                           terms 5       О сроках исполнения\n"
     "                           docs 6        Об использовании документов\n"
     "                           summary 7     Сводный по темам\n"
+    "                           chart         диаграмма окна «Диаграммы» (.png, .bmp или .xlsx)\n"
     "  --from ДАТА            начальная дата периода (ГГГГ-ММ-ДД)\n"
     "  --to ДАТА              конечная дата периода (не раньше начальной)\n"
     "  --inquiry-type ID      вид обращений (журнал); 0 или без параметра — все\n"
@@ -39,7 +45,13 @@ const char* const kHelp =
     "  --executive ID         ответственный исполнитель: stat, topics, indicators, terms, docs, summary\n"
     "  --executives ID,ID,... столбцы отчёта executives; без параметра — все видимые пользователи\n"
     "  --place ТЕКСТ          населённый пункт: stat\n"
-    "  --out ФАЙЛ             куда записать отчёт: .xlsx, для stat — .html\n"
+    "  --dimension D          chart: в зависимости от чего — 0 вида обращения, 1 темы, 2 результата,\n"
+    "                         3 исполнителя, 4 статуса заявителя, 5 категории\n"
+    "  --executed             chart: считать исполненные (по дате ответа), а не поступившие\n"
+    "  --pie                  chart: круговая диаграмма вместо линейчатой\n"
+    "  --size ШxВ             chart: размер рисунка в точках, по умолчанию 800x600\n"
+    "  --out ФАЙЛ             куда записать отчёт: .xlsx, для stat — .html; для chart — рисунок .png или .bmp\n"
+    "                         либо книга .xlsx с данными диаграммы\n"
     "  --help                 эта справка\n"
     "\n"
     "Код завершения: 0 — отчёт записан, 1 — отчёт не построен, 2 — неверные параметры.\n";
@@ -72,7 +84,16 @@ QDate toDate(const QString& option, const QString& value)
     return d;
 }
 
+struct ChartOptions {
+    int dimension = -1;
+    bool executed = false;
+    bool pie = false;
+    QSize size{800, 600};
+};
+
 struct Options {
+    bool chart = false;
+    ChartOptions chartOptions;
     ReportRequest request;
     QString out;
     QString folder;
@@ -80,13 +101,60 @@ struct Options {
     bool help = false;
 };
 
+// The chart of the chart window, without one.
+Options parseChart(Options& o, const QMap<QString, QString>& given)
+{
+    o.chart = true;
+    static const QStringList uses{"--kind", "--from", "--to", "--out", "--dimension", "--executed", "--pie",
+                                  "--inquiry-type", "--size"};
+    for (auto it = given.cbegin(); it != given.cend(); ++it)
+        if (!uses.contains(it.key()))
+            throw BadArgument{QStringLiteral("Параметр %1 не относится к диаграмме.").arg(it.key())};
+    if (!given.contains("--dimension"))
+        throw BadArgument{QStringLiteral("Не указан параметр --dimension.")};
+    ChartOptions& c = o.chartOptions;
+    bool ok = false;
+    c.dimension = given.value("--dimension").toInt(&ok);
+    if (!ok || c.dimension < 0 || c.dimension >= kChartDimensions)
+        throw BadArgument{QStringLiteral("--dimension: «%1» — ожидается число от 0 до 5.").arg(given.value("--dimension"))};
+    c.executed = given.contains("--executed");
+    c.pie = given.contains("--pie");
+    ReportRequest& r = o.request;
+    r.start = toDate("--from", given.value("--from"));
+    r.end = toDate("--to", given.value("--to"));
+    if (r.start > r.end)
+        throw BadArgument{QStringLiteral("Конечная дата не должна быть меньше начальной.")};
+    if (given.contains("--inquiry-type")) {
+        r.inquiryType = toId("--inquiry-type", given.value("--inquiry-type"));
+        // As in the window: a chart by kind covers every kind.
+        if (c.dimension == ChartByKind && r.inquiryType > 0)
+            throw BadArgument{QStringLiteral("--inquiry-type: диаграмма по видам обращений строится по всем видам.")};
+    }
+    if (given.contains("--size")) {
+        const QStringList wh = given.value("--size").toLower().split(u'x');
+        bool okW = false, okH = false;
+        const int w = wh.value(0).toInt(&okW), h = wh.size() == 2 ? wh.value(1).toInt(&okH) : 0;
+        if (!okW || !okH || w < 100 || h < 100 || w > 10000 || h > 10000)
+            throw BadArgument{QStringLiteral("--size: «%1» — ожидается ШИРИНАxВЫСОТА от 100 до 10000 точек.")
+                                  .arg(given.value("--size"))};
+        c.size = QSize(w, h);
+    }
+    o.out = given.value("--out");
+    const QString suffix = QFileInfo(o.out).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("bmp") && suffix != QLatin1String("xlsx"))
+        throw BadArgument{QStringLiteral("--out: диаграмма записывается в файл .png, .bmp или .xlsx.")};
+    o.out = QFileInfo(o.out).absoluteFilePath();
+    return o;
+}
+
 Options parse(const QStringList& args)
 {
     Options o;
     QMap<QString, QString> given;
     QStringList positional;
     static const QStringList known{"--kind", "--from", "--to", "--inquiry-type", "--category", "--executive",
-                                   "--executives", "--place", "--out"};
+                                   "--executives", "--place", "--out", "--dimension", "--size"};
+    static const QStringList flags{"--executed", "--pie"};
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -102,6 +170,12 @@ Options parse(const QStringList& args)
         if (eq > 0) {
             value = arg.mid(eq + 1);
             arg = arg.left(eq);
+        }
+        if (flags.contains(arg) && eq < 0) {
+            if (given.contains(arg))
+                throw BadArgument{QStringLiteral("Параметр %1 указан дважды.").arg(arg)};
+            given.insert(arg, QString());
+            continue;
         }
         if (!known.contains(arg))
             throw BadArgument{QStringLiteral("Неизвестный параметр %1.").arg(arg)};
@@ -123,6 +197,8 @@ Options parse(const QStringList& args)
             throw BadArgument{QStringLiteral("Не указан параметр %1.").arg(QLatin1String(required))};
 
     const QString kindText = given.value("--kind");
+    if (kindText == QLatin1String("chart"))
+        return parseChart(o, given);
     bool numeric = false;
     int kind = kindText.toInt(&numeric);
     if (!numeric)
@@ -173,12 +249,40 @@ Options parse(const QStringList& args)
 
 } // namespace
 
+void writeChart(DataModule& dm, const Options& o)
+{
+    const ReportRequest& r = o.request;
+    const ChartOptions& c = o.chartOptions;
+    const QList<ChartGroup> points =
+        CountForChart(dm.db(), r.inquiryType, c.dimension, r.start, r.end, c.executed ? ChartByExecution : ChartByRegistration);
+    if (QFileInfo(o.out).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0) {
+        QString kind = QStringLiteral("Все");
+        if (r.inquiryType > 0)
+            kind = dm.db().scalar(QStringLiteral("SELECT name FROM v_inqtype WHERE id = ?"), {r.inquiryType}).toString();
+        chartWorkbook(kind, r.start, r.end, points)->save(o.out);
+        return;
+    }
+    if (!saveChartImage(renderChart(points, c.pie, c.size), o.out))
+        throw Error(QStringLiteral("Не удалось записать файл %1.").arg(o.out));
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A chart is drawn with the widgets, off any screen; the reports need no more than the core.
+    bool chart = false;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--kind=chart") == 0 || (qstrcmp(argv[i], "--kind") == 0 && i + 1 < argc && qstrcmp(argv[i + 1], "chart") == 0))
+            chart = true;
+    if (chart && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (chart)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     Options options;
     try {
-        options = parse(app.arguments().mid(1));
+        options = parse(app->arguments().mid(1));
     } catch (const BadArgument& e) {
         print(stderr, e.text + QStringLiteral("\nСправка: velmora-report --help\n"));
         return 2;
@@ -198,6 +302,11 @@ int main(int argc, char** argv)
         dm.DataModuleCreate();
         if (!dm.isConnected())
             throw Error(QStringLiteral("Не удалось открыть базу данных %1.").arg(dm.databaseFile()));
+        if (options.chart) {
+            writeChart(dm, options);
+            print(stdout, options.out + u'\n');
+            return 0;
+        }
         ReportRequest request = options.request;
         if (request.kind == ExecutivesReport) {
             if (options.executives) {
