@@ -53,9 +53,13 @@ QChart* makeChart(const QList<ChartGroup>& groups, bool pie)
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
-    chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setShowToolTips(true);
     const int n = int(groups.size());
+    // The legend lays its entries out in one line, so at the bottom only a few short ones fit
+    // uncut. A pie lists its names and counts beside it; bars need a legend only when there are
+    // few: the axis names every bar and each bar shows its count.
+    chart->legend()->setAlignment(pie ? Qt::AlignRight : Qt::AlignBottom);
+    chart->legend()->setVisible(pie || n <= 4);
 
     if (pie) {
         auto* series = new QPieSeries;
@@ -70,7 +74,11 @@ QChart* makeChart(const QList<ChartGroup>& groups, bool pie)
                                          double(groups[i].count));
             slice->setColor(pointColour(i));
             slice->setLabelVisible(true);
-            slice->setLabelPosition(n > 12 ? QPieSlice::LabelOutside : QPieSlice::LabelInsideHorizontal);
+            // A thin slice has no room for its share inside; a dark one needs a light label.
+            const bool outside = n > 12 || share < 6;
+            slice->setLabelPosition(outside ? QPieSlice::LabelOutside : QPieSlice::LabelInsideHorizontal);
+            if (!outside && pointColour(i).lightness() < 140)
+                slice->setLabelColor(Qt::white);
         }
         chart->addSeries(series);
         // The slices show their share; the legend names them with their counts.
@@ -122,12 +130,12 @@ QChart* makeChart(const QList<ChartGroup>& groups, bool pie)
 QSize chartMinimumSize(int groups, bool pie)
 {
     // Bars: a row per point and a legend line per few points; a pie grows so its slices stay apart.
-    const int legend = 24 * ((groups + 2) / 3);
+    const int legendBelow = groups <= 4 ? 40 : 0;
     if (pie) {
         const int side = std::max(360, 12 * groups + 200);
-        return {side + 80, side + legend};
+        return {side + 80 + 300, std::max(side, 22 * groups + 60)};
     }
-    return {520, std::max(360, 26 * groups + 60 + legend)};
+    return {520, std::max(360, 26 * groups + 60 + legendBelow)};
 }
 
 QImage renderChart(const QList<ChartGroup>& groups, bool pie, const QSize& size)
