@@ -147,15 +147,25 @@ bool DataModule::ConfirmWebRegistration(qint64 webId)
     return true;
 }
 
-bool DataModule::SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment)
+namespace {
+
+// The form of a status report: action, id, status and, when given, the comment.
+FormFields statusForm(int status, qint64 webId, const std::optional<QString>& comment)
 {
     FormFields fields{{QStringLiteral("action"), QStringLiteral("update")},
                       {QStringLiteral("id"), QString::number(webId)},
                       {QStringLiteral("status"), QString::number(status)}};
     if (comment)
         fields.append({QStringLiteral("comment"), *comment});
+    return fields;
+}
+
+} // namespace
+
+bool DataModule::SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment)
+{
     try {
-        webClient().post(fields);
+        webClient().post(statusForm(status, webId, comment));
     } catch (const WebConnectionError&) {
         Q_EMIT webConnectionFailed(kWebNoConnection);
         return true;
@@ -165,13 +175,8 @@ bool DataModule::SendWebStatus(int status, qint64 webId, const std::optional<QSt
 
 QString DataModule::SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment)
 {
-    FormFields fields{{QStringLiteral("action"), QStringLiteral("update")},
-                      {QStringLiteral("id"), QString::number(webId)},
-                      {QStringLiteral("status"), QString::number(status)}};
-    if (comment)
-        fields.append({QStringLiteral("comment"), *comment});
     try {
-        return QString::fromUtf8(webClient().post(fields));
+        return QString::fromUtf8(webClient().post(statusForm(status, webId, comment)));
     } catch (const WebConnectionError&) {
         Q_EMIT webConnectionFailed(kWebNoConnection);
         return {};
