@@ -162,6 +162,28 @@ void Settings::setFlag(IniKey key, bool value)
     ini.save(filePath());
 }
 
+void Settings::setValues(const QList<QPair<IniKey, QVariant>>& values)
+{
+    IniFile ini = loadForChange();
+    for (const auto& [key, value] : values) {
+        const KeySpec& s = kKeys[static_cast<std::size_t>(key)];
+        const QString section = QString::fromLatin1(s.section);
+        const QString name = QString::fromLatin1(s.name);
+        switch (s.type) {
+        case Type::Text:
+            ini.writeString(section, name, value.toString());
+            break;
+        case Type::Integer:
+            ini.writeInteger(section, name, value.toInt());
+            break;
+        case Type::Flag:
+            ini.writeBool(section, name, value.toBool());
+            break;
+        }
+    }
+    ini.save(filePath());
+}
+
 Settings::Snapshot::Snapshot(IniFile file, QString baseFolder)
     : m_file(std::move(file)), m_baseFolder(std::move(baseFolder))
 {

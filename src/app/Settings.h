@@ -2,7 +2,10 @@
 
 #include "app/IniFile.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QVariant>
 
 namespace velmora {
 
@@ -61,6 +64,8 @@ public:
     void setText(IniKey key, const QString& value);
     void setInteger(IniKey key, int value);
     void setFlag(IniKey key, bool value);
+    // Several keys in one replacement of the file: all of them are written or none.
+    void setValues(const QList<QPair<IniKey, QVariant>>& values);
 
     // Several values from one reading of the file.
     class Snapshot {

@@ -408,6 +408,23 @@ void DataModule::hashPlainPasswords()
     }
 }
 
+void DataModule::SaveSettings(const OfficeSettings& office, const QList<QPair<IniKey, QVariant>>& iniValues)
+{
+    Transaction tx(m_db, Transaction::Mode::Immediate);
+    const QString update = QStringLiteral("UPDATE settings SET value = ?1 WHERE name = ?2");
+    m_db.exec(update, {office.establishment, QStringLiteral("establishment")});
+    m_db.exec(update, {office.directorPos, QStringLiteral("director_pos")});
+    m_db.exec(update, {office.directorName, QStringLiteral("director_name")});
+    m_db.exec(update, {office.autoLogin ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("auto_login")});
+    // The file goes last inside the transaction: if it cannot be written, the rows roll back.
+    Settings(m_values.baseFolder).setValues(iniValues);
+    tx.commit();
+    // The next answer uses them at once, without a restart.
+    m_values.establishment = office.establishment;
+    m_values.directorPos = office.directorPos;
+    m_values.directorName = office.directorName;
+}
+
 void DataModule::ChangeOwnPassword(const QString& current, const QString& fresh)
 {
     const QString stored = m_db.scalar(QStringLiteral("SELECT password FROM v_user WHERE id = ?1"), {m_values.user.id}).toString();

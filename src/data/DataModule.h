@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppValues.h"
+#include "app/Settings.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
 
@@ -65,6 +66,13 @@ public:
     // --- sign-in ---
     bool SignIn(const QString& name, const QString& password);
     bool AutoSignIn(const QString& name, const QString& password);
+    // The settings dialog's "Сохранить": the establishment's rows of `settings` and the given
+    // Inquiry.ini keys together; a failure writes neither and is thrown.
+    struct OfficeSettings {
+        QString establishment, directorPos, directorName;
+        bool autoLogin = false;
+    };
+    void SaveSettings(const OfficeSettings& office, const QList<QPair<IniKey, QVariant>>& iniValues);
     // The signed-in user's own password; throws when `current` is not the stored one.
     void ChangeOwnPassword(const QString& current, const QString& fresh);
     const CurrentUser& user() const { return m_values.user; }

@@ -7,6 +7,7 @@
 #include "ui/AboutForm.h"
 #include "ui/HelpWindow.h"
 #include "ui/PasswordDialog.h"
+#include "ui/SetupForm.h"
 
 #include "app/Clock.h"
 #include "answers/AnswerDocuments.h"
@@ -378,6 +379,7 @@ void MainForm::buildActions()
     connect(miRefresh, &QAction::triggered, this, &MainForm::miRefreshClick);
     connect(actBackup, &QAction::triggered, this, &MainForm::actBackupExecute);
     connect(actHelp, &QAction::triggered, this, [] { HelpWindow::instance().showContext(1220); });
+    connect(actSetup, &QAction::triggered, this, &MainForm::actSetupExecute);
     connect(actAbout, &QAction::triggered, this, [this] {
         AboutForm about(this);
         about.exec();
@@ -903,7 +905,7 @@ void MainForm::applyRights()
     actAbout->setEnabled(true);
     // Reference books and settings come with their windows; until then they stay off.
     actVocab->setEnabled(false);
-    actSetup->setEnabled(false);
+    actSetup->setEnabled(attached && role >= RoleAdministrator);
     const bool canDelete = role >= RoleAllInquiries;
     miInqDel->setVisible(canDelete);
     miInqDel->setEnabled(attached && canDelete);
@@ -1664,6 +1666,23 @@ void MainForm::actExportExecute()
     // What was written is opened, as far as it got.
     if (written || QFileInfo::exists(path))
         Desktop::instance().openDocumentOrTell(this, path);
+}
+
+void MainForm::actSetupExecute()
+{
+    if (!m_dm || !actSetup->isEnabled())
+        return;
+    SetupForm form(m_dm, this);
+    form.cbFonts->setCurrentText(MainGrid->font().family());
+    form.edFontSize->setValue(MainGrid->font().pointSize());
+    if (form.exec() != QDialog::Accepted)
+        return;
+    // The journal's font changes at once, as it is read at start-up.
+    QFont f(form.cbFonts->currentText());
+    f.setPointSize(form.edFontSize->value());
+    tcInqTabs->setFont(f);
+    MainGrid->setFont(f);
+    gbDetails->setFont(f);
 }
 
 void MainForm::actBackupExecute()

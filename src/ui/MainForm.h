@@ -133,6 +133,7 @@ public Q_SLOTS:
     void actUsersExecute();
     void actChangePasswordExecute();
     void actBackupExecute();
+    void actSetupExecute();
     void actPrintExecute();
     void actPrintPdfExecute();
     void actExportExecute();

@@ -277,8 +277,8 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         // Reports and charts are for every role.
         EXPECT_TRUE(journal->actReport->isEnabled());
         EXPECT_TRUE(journal->actChart->isEnabled());
-        for (QAction* a : {journal->actVocab, journal->actSetup})
-            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_FALSE(journal->actVocab->isEnabled());
+        EXPECT_EQ(journal->actSetup->isEnabled(), c.users); // the settings are the administrator's
 
         // Without the right, Del deletes nothing and asks nothing.
         ASSERT_TRUE(dm->zInquiry->locateId(id));

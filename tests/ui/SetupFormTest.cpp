@@ -1,0 +1,124 @@
+#include "app/Clock.h"
+#include "app/Settings.h"
+#include "data/DataModule.h"
+#include "support/ScriptedDesktop.h"
+#include "support/TestSupport.h"
+#include "ui/MainForm.h"
+#include "ui/SetupForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+
+using namespace velmora;
+using velmora::test::ScriptedDesktop;
+using velmora::test::TempFolder;
+
+namespace {
+
+class Setup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Clock::setToday(QDate(2026, 3, 11));
+        folder.makeOffice();
+        folder.write(QStringLiteral("Inquiry.ini"), "[COMMON]\r\nOnStartup=2\r\nBackupPath=/srv/backup\r\n");
+        dm = std::make_unique<DataModule>(folder.path());
+        dm->DataModuleCreate();
+        dm->values().user = CurrentUser{1, QStringLiteral("Администратор"), RoleAdministrator};
+    }
+    void TearDown() override { Clock::setToday(QDate()); }
+
+    QString setting(const char* name)
+    {
+        return dm->db().scalar(QStringLiteral("SELECT value FROM settings WHERE name = ?1"), {QString::fromLatin1(name)}).toString();
+    }
+
+    TempFolder folder;
+    ScriptedDesktop desktop;
+    std::unique_ptr<DataModule> dm;
+};
+
+} // namespace
+
+// What the dialog shows, and "Сохранить" writing the rows and the keys together, quotes and all;
+// the next answer uses the director at once.
+TEST_F(Setup, ShowsTheSettingsAndSavesRowsAndKeysTogether)
+{
+    dm->values().autoSignIn = true;
+    SetupForm form(dm.get());
+    form.show();
+    EXPECT_TRUE(form.rgOnStartup->button(2)->isChecked());
+    EXPECT_EQ(form.edBackupPath->text(), QStringLiteral("/srv/backup"));
+    EXPECT_TRUE(form.chbAutoLogin->isChecked());
+    EXPECT_FALSE(form.edStorePath->isEnabled());
+    EXPECT_EQ(form.edStorePath->text(), dm->values().answersFolder);
+    EXPECT_GT(form.cbFonts->count(), 0);
+    form.edFontSize->setValue(14);
+    EXPECT_EQ(form.edFontSize->value(), 12);
+
+    form.edEsmt->setText(QStringLiteral("ГКУ \"Архив\" O'Neil"));
+    form.edDirName->setText(QStringLiteral("Иванов И. И."));
+    form.edDirPos->setText(QStringLiteral("Директор"));
+    form.chbAutoLogin->setChecked(false);
+    form.rgOnStartup->button(1)->setChecked(true);
+    form.btnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(setting("establishment"), QStringLiteral("ГКУ \"Архив\" O'Neil"));
+    EXPECT_EQ(setting("director_name"), QStringLiteral("Иванов И. И."));
+    EXPECT_EQ(setting("auto_login"), QStringLiteral("0"));
+    EXPECT_EQ(dm->values().directorName, QStringLiteral("Иванов И. И."));
+    const Settings ini(folder.path());
+    EXPECT_EQ(ini.integer(IniKey::OnStartup), 1);
+    EXPECT_EQ(ini.integer(IniKey::FontSize), 12);
+    EXPECT_FALSE(ini.flag(IniKey::AutoAdminLogon));
+    EXPECT_EQ(ini.text(IniKey::BackupPath), QStringLiteral("/srv/backup"));
+}
+
+// A database error writes neither the rows nor the file, says so, and keeps the dialog open.
+TEST_F(Setup, AFailedUpdateWritesNothing)
+{
+    const QByteArray before = folder.read(QStringLiteral("Inquiry.ini"));
+    dm->db().exec(QStringLiteral("CREATE TRIGGER no_settings BEFORE UPDATE ON settings BEGIN "
+                                 "SELECT RAISE(ABORT, 'settings are locked'); END"));
+    SetupForm form(dm.get());
+    form.show();
+    form.edDirName->setText(QStringLiteral("Петров П. П."));
+    form.btnOk->click();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains(QStringLiteral("settings are locked"))) << desktop.errors[0].toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("Inquiry.ini")), before);
+    EXPECT_NE(dm->values().directorName, QStringLiteral("Петров П. П."));
+}
+
+// "Параметры" from the main window applies the chosen font to the journal at once.
+TEST_F(Setup, TheJournalTakesTheNewFontAtOnce)
+{
+    MainForm journal;
+    journal.attach(dm.get());
+    journal.show();
+    ASSERT_TRUE(journal.actSetup->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<SetupForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->cbFonts->setCurrentText(QStringLiteral("DejaVu Serif"));
+        form->edFontSize->setValue(11);
+        form->btnOk->click();
+    });
+    journal.actSetup->trigger();
+    EXPECT_EQ(journal.MainGrid->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(journal.MainGrid->font().pointSize(), 11);
+    EXPECT_EQ(Settings(folder.path()).text(IniKey::Font), QStringLiteral("DejaVu Serif"));
+}
