@@ -2,6 +2,7 @@
 
 #include "reports/Reports.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,6 +46,11 @@ QString reportFileName(const ReportRequest& r)
     return reportKindTitle(r.kind) + u' ' + r.start.toString(QStringLiteral("dd.MM.yyyy")) + QChar(0x2013) +
            r.end.toString(QStringLiteral("dd.MM.yyyy")) +
            (r.kind == StatReport ? QStringLiteral(".html") : QStringLiteral(".xlsx"));
+}
+
+QString reportOutputFolder(const QString& tempFolder)
+{
+    return !tempFolder.isEmpty() && QFileInfo(tempFolder).isDir() ? tempFolder : QDir::tempPath();
 }
 
 QString uniqueFilePath(const QString& folder, const QString& fileName)

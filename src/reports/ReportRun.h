@@ -40,6 +40,9 @@ struct ReportRequest {
 
 // "Сводный по темам 01.01.2026–12.12.2026.xlsx" (.html for the statistical report).
 QString reportFileName(const ReportRequest& request);
+// Where workbooks for the user go: the TEMP folder of Inquiry's environment when it exists,
+// otherwise the system's temporary folder.
+QString reportOutputFolder(const QString& tempFolder);
 // `fileName` in the folder, or "name (2).ext", "name (3).ext", ... when it is taken.
 QString uniqueFilePath(const QString& folder, const QString& fileName);
 

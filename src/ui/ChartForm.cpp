@@ -234,8 +234,7 @@ QImage ChartForm::picture() const { return Chart1->grab().toImage(); }
 
 QString ChartForm::outputFolder() const
 {
-    const QString temp = m_dm ? m_dm->values().tempFolder : QString();
-    return !temp.isEmpty() && QFileInfo(temp).isDir() ? temp : QDir::tempPath();
+    return reportOutputFolder(m_dm ? m_dm->values().tempFolder : QString());
 }
 
 void ChartForm::btnExcelClick()

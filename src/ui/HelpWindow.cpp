@@ -109,12 +109,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent)
     connect(tbPage, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     connect(contents, &QPushButton::clicked, this, &HelpWindow::showContents);
     connect(edSearch, &QLineEdit::textChanged, this, &HelpWindow::edSearchChange);
-    connect(lbFound, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        tbPage->setSource(QUrl(item->data(Qt::UserRole).toString()));
-    });
-    connect(lbFound, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        tbPage->setSource(QUrl(item->data(Qt::UserRole).toString()));
-    });
+    const auto openFound = [this](QListWidgetItem* item) { tbPage->setSource(QUrl(item->data(Qt::UserRole).toString())); };
+    connect(lbFound, &QListWidget::itemActivated, this, openFound);
+    connect(lbFound, &QListWidget::itemClicked, this, openFound);
     back->setEnabled(false);
     forward->setEnabled(false);
 }

@@ -86,6 +86,31 @@ enum GridColumn {
     ColDueDate,
 };
 
+// A window-modal progress window for long work: `step` reports progress and tells whether to
+// go on; the window closes with this object.
+class ProgressWindow {
+public:
+    ProgressWindow(QWidget* parent, const QString& title, const QString& text)
+        : m_dialog(text, QStringLiteral("Отмена"), 0, 1, parent)
+    {
+        m_dialog.setWindowTitle(title);
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(400);
+    }
+    ~ProgressWindow() { m_dialog.close(); }
+    std::function<bool(int, int)> step()
+    {
+        return [this](int done, int total) {
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(done);
+            return !m_dialog.wasCanceled();
+        };
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
 bool isSortable(int column)
 {
     return column == ColRegId || column == ColSubject || column == ColDeclarant || column == ColRegDate
@@ -1573,17 +1598,8 @@ QString MainForm::printFilterLine() const
 
 bool MainForm::printTo(QPagedPaintDevice& device)
 {
-    QProgressDialog progress(QStringLiteral("Печать журнала..."), QStringLiteral("Отмена"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Печать журнала"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const bool done = PrintJournal(device, *m_model, printColumns(), printFilterLine(), [&](int step, int total) {
-        progress.setMaximum(total);
-        progress.setValue(step);
-        return !progress.wasCanceled();
-    });
-    progress.close();
-    return done;
+    ProgressWindow progress(this, QStringLiteral("Печать журнала"), QStringLiteral("Печать журнала..."));
+    return PrintJournal(device, *m_model, printColumns(), printFilterLine(), progress.step());
 }
 
 void MainForm::actPrintExecute()
@@ -1648,21 +1664,12 @@ void MainForm::actExportExecute()
 {
     if (!m_dm || !actExport->isEnabled())
         return;
-    const QString temp = m_dm->values().tempFolder;
-    const QString folder = !temp.isEmpty() && QFileInfo(temp).isDir() ? temp : QDir::tempPath();
-    const QString path = uniqueFilePath(folder, QStringLiteral("Журнал %1.xlsx").arg(m_today.toString(QStringLiteral("dd.MM.yyyy"))));
-    QProgressDialog progress(QStringLiteral("Экспорт журнала..."), QStringLiteral("Отмена"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Экспорт"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const bool written = guarded(this, [&] {
-        ExportJournal(*m_dm, path, [&](int step, int total) {
-            progress.setMaximum(total);
-            progress.setValue(step);
-            return !progress.wasCanceled();
-        });
-    });
-    progress.close();
+    const QString path = uniqueFilePath(reportOutputFolder(m_dm->values().tempFolder), QStringLiteral("Журнал %1.xlsx").arg(m_today.toString(QStringLiteral("dd.MM.yyyy"))));
+    bool written = false;
+    {
+        ProgressWindow progress(this, QStringLiteral("Экспорт"), QStringLiteral("Экспорт журнала..."));
+        written = guarded(this, [&] { ExportJournal(*m_dm, path, progress.step()); });
+    }
     // What was written is opened, as far as it got.
     if (written || QFileInfo::exists(path))
         Desktop::instance().openDocumentOrTell(this, path);
@@ -1698,19 +1705,12 @@ void MainForm::actBackupExecute()
     const QString suffix = QFileInfo(archive).suffix().toLower();
     if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
         archive += QStringLiteral(".zip");
-    QProgressDialog progress(QStringLiteral("Резервная копия данных и ответов..."), QStringLiteral("Отмена"), 0, 1, this);
-    progress.setWindowTitle(QStringLiteral("Резервная копия"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
     bool done = false;
-    const bool ok = guarded(this, [&] {
-        done = backup::makeArchive(m_dm->db(), m_dm->values().baseFolder, archive, [&](int step, int total) {
-            progress.setMaximum(total);
-            progress.setValue(step);
-            return !progress.wasCanceled();
-        });
-    });
-    progress.close();
+    bool ok = false;
+    {
+        ProgressWindow progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Резервная копия данных и ответов..."));
+        ok = guarded(this, [&] { done = backup::makeArchive(m_dm->db(), m_dm->values().baseFolder, archive, progress.step()); });
+    }
     if (ok && done)
         Desktop::instance().message(this, QStringLiteral("Резервная копия"),
                                     QStringLiteral("Резервная копия данных и ответов сохранена в файле %1").arg(archive),

@@ -211,8 +211,7 @@ ReportRequest ReportForm::request() const
 
 QString ReportForm::outputFolder() const
 {
-    const QString temp = m_dm ? m_dm->values().tempFolder : QString();
-    return !temp.isEmpty() && QFileInfo(temp).isDir() ? temp : QDir::tempPath();
+    return reportOutputFolder(m_dm ? m_dm->values().tempFolder : QString());
 }
 
 void ReportForm::openResult(const QString& path)
