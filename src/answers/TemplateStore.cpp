@@ -306,13 +306,17 @@ int TemplateStore::RestoreShippedTemplates()
     return added;
 }
 
-void createOfficeDatabase(Database& db)
+void createOfficeDatabase(Database& db, const QString& script)
 {
-    const QByteArray script = shippedFile(QStringLiteral(":/schema/sqlite.sql"));
-    if (script.isEmpty())
-        throw Error(QStringLiteral("В программе нет сценария schema/sqlite.sql"));
+    QString text = script;
+    if (text.isEmpty()) {
+        const QByteArray shippedScript = shippedFile(QStringLiteral(":/schema/sqlite.sql"));
+        if (shippedScript.isEmpty())
+            throw Error(QStringLiteral("В программе нет сценария schema/sqlite.sql"));
+        text = cp1251::decode(shippedScript);
+    }
     Transaction tx(db, Transaction::Mode::Immediate);
-    db.execScript(cp1251::decode(script));
+    db.execScript(text);
     installShippedTemplates(db);
     tx.commit();
 }

@@ -78,8 +78,8 @@ void installShippedTemplates(Database& db);
 // Adds each shipped template whose content no row holds yet; returns how many were added.
 int addMissingShippedTemplates(Database& db);
 
-// A new office database: the shipped schema script with its reference rows, then the shipped
-// templates, in one transaction.
-void createOfficeDatabase(Database& db);
+// A new office database: the schema script with its reference rows (the shipped one when none
+// is given), then the shipped templates, in one transaction.
+void createOfficeDatabase(Database& db, const QString& script = {});
 
 } // namespace velmora

@@ -30,6 +30,8 @@ constexpr std::array kKeys{
     KeySpec{IniKey::SqlUsername, "SQL", "username", Type::Text, "root", false},
     KeySpec{IniKey::SqlPassword, "SQL", "password", Type::Text, "", false},
     KeySpec{IniKey::SqlDatabase, "SQL", "database", Type::Text, "inquiry", false},
+    // Which engine holds the data; only the database file exists so far.
+    KeySpec{IniKey::SqlProtocol, "SQL", "protocol", Type::Text, "sqlite-3", false},
     KeySpec{IniKey::CommonUsername, "COMMON", "username", Type::Text, "Администратор", false},
     KeySpec{IniKey::CommonPassword, "COMMON", "password", Type::Text, "", false},
     KeySpec{IniKey::LastUser, "COMMON", "LastUser", Type::Text, "Администратор", false},

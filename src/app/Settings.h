@@ -16,6 +16,7 @@ enum class IniKey {
     SqlUsername,
     SqlPassword,
     SqlDatabase,
+    SqlProtocol,
     CommonUsername,
     CommonPassword,
     LastUser,

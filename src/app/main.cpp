@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     // The base folder is where the program was started, not where it is installed.
     Startup startup(QDir::currentPath());
     startup.setInteractive(!smoke);
+    startup.setDatabaseSetupRequested(QApplication::arguments().contains(QStringLiteral("--setup-database")));
     if (!startup.start())
         return startup.exitCode();
     if (smoke)

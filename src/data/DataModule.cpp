@@ -4,6 +4,7 @@
 #include "app/Codepage.h"
 #include "answers/Declension.h"
 #include "app/Settings.h"
+#include "data/DatabaseSetup.h"
 #include "data/Passwords.h"
 #include "web/WebClient.h"
 #include "data/SchemaMigrations.h"
@@ -157,6 +158,12 @@ void DataModule::DataModuleCreate()
     m_webTimeout = ini.integer(IniKey::WaTimeout);
 
     m_startupWarnings.clear();
+    // Opening would make an empty file; a missing or empty database asks for the set-up instead.
+    m_setupNeeded = dbsetup::needsSetup(databaseFile());
+    if (m_setupNeeded) {
+        m_connected = false;
+        return;
+    }
     try {
         m_db.open(databaseFile());
     } catch (const DbError&) {

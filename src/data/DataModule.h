@@ -38,6 +38,9 @@ public:
     // error is thrown to the caller, which shows it.
     void DataModuleCreate();
     bool isConnected() const { return m_connected; }
+    // The configured database file is missing or has no tables: the database set-up runs
+    // instead of the sign-in (nothing was opened or created).
+    bool databaseSetupNeeded() const { return m_setupNeeded; }
     // What the start-up could not do but lived with (read-only file, no working year):
     // the window shows these once it is up.
     QStringList startupWarnings() const { return m_startupWarnings; }
@@ -216,6 +219,7 @@ protected:
     bool m_connected = false;
     QStringList m_startupWarnings;
     QString m_host, m_dbUser, m_dbPassword, m_catalog;
+    bool m_setupNeeded = false;
     QString m_autoUser, m_autoPassword;
     QString m_webUrl;
     ProxySettings m_proxy;

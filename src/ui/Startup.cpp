@@ -1,8 +1,10 @@
 #include "ui/Startup.h"
 
 #include "data/DataModule.h"
+#include "data/DatabaseSetup.h"
 #include "ui/AddressForm.h"
 #include "ui/AuthForm.h"
+#include "ui/DatabaseSetupForm.h"
 #include "ui/HelpWindow.h"
 #include "ui/InquiryForm.h"
 #include "ui/Desktop.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QTimer>
 
 namespace velmora {
@@ -29,6 +32,8 @@ bool Startup::start()
 
     HelpWindow::installF1();
     m_main = std::make_unique<MainForm>();
+    if (m_setupRequested)
+        return runDatabaseSetup();
     m_dm = std::make_unique<DataModule>(m_baseFolder);
     try {
         m_dm->DataModuleCreate();
@@ -37,6 +42,8 @@ bool Startup::start()
     } catch (const std::exception& e) {
         Desktop::instance().showError(nullptr, QString::fromLocal8Bit(e.what()));
     }
+    if (m_dm->databaseSetupNeeded())
+        return runDatabaseSetup();
     if (!m_dm->isConnected()) {
         Desktop::instance().message(nullptr, QStringLiteral("Velmora"),
                                     QStringLiteral("Не удалось открыть файл базы данных %1.\n"
@@ -92,6 +99,27 @@ bool Startup::start()
     }
     m_main->show();
     return true;
+}
+
+bool Startup::runDatabaseSetup()
+{
+    m_exitCode = 0;
+    if (!m_interactive) {
+        // Nobody is there to answer the dialog: say what it is waiting for.
+        const dbsetup::ConnectionKeys keys = dbsetup::readKeys(m_baseFolder);
+        Desktop::instance().message(nullptr, QStringLiteral("Параметры подключения к БД"),
+                                    QStringLiteral("Требуется настройка базы данных: файл %1 не найден или не "
+                                                   "содержит таблиц. Запустите программу без --smoke и укажите "
+                                                   "базу данных.")
+                                        .arg(QDir::toNativeSeparators(m_baseFolder + QLatin1Char('/') + keys.database +
+                                                                      QStringLiteral(".sdb"))),
+                                    Desktop::Icon::Error);
+        m_exitCode = 4;
+        return false;
+    }
+    DatabaseSetupForm form(m_baseFolder);
+    form.exec();
+    return false;
 }
 
 } // namespace velmora

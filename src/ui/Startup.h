@@ -23,6 +23,8 @@ public:
     int exitCode() const { return m_exitCode; }
     // Unattended: no sign-in dialog; without automatic sign-in the program ends (code 3).
     void setInteractive(bool on) { m_interactive = on; }
+    // --setup-database: the database set-up dialog runs whatever the database's state.
+    void setDatabaseSetupRequested(bool on) { m_setupRequested = on; }
 
     MainForm* mainForm() const { return m_main.get(); }
     DataModule* dataModule() const { return m_dm.get(); }
@@ -38,6 +40,10 @@ private:
     AddressForm* m_address = nullptr;
     int m_exitCode = 0;
     bool m_interactive = true;
+    bool m_setupRequested = false;
+
+    // The database set-up dialog, then the end of the program (a restart reads the new keys).
+    bool runDatabaseSetup();
 };
 
 } // namespace velmora

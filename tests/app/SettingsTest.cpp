@@ -62,6 +62,7 @@ TEST(Settings, DefaultsWhenThereIsNoFile)
         {IniKey::SqlUsername, QString("root")},
         {IniKey::SqlPassword, QString()},
         {IniKey::SqlDatabase, QString("inquiry")},
+        {IniKey::SqlProtocol, QString("sqlite-3")},
         {IniKey::CommonUsername, admin},
         {IniKey::CommonPassword, QString()},
         {IniKey::LastUser, admin},

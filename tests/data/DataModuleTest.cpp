@@ -36,22 +36,43 @@ QStringList yearTables(Database& db, int year)
 
 } // namespace
 
-TEST_F(DataModuleStart, EmptyFolderMakesFoldersAndReportsMissingSettings)
+TEST_F(DataModuleStart, EmptyFolderMakesFoldersAndAsksForDatabaseSetup)
 {
     DataModule dm(folder.path());
-    try {
-        dm.DataModuleCreate();
-        FAIL() << "reading the settings of an empty database must fail";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось прочитать настройки"))) << e.text().toStdString();
-    }
-    EXPECT_TRUE(dm.isConnected());
+    dm.DataModuleCreate();
+    EXPECT_TRUE(dm.databaseSetupNeeded());
+    EXPECT_FALSE(dm.isConnected());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Ответы"))).isDir());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Ответы/Файлы"))).isDir());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("tpl_cache"))).isDir());
-    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("inquiry.sdb"))));
+    // Nothing is made in the office's name before the administrator says which database.
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("inquiry.sdb"))));
     EXPECT_EQ(dm.values().attachedFolder, folder.path() + QStringLiteral("/Ответы/Файлы/"));
     EXPECT_EQ(dm.workingYear(), 0);
+
+    // An empty file (left by an earlier version's first start) asks the same.
+    folder.write(QStringLiteral("inquiry.sdb"), QByteArray());
+    DataModule again(folder.path());
+    again.DataModuleCreate();
+    EXPECT_TRUE(again.databaseSetupNeeded());
+}
+
+TEST_F(DataModuleStart, DatabaseWithoutProgramTablesReportsMissingSettings)
+{
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("CREATE TABLE notes (id INTEGER)"));
+    }
+    DataModule dm(folder.path());
+    try {
+        dm.DataModuleCreate();
+        FAIL() << "reading the settings of a foreign database must fail";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.text().startsWith(QStringLiteral("Не удалось прочитать настройки"))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(dm.databaseSetupNeeded());
+    EXPECT_TRUE(dm.isConnected());
 }
 
 TEST_F(DataModuleStart, NewOfficeGetsCurrentYearTablesAndLists)

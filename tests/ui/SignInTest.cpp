@@ -305,14 +305,15 @@ TEST(ProgramStart, WorkingDirectoryIsTheBaseFolder)
     EXPECT_GE(ini.integer(IniKey::Width), 850); // the outer size, frame included
     EXPECT_TRUE(ini.flag(IniKey::Details));
 
-    // A first start in an empty folder makes the folders and the empty database and says why it stops.
+    // A first start in an empty folder makes the folders, no database, and says that the
+    // database set-up is wanted (unattended, nobody can answer its dialog).
     TempFolder empty;
     p.setWorkingDirectory(empty.path());
     p.start(program, {QStringLiteral("--smoke")});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("Не удалось прочитать настройки"))) << err.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(empty.file(QStringLiteral("inquiry.sdb"))));
+    EXPECT_TRUE(err.contains(QStringLiteral("Требуется настройка базы данных"))) << err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(empty.file(QStringLiteral("inquiry.sdb"))));
     EXPECT_TRUE(QFileInfo(empty.file(QStringLiteral("Ответы/Файлы"))).isDir());
-    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), 4);
 }

@@ -398,16 +398,10 @@ void DemoBuilder::writeWebInquiries()
 
 void DemoBuilder::createDatabase()
 {
-    const QByteArray script = shippedFile(QStringLiteral(":/schema/sqlite.sql"));
     Database db;
     db.open(filePath(kDatabaseFile));
     m_createdDatabase = true;
-    {
-        Transaction tx(db, Transaction::Mode::Immediate);
-        db.execScript(cp1251::decode(script));
-        installShippedTemplates(db);
-        tx.commit();
-    }
+    createOfficeDatabase(db);
     fillSharedTables(db);
 }
 

@@ -1,0 +1,179 @@
+#include "data/DatabaseSetup.h"
+
+#include "answers/TemplateStore.h"
+#include "app/Codepage.h"
+#include "app/Error.h"
+#include "app/PlaceLists.h"
+#include "app/Resources.h"
+#include "app/Settings.h"
+#include "data/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora::dbsetup {
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".sdb");
+
+QString fileOf(const QString& baseFolder, const QString& name)
+{
+    return baseFolder + QLatin1Char('/') + name + kSuffix;
+}
+
+QString connectionFailure(const QString& file, const QString& reason)
+{
+    return QStringLiteral("Не удается установить подключение к серверу.\r\n"
+                          "Проверьте параметры, а также запущен ли сервер и его доступность с этого компьютера\r\n\r\n"
+                          "Файл базы данных: %1\r\n%2")
+        .arg(QDir::toNativeSeparators(file), reason);
+}
+
+void removeDatabaseFile(const QString& file)
+{
+    QFile::remove(file);
+    QFile::remove(file + QStringLiteral("-journal"));
+}
+
+} // namespace
+
+ConnectionKeys readKeys(const QString& baseFolder)
+{
+    const Settings::Snapshot ini = Settings(baseFolder).read();
+    return {ini.text(IniKey::SqlHostname), ini.text(IniKey::SqlUsername), ini.text(IniKey::SqlPassword),
+            ini.text(IniKey::SqlDatabase)};
+}
+
+QStringList databaseNames(const QString& baseFolder)
+{
+    QStringList names;
+    const QFileInfoList files =
+        QDir(baseFolder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo& f : files)
+        names << f.completeBaseName();
+    return names;
+}
+
+bool needsSetup(const QString& databaseFile)
+{
+    const QFileInfo info(databaseFile);
+    if (!info.exists())
+        return true;
+    if (info.size() == 0)
+        return true;
+    try {
+        Database db;
+        db.open(databaseFile);
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'")).toLongLong() == 0;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QString nameProblem(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Укажите имя базы данных.");
+    if (name != name.trimmed())
+        return QStringLiteral("Имя базы данных не должно начинаться или заканчиваться пробелом.");
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("Имя базы данных не должно начинаться с точки.");
+    // The name becomes a file of the base folder on every workstation, Windows ones included.
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (const QChar c : name) {
+        if (forbidden.contains(c) || c.unicode() < 0x20)
+            return QStringLiteral("Имя базы данных не должно содержать символы %1").arg(forbidden);
+    }
+    return {};
+}
+
+void writeMissingScripts(const QString& baseFolder)
+{
+    const QString folder = baseFolder + QStringLiteral("/schema");
+    for (const QString& script : {QStringLiteral("sqlite.sql"), QStringLiteral("sqlite_y.sql")}) {
+        const QString path = folder + QLatin1Char('/') + script;
+        if (QFileInfo::exists(path))
+            continue;
+        const QByteArray bytes = shippedFile(QStringLiteral(":/schema/") + script);
+        if (bytes.isEmpty())
+            throw Error(QStringLiteral("В программе нет сценария schema/%1").arg(script));
+        if (!QDir().mkpath(folder))
+            throw Error(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(folder)));
+        cp1251::writeFileAtomically(path, bytes);
+    }
+}
+
+Outcome apply(const QString& baseFolder, const ConnectionKeys& keys)
+{
+    const QString problem = nameProblem(keys.database);
+    if (!problem.isEmpty())
+        throw Error(problem);
+    writeMissingScripts(baseFolder);
+
+    const QString file = fileOf(baseFolder, keys.database);
+    const bool existed = QFileInfo::exists(file);
+    bool created = false;
+    {
+        Database db;
+        qint64 tables = 0;
+        try {
+            db.open(file);
+            tables = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'")).toLongLong();
+        } catch (const DbError& e) {
+            db.close();
+            if (!existed)
+                removeDatabaseFile(file);
+            throw Error(connectionFailure(file, e.text()));
+        }
+        if (tables == 0) {
+            const QString scriptPath = baseFolder + QStringLiteral("/schema/sqlite.sql");
+            QString script;
+            if (!cp1251::readTextFile(scriptPath, &script)) {
+                db.close();
+                if (!existed)
+                    removeDatabaseFile(file);
+                throw Error(QStringLiteral("Не удалось прочитать сценарий %1").arg(QDir::toNativeSeparators(scriptPath)));
+            }
+            try {
+                createOfficeDatabase(db, script);
+            } catch (const Error& e) {
+                db.close();
+                if (!existed)
+                    removeDatabaseFile(file);
+                throw Error(QStringLiteral("Не удалось создать таблицы базы данных %1 сценарием %2:\r\n%3")
+                                .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(scriptPath), e.text()));
+            }
+            created = true;
+        }
+    }
+
+    try {
+        Settings(baseFolder).setValues({{IniKey::SqlProtocol, QStringLiteral("sqlite-3")},
+                                        {IniKey::SqlHostname, keys.host},
+                                        {IniKey::SqlUsername, keys.user},
+                                        {IniKey::SqlPassword, keys.password},
+                                        {IniKey::SqlDatabase, keys.database}});
+    } catch (const Error&) {
+        // Nobody is configured to use a file made a moment ago; leave the folder as it was.
+        if (!existed)
+            removeDatabaseFile(file);
+        throw;
+    }
+    // A new office starts with empty place lists (filled in "Справочники") rather than a
+    // warning about missing files at every start.
+    if (created) {
+        for (const QString& list : {citiesFile(baseFolder), regionsFile(baseFolder)}) {
+            try {
+                if (!QFileInfo::exists(list))
+                    savePlaceList(list, {});
+            } catch (const Error&) {
+                // The start-up's warning about the lists says the rest.
+            }
+        }
+    }
+    return created ? Outcome::Created : Outcome::Opened;
+}
+
+} // namespace velmora::dbsetup
