@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <QFileInfo>
 
 namespace velmora {
@@ -814,15 +815,25 @@ Dataset::PostAction DataModule::zInquiryPostError(Dataset&, const DbError& e)
 
 void DataModule::zInquiryAfterPost(Dataset& ds)
 {
+    const qint64 id = ds.integer(QStringLiteral("id"));
     if (m_refreshHeld) {
-        m_refreshPending = true;
+        if (!m_pendingRows.contains(id))
+            m_pendingRows << id;
         return;
     }
-    // The row is stored; a busy file must not turn that into an error. Re-read when we can;
-    // a re-read that fails keeps the rows shown and says so.
+    placeInquiry(id);
+}
+
+void DataModule::placeInquiry(qint64 id)
+{
+    if (!zInquiry->isOpen() || zInquiry->isEditing())
+        return;
+    // The row is stored; a busy file must not turn that into an error. Read when we can;
+    // a read that fails keeps the rows shown and says so.
     for (int attempt = 0;; ++attempt) {
         try {
-            ds.refresh();
+            if (id <= 0 || !zInquiry->refreshRow(id))
+                zInquiry->refresh();
             return;
         } catch (const DbError& e) {
             if (!e.isBusy() || attempt >= 10) {
@@ -839,11 +850,11 @@ void DataModule::zInquiryAfterPost(Dataset& ds)
 void DataModule::holdJournalRefresh(bool hold)
 {
     m_refreshHeld = hold;
-    if (hold || !m_refreshPending)
+    if (hold)
         return;
-    m_refreshPending = false;
-    if (zInquiry->isOpen())
-        zInquiryAfterPost(*zInquiry);
+    const QList<qint64> rows = std::exchange(m_pendingRows, {});
+    for (qint64 id : rows)
+        placeInquiry(id);
 }
 
 } // namespace velmora

@@ -122,9 +122,13 @@ public:
     Dataset::PostAction zInquiryPostError(Dataset& ds, const DbError& e);
     void zInquiryAfterPost(Dataset& ds);
     // While a window keeps the journal's row on screen (the inquiry card), a post must not
-    // re-run the journal: a row outside the journal's filter would vanish and the window
-    // would go on with another inquiry. The refresh is made when the hold ends.
+    // move the journal: a row outside the journal's filter would vanish and the window
+    // would go on with another inquiry. The rows posted meanwhile are placed when the hold ends.
     void holdJournalRefresh(bool hold);
+    // Puts the journal's row of this inquiry where a full re-read would show it (or drops it),
+    // reading only that row; falls back to a full re-read when the row cannot be placed. A
+    // read that fails keeps the rows shown and says so (journalReadFailed).
+    void placeInquiry(qint64 id);
 
     // --- register state ---
     QString sharedNumbering() const { return m_sharedNumbering; }
@@ -237,7 +241,7 @@ protected:
     quint8 m_rememberedSource = 1;
     quint8 m_postRetry = 0;
     bool m_refreshHeld = false;
-    bool m_refreshPending = false;
+    QList<qint64> m_pendingRows; // posted while the journal was held
 };
 
 } // namespace velmora

@@ -230,8 +230,9 @@ void Database::open(const QString& path)
     close();
     sqlite3* db = nullptr;
     const QByteArray p = path.toUtf8();
+    // One thread uses a connection: the engine's own mutex would only cost time on every step.
     const int rc = sqlite3_open_v2(p.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, engineMessage(db, rc));
         sqlite3_close(db);

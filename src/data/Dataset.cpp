@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -343,6 +344,87 @@ void Dataset::refresh()
     if (keepId >= 0 && locateId(keepId))
         return;
     setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
+}
+
+bool Dataset::refreshRow(qint64 id)
+{
+    if (!isOpen() || isEditing() || m_idCol < 0)
+        return false;
+    static const QString kRowId = QStringLiteral(":velmora_row_id");
+    Statement st(m_db, QStringLiteral("SELECT * FROM (") + statementText() + QStringLiteral(") WHERE id = ") + kRowId);
+    bindParams(st);
+    st.bind(sqlite3_bind_parameter_index(st.handle(), kRowId.toUtf8().constData()), id);
+    if (st.columnCount() != int(m_fields.size()))
+        return false;
+    for (int c = 0; c < st.columnCount(); ++c) {
+        if (st.columnName(c).compare(m_fields[c], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+
+    // Where the stored row of this id sits in load order, if loaded (an index: reading appends).
+    std::ptrdiff_t stored = -1;
+    for (size_t i = 0; i < m_live.size(); ++i) {
+        const Cell& x = cell(m_live[i], m_idCol);
+        if (x.type == Int && x.i == id) {
+            stored = std::ptrdiff_t(i);
+            break;
+        }
+    }
+    const qint64 curId = m_cur >= 0 ? idAt(m_cur) : -1;
+    const int oldCur = m_cur;
+    // Read into a fresh physical row: a failure half way leaves the rows as they were.
+    const size_t cellsBefore = m_cells.size();
+    const size_t arenaBefore = m_arena.size();
+    const size_t liveBefore = m_live.size();
+    try {
+        loadRows(st);
+    } catch (...) {
+        m_cells.resize(cellsBefore);
+        m_arena.resize(arenaBefore);
+        m_live.resize(liveBefore);
+        throw;
+    }
+    if (m_live.size() > liveBefore + 1) {
+        // Not one row per id (a join, say): only a full re-read knows where these go.
+        m_cells.resize(cellsBefore);
+        m_arena.resize(arenaBefore);
+        m_live.resize(liveBefore);
+        return false;
+    }
+    const bool found = m_live.size() > liveBefore;
+    if (!found && stored < 0)
+        return true; // neither loaded nor passing the condition: nothing to show
+    if (stored >= 0) {
+        if (found) {
+            // The new reading takes the old one's place in load order; the old cells stay unused.
+            m_live[size_t(stored)] = m_live.back();
+            m_live.pop_back();
+        } else {
+            m_live.erase(m_live.begin() + stored);
+        }
+    } else {
+        // A row new to this dataset: a table read in id order has it at its id's place.
+        const uint32_t added = m_live.back();
+        m_live.pop_back();
+        auto idOfRow = [this](uint32_t r) {
+            const Cell& x = cell(r, m_idCol);
+            return x.type == Int ? x.i : std::numeric_limits<qint64>::min();
+        };
+        const bool idOrder = std::is_sorted(m_live.begin(), m_live.end(),
+                                            [&](uint32_t a, uint32_t b) { return idOfRow(a) < idOfRow(b); });
+        auto at = idOrder ? std::lower_bound(m_live.begin(), m_live.end(), id,
+                                             [&](uint32_t r, qint64 v) { return idOfRow(r) < v; })
+                          : m_live.end();
+        m_live.insert(at, added);
+    }
+    arrangeView();
+    Q_EMIT reset();
+    if (found && locateId(id))
+        return true;
+    if (curId >= 0 && curId != id && locateId(curId))
+        return true;
+    setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
+    return true;
 }
 
 void Dataset::setState(State s)

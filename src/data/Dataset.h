@@ -75,6 +75,12 @@ public:
     void open();
     void close();
     void refresh(); // re-runs the statement, staying on the same `id` where possible
+    // Re-reads the one row with this id through the same statement (its condition evaluated by
+    // the engine for that row) and places it as a full re-read would: added, replaced, moved by
+    // the sort and the in-memory filter, or dropped; the cursor goes to it when it is shown.
+    // False when that cannot be done (closed, editing, no id column, another column layout):
+    // then nothing changed and the caller re-reads everything.
+    bool refreshRow(qint64 id);
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }

@@ -1117,7 +1117,9 @@ void MainForm::MainGridDblClick()
         return;
     if (m_dm->zInquiry->isNull(QStringLiteral("inquiry_type")))
         return;
+    const qint64 id = m_dm->zInquiry->integer(QStringLiteral("id"));
     guarded(this, [&] { m_cardOpener(); });
+    guarded(this, [&] { m_dm->placeInquiry(id); });
 }
 
 void MainForm::udYearChangingEx(int from, int to)
@@ -1432,10 +1434,12 @@ void MainForm::actNewExecute()
         m_dm->NewInquiry();
         m_cardOpener();
     });
-    // A new record that never reached the card must not be stored half made by the refresh.
+    // A new record that never reached the card must not be stored half made.
     if (m_dm->zInquiry->state() == Dataset::State::Insert)
         guarded(this, [&] { m_dm->zInquiry->cancel(); });
-    guarded(this, [&] { m_dm->zInquiry->refresh(); });
+    // The saved inquiry is the current row; its executives may change which filters it passes.
+    if (m_dm->zInquiry->recNo() >= 0)
+        guarded(this, [&] { m_dm->placeInquiry(m_dm->zInquiry->integer(QStringLiteral("id"))); });
     sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
 }
 
@@ -1475,8 +1479,10 @@ void MainForm::miInqFormClick()
 {
     if (!m_dm || !m_cardOpener)
         return;
+    // Saved or cancelled, the card may have stored the inquiry or its executives: place its row.
+    const qint64 id = m_dm->zInquiry->recNo() >= 0 ? m_dm->zInquiry->integer(QStringLiteral("id")) : 0;
     guarded(this, [&] { m_cardOpener(); });
-    guarded(this, [&] { m_dm->zInquiry->refresh(); });
+    guarded(this, [&] { m_dm->placeInquiry(id); });
     sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
 }
 

@@ -1,0 +1,156 @@
+#include "data/DataModule.h"
+#include "data/Dataset.h"
+#include "data/JournalFilters.h"
+#include "support/OfficeTest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace velmora;
+
+namespace {
+
+// Placing one changed row must leave the journal exactly as a full re-read would: same rows,
+// same order, same values, the cursor on the same inquiry.
+class JournalPlacement : public velmora::test::OfficeTest {
+protected:
+    void SetUp() override
+    {
+        OfficeTest::SetUp();
+        fill();
+    }
+
+    // A fresh office for each case of a table.
+    void reset()
+    {
+        dm.reset();
+        m_caseFolder = std::make_unique<velmora::test::TempFolder>();
+        m_caseFolder->makeOffice();
+        dm = std::make_unique<DataModule>(m_caseFolder->path());
+        dm->DataModuleCreate();
+        fill();
+    }
+
+    void fill()
+    {
+        const char* names[] = {"Борисов", "Андреев", "Дмитриев", "Волков", "Григорьев", "Егоров"};
+        for (int i = 0; i < 6; ++i)
+            dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant, result_id, reg_date) "
+                                         "VALUES (?1, ?2, ?3, ?4, ?5)"),
+                          {i + 1, i % 2 + 1, QString::fromUtf8(names[i]), i % 3 == 0 ? 1 : 0,
+                           QStringLiteral("2026-02-0%1").arg(i + 1)});
+        dm->zInquiry->refresh();
+    }
+
+    std::string snapshot() const
+    {
+        Dataset& q = *dm->zInquiry;
+        QStringList rows;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                cells << q.valueAt(r, c).toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows << QStringLiteral("current %1").arg(q.recNo() >= 0 ? q.integer(QStringLiteral("id")) : -1);
+        return rows.join(QLatin1Char('\n')).toStdString();
+    }
+
+    std::unique_ptr<velmora::test::TempFolder> m_caseFolder;
+
+    qint64 idOf(int regId)
+    {
+        return dm->db().scalar(QStringLiteral("SELECT id FROM inquiries2026 WHERE reg_id = ?1"), {regId}).toLongLong();
+    }
+};
+
+} // namespace
+
+TEST_F(JournalPlacement, OneRowPlacedAsAFullReadWouldShowIt)
+{
+    const int declarant = dm->zInquiry->field(QStringLiteral("declarant"));
+    struct Case {
+        const char* what;
+        std::function<void()> view;    // the journal's filter, sort and search
+        std::function<qint64()> change; // another statement of this program; returns the id posted
+    } cases[] = {
+        {"enters the condition", [&] { dm->SetCondition(QStringLiteral("menu|result_id < 1")); },
+         [&] {
+             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET result_id = 0 WHERE reg_id = 1"));
+             return idOf(1);
+         }},
+        {"leaves the condition", [&] { dm->SetCondition(QStringLiteral("menu|result_id < 1")); },
+         [&] {
+             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET result_id = 2 WHERE reg_id = 2"));
+             return idOf(2);
+         }},
+        {"moves in the sort", [&] { dm->zInquiry->setSort(declarant, true); },
+         [&] {
+             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET declarant = 'Яковлев' WHERE reg_id = 2"));
+             return idOf(2);
+         }},
+        {"is deleted", [&] { dm->zInquiry->setSort(declarant, false); },
+         [&] {
+             const qint64 id = idOf(3);
+             dm->db().exec(QStringLiteral("DELETE FROM inquiries2026 WHERE reg_id = 3"));
+             return id;
+         }},
+        {"is hidden by the search",
+         [&] {
+             dm->zInquiry->setFilter(filters::searchPredicate(*dm->zInquiry, filters::SearchOption::Declarant,
+                                                              QStringLiteral("в")));
+         },
+         [&] {
+             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET declarant = 'Жуков' WHERE reg_id = 4"));
+             return idOf(4);
+         }},
+        {"is new and of another kind's tab", [&] { dm->SetInquiryKind(1); },
+         [&] {
+             dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant) VALUES (7, 2, 'Зуев')"));
+             return dm->db().lastInsertId();
+         }},
+        {"is new and passes a date filter",
+         [&] {
+             dm->SetCondition(QStringLiteral("date|reg_date >= :from"), {{QStringLiteral("from"), QStringLiteral("2026-02-03")}});
+             dm->zInquiry->setSort(declarant, true);
+         },
+         [&] {
+             dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant, reg_date) "
+                                          "VALUES (8, 1, 'Абрамов', '2026-03-01')"));
+             return dm->db().lastInsertId();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        c.view();
+        dm->zInquiry->last();
+        const qint64 id = c.change();
+        dm->placeInquiry(id);
+        const std::string placed = snapshot();
+        dm->zInquiry->refresh();
+        EXPECT_EQ(placed, snapshot());
+        // The inquiry just posted is the current row when it is shown at all.
+        if (dm->zInquiry->locateId(id)) {
+            EXPECT_TRUE(QString::fromStdString(placed).endsWith(QStringLiteral("current %1").arg(id)));
+        }
+    }
+}
+
+// A card cancelled after its executives were posted: the inquiry no longer has "no executive".
+TEST_F(JournalPlacement, CancelledCardWithPostedExecutivesLeavesTheFilter)
+{
+    dm->SetCondition(QStringLiteral("menu|") + DataModule::NoExecutiveCondition());
+    const int before = dm->zInquiry->recordCount();
+    ASSERT_GT(before, 0);
+    const qint64 id = idOf(5);
+    ASSERT_TRUE(dm->zInquiry->locateId(id));
+    dm->db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) VALUES (?1, 1)"), {id});
+    dm->placeInquiry(id);
+    EXPECT_EQ(dm->zInquiry->recordCount(), before - 1);
+    EXPECT_FALSE(dm->zInquiry->locateId(id));
+    const std::string placed = snapshot();
+    dm->zInquiry->refresh();
+    EXPECT_EQ(placed, snapshot());
+}
