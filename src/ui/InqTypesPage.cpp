@@ -145,8 +145,8 @@ InqTypesPage::InqTypesPage(DataModule* dm, QWidget* parent) : VocabPage(dm, "tsh
     connect(edSuffix, &QLineEdit::textChanged, this, &InqTypesPage::showExample);
     connect(btnNewIType, &QPushButton::clicked, this, &InqTypesPage::btnNewITypeClick);
     connect(btnDelIType, &QPushButton::clicked, this, &InqTypesPage::btnDelITypeClick);
-    for (auto signal : {&Dataset::currentChanged, &Dataset::reset})
-        connect(zSet, signal, this, &InqTypesPage::updateControls);
+    connect(zSet, &Dataset::currentChanged, this, &InqTypesPage::updateControls);
+    connect(zSet, &Dataset::reset, this, &InqTypesPage::updateControls);
     connect(zSet, &Dataset::stateChanged, this, &InqTypesPage::updateControls);
     updateControls();
 }

@@ -68,8 +68,8 @@ OrganisationsPage::OrganisationsPage(DataModule* dm, QWidget* parent) : VocabPag
 
     connect(cbStatus, &QComboBox::activated, this, &OrganisationsPage::cbStatusChange);
     connect(btnDelOrg, &QPushButton::clicked, this, &OrganisationsPage::btnDelOrgClick);
-    for (auto signal : {&Dataset::currentChanged, &Dataset::reset})
-        connect(zOrgs, signal, this, &OrganisationsPage::updateControls);
+    connect(zOrgs, &Dataset::currentChanged, this, &OrganisationsPage::updateControls);
+    connect(zOrgs, &Dataset::reset, this, &OrganisationsPage::updateControls);
     connect(zOrgs, &Dataset::stateChanged, this, &OrganisationsPage::updateControls);
 
     FormCreate();

@@ -73,8 +73,8 @@ StatusPage::StatusPage(DataModule* dm, QWidget* parent) : VocabPage(dm, "tshStat
     connect(btnNewStatus, &QPushButton::clicked, this, &StatusPage::btnNewStatusClick);
     connect(btnDelStatus, &QPushButton::clicked, this, &StatusPage::btnDelStatusClick);
     connect(rgLegal, &QButtonGroup::idClicked, this, &StatusPage::rgLegalClick);
-    for (auto signal : {&Dataset::currentChanged, &Dataset::reset})
-        connect(zStatus, signal, this, &StatusPage::updateControls);
+    connect(zStatus, &Dataset::currentChanged, this, &StatusPage::updateControls);
+    connect(zStatus, &Dataset::reset, this, &StatusPage::updateControls);
     connect(zStatus, &Dataset::stateChanged, this, &StatusPage::updateControls);
     updateControls();
 }

@@ -64,8 +64,8 @@ TopicsPage::TopicsPage(DataModule* dm, QWidget* parent) : VocabPage(dm, "tshTopi
 
     connect(btnNewTopic, &QPushButton::clicked, this, &TopicsPage::btnNewTopicClick);
     connect(btnDelTopic, &QPushButton::clicked, this, &TopicsPage::btnDelTopicClick);
-    for (auto signal : {&Dataset::currentChanged, &Dataset::reset})
-        connect(zTopics, signal, this, &TopicsPage::updateControls);
+    connect(zTopics, &Dataset::currentChanged, this, &TopicsPage::updateControls);
+    connect(zTopics, &Dataset::reset, this, &TopicsPage::updateControls);
     connect(zTopics, &Dataset::stateChanged, this, &TopicsPage::updateControls);
     updateControls();
 }
