@@ -94,6 +94,7 @@ void OrganisationsPage::openOrgs()
 {
     zOrgs->open();
     zOrgs->setSort(zOrgs->field(QStringLiteral("count")), false);
+    zOrgs->first(); // the organisation with the most inquiries, not the first one stored
     m_binder->refresh();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -141,9 +142,16 @@ bool RegionalPage::PageSave()
 bool RegionalPage::eventFilter(QObject* watched, QEvent* event)
 {
     // The district and city boxes offer the lines of the memos as they are now.
-    if (event->type() == QEvent::FocusIn && (watched == cbRaion || watched == cbCity)) {
+    // Focus coming back from the box's own list is no entering: the choice made there must stay.
+    if (event->type() == QEvent::FocusIn && (watched == cbRaion || watched == cbCity)
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         auto* box = static_cast<QComboBox*>(watched);
         const QStringList lines = memoLines(box == cbRaion ? mRegions : mCities);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        if (items == lines)
+            return VocabPage::eventFilter(watched, event);
         const QSignalBlocker block(box);
         const QString shown = box->currentText();
         box->clear();

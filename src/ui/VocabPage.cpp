@@ -26,6 +26,7 @@ QTableView* VocabPage::makeGrid(const char* objectName, DatasetModel* model, Dat
     grid->setModel(model);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->hide();
+    grid->setWordWrap(false); // long names end in "…" in their row; the whole name is in the tooltip
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

@@ -260,6 +260,7 @@ TEST_F(Vocab, OrganisationsFilteredByStatusMostInquiriesFirst)
     EXPECT_EQ(statuses, legal);
     EXPECT_EQ(page->cbStatus->currentIndex(), 0);
     EXPECT_EQ(column(page->grOrgs, 1), (QStringList{"30", "12", "7", "4", "0"}));
+    EXPECT_EQ(page->zOrgs->recNo(), 0); // the cursor starts on the most frequent writer
 
     const int status3 = page->cbStatus->findData(qint64(3));
     ASSERT_GT(status3, 0);
