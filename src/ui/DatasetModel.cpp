@@ -1,6 +1,7 @@
 #include "ui/DatasetModel.h"
 
 #include "data/Dataset.h"
+#include "ui/Guard.h"
 
 #include <QDate>
 
@@ -92,7 +93,26 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (index.column() < m_columns.size() && m_columns[index.column()].editable && !m_ds->isReadOnly())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int col = m_fieldCols.value(index.column(), -1);
+    if (col < 0 || index.row() >= m_ds->recordCount())
+        return false;
+    if (m_ds->valueAt(index.row(), col) == value)
+        return true;
+    return guarded(nullptr, [&] {
+        if (!m_ds->moveTo(index.row()))
+            throw Abort{}; // the pending row was kept: it is not this one
+        m_ds->setValue(col, value);
+    });
 }
 
 } // namespace velmora

@@ -19,6 +19,7 @@ struct ColumnSpec {
     bool visible = true;
     QHash<qint64, QString> pickList; // key -> name shown instead of the key
     bool dateColumn = false;         // 'yyyy-MM-dd' shown as dd.MM.yyyy
+    bool editable = false;           // typed in the grid: goes into the row like a bound edit
 };
 
 // Shows a dataset in a view without copying its rows. The model re-announces the
@@ -42,6 +43,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Editable columns only: moves the dataset to the row (posting a pending one) and sets
+    // the value there; a failure is shown and leaves the cell as it was.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     Dataset* dataset() const { return m_ds; }
 

@@ -25,6 +25,7 @@
 #include "ui/ReportForm.h"
 #include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
+#include "ui/VocabForm.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -405,6 +406,7 @@ void MainForm::buildActions()
     connect(actBackup, &QAction::triggered, this, &MainForm::actBackupExecute);
     connect(actHelp, &QAction::triggered, this, [] { HelpWindow::instance().showContext(1220); });
     connect(actSetup, &QAction::triggered, this, &MainForm::actSetupExecute);
+    connect(actVocab, &QAction::triggered, this, &MainForm::actVocabExecute);
     connect(actAbout, &QAction::triggered, this, [this] {
         AboutForm about(this);
         about.exec();
@@ -928,8 +930,7 @@ void MainForm::applyRights()
         a->setEnabled(attached);
     actHelp->setEnabled(true);
     actAbout->setEnabled(true);
-    // Reference books and settings come with their windows; until then they stay off.
-    actVocab->setEnabled(false);
+    actVocab->setEnabled(attached && role >= RoleAdministrator);
     actSetup->setEnabled(attached && role >= RoleAdministrator);
     const bool canDelete = role >= RoleAllInquiries;
     miInqDel->setVisible(canDelete);
@@ -1696,6 +1697,16 @@ void MainForm::actSetupExecute()
     tcInqTabs->setFont(f);
     MainGrid->setFont(f);
     gbDetails->setFont(f);
+}
+
+void MainForm::actVocabExecute()
+{
+    if (!m_dm || !actVocab->isEnabled())
+        return;
+    guarded(this, [&] {
+        VocabForm form(m_dm, this);
+        form.exec();
+    });
 }
 
 void MainForm::actBackupExecute()

@@ -134,6 +134,7 @@ public Q_SLOTS:
     void actChangePasswordExecute();
     void actBackupExecute();
     void actSetupExecute();
+    void actVocabExecute();
     void actPrintExecute();
     void actPrintPdfExecute();
     void actExportExecute();

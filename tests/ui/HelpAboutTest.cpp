@@ -103,7 +103,7 @@ TEST_F(Help, F1ShowsTheContextOfTheFocusedControl)
 // and a context without a page shows nothing, without a word.
 TEST_F(Help, PagesAndLinksAreCompleteAndAMissingPageIsSilent)
 {
-    for (int context : {1100, 1120, 1200, 1210, 1220, 1225, 1230, 1250, 1270, 1280, 1290, 1300, 1310})
+    for (int context : {1100, 1120, 1140, 1150, 1160, 1170, 1180, 1190, 1200, 1210, 1220, 1225, 1230, 1250, 1270, 1280, 1290, 1300, 1310})
         EXPECT_TRUE(HelpWindow::hasPage(context)) << context;
     static const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\""));
     QDirIterator it(QStringLiteral(":/help"), {QStringLiteral("*.html")});
@@ -121,7 +121,7 @@ TEST_F(Help, PagesAndLinksAreCompleteAndAMissingPageIsSilent)
     }
     EXPECT_GT(pages, 1);
 
-    EXPECT_FALSE(HelpWindow::instance().showContext(1150));
+    EXPECT_FALSE(HelpWindow::instance().showContext(1105)); // a context with no page
     EXPECT_FALSE(HelpWindow::instance().isVisible());
     EXPECT_TRUE(desktop.messages.isEmpty());
 

@@ -135,7 +135,7 @@ TEST_F(Journal, RightsPerRole)
         EXPECT_EQ(form->miInqDel->isVisible(), c.del) << c.role;
         EXPECT_EQ(form->miInqCopy->isVisible(), c.copies) << c.role;
         EXPECT_EQ(form->miInqDuplicate->isVisible(), c.copies) << c.role;
-        EXPECT_FALSE(form->actVocab->isEnabled());
+        EXPECT_EQ(form->actVocab->isEnabled(), c.users) << c.role; // the reference books too
         EXPECT_EQ(form->actSetup->isEnabled(), c.users) << c.role; // the administrator's settings
         EXPECT_EQ(form->sbStatus[3]->text(), QStringLiteral("Пользователь: Администратор"));
     }

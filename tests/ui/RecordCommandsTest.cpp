@@ -273,11 +273,10 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         // The web windows go with the right to register, like "Новое обращение".
         EXPECT_EQ(journal->actWebList->isEnabled(), c.copies);
         EXPECT_EQ(journal->actUpdateStatus->isEnabled(), c.copies);
-        // Windows that do not exist yet are never offered as empty ones.
         // Reports and charts are for every role.
         EXPECT_TRUE(journal->actReport->isEnabled());
         EXPECT_TRUE(journal->actChart->isEnabled());
-        EXPECT_FALSE(journal->actVocab->isEnabled());
+        EXPECT_EQ(journal->actVocab->isEnabled(), c.users); // the reference books are the administrator's
         EXPECT_EQ(journal->actSetup->isEnabled(), c.users); // the settings are the administrator's
 
         // Without the right, Del deletes nothing and asks nothing.

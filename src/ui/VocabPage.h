@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/Desktop.h"
+
+#include <QWidget>
+
+class QPushButton;
+class QTableView;
+
+namespace velmora {
+
+class DataModule;
+class Dataset;
+class DatasetModel;
+
+// One tab of the reference books window. The window calls PageShow when the tab comes to the
+// front and PageHide when it is left; a page keeps its own query over a shared table.
+class VocabPage : public QWidget {
+    Q_OBJECT
+public:
+    VocabPage(DataModule* dm, const char* objectName, int helpContext, QWidget* parent = nullptr);
+
+    virtual void PageShow() = 0;
+    // Stores what is pending; false when it was refused (shown, and the row kept for the user).
+    virtual bool PageHide() = 0;
+    // "Сохранить": stores a pending edit and stays; false when it was refused.
+    virtual bool PageSave() = 0;
+
+protected:
+    // A grid over the page's query whose current row and the query's cursor follow each other.
+    QTableView* makeGrid(const char* objectName, DatasetModel* model, Dataset* ds);
+    static QPushButton* smallButton(const char* objectName, const QString& text, const QString& hint, QWidget* parent);
+    // Posts a pending insert or edit; false when the database or a check refused it.
+    bool postPending(Dataset* ds);
+    // The window's question before a row that inquiries may point at is deleted.
+    bool confirmDelete(const QString& caption, const QString& question, const QString& usage, Desktop::Icon icon);
+
+    DataModule* m_dm;
+};
+
+} // namespace velmora
