@@ -237,6 +237,13 @@ void Dataset::load()
     m_fieldIndex = index;
     m_idCol = fieldIndex(QStringLiteral("id"));
     try {
+        // Storage sized once: growing it row by row copies the whole journal again and again.
+        size_t expected = kept.live.size();
+        if (expected == 0)
+            expected = countRows();
+        m_cells.reserve(expected * size_t(std::max(n, 1)));
+        m_live.reserve(expected);
+        m_arena.reserve(kept.arena.empty() ? expected * 64 : kept.arena.size());
         loadRows(st);
     } catch (...) {
         m_fields = std::move(kept.fields);
@@ -256,6 +263,13 @@ void Dataset::load()
     m_cur = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
+}
+
+size_t Dataset::countRows() const
+{
+    Statement st(m_db, QStringLiteral("SELECT COUNT(*) FROM (") + statementText() + QLatin1Char(')'));
+    bindParams(st);
+    return st.step() ? size_t(std::max<qint64>(st.integer(0), 0)) : 0;
 }
 
 void Dataset::loadRows(Statement& st)

@@ -185,6 +185,7 @@ private:
 
     void load();
     void loadRows(class Statement& st);
+    size_t countRows() const;
     void arrangeView();
     void clearRows();
     uint32_t addPhysicalRow();
