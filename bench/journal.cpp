@@ -303,14 +303,14 @@ int main(int argc, char** argv)
         check(found > 0 && found < wanted, "the search found nothing or everything");
     }
 
-    // (f) one edit posted from the card: the after-post hook re-reads the journal.
+    // (f) one edit posted from the card: the after-post hook reads that one row back and places it.
     if (runs("f")) {
         noSortNoFilter();
         journal.moveTo(wanted / 2);
         const qint64 editedId = journal.idAt(journal.recNo());
         int round = 0;
         QString written;
-        measure(add("f", "post one edit (UPDATE + after-post re-read)", 2), repeat,
+        measure(add("f", "post one edit (UPDATE + placing the row)", 2), repeat,
                 [&] {
                     written = (round++ % 2) ? QStringLiteral("x") : QStringLiteral("y");
                     journal.setValue(QStringLiteral("notes"), written);
