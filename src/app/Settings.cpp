@@ -59,6 +59,8 @@ constexpr std::array kKeys{
     // Seconds; a dead web service must not hang the program.
     KeySpec{IniKey::WaConnectTimeout, "COMMON", "WA_ConnectTimeout", Type::Integer, "10", false},
     KeySpec{IniKey::WaTimeout, "COMMON", "WA_Timeout", Type::Integer, "60", false},
+    // Seconds between checks for other workstations' changes; 0 turns the check off.
+    KeySpec{IniKey::RefreshSeconds, "COMMON", "RefreshSeconds", Type::Integer, "10", false},
 };
 
 // The table is looked up by position, so its order must follow the enum.
@@ -70,7 +72,7 @@ constexpr bool tableFollowsEnum()
     return true;
 }
 static_assert(tableFollowsEnum(), "kKeys must list the keys in the order of IniKey");
-static_assert(kKeys.size() == static_cast<std::size_t>(IniKey::WaTimeout) + 1,
+static_assert(kKeys.size() == static_cast<std::size_t>(IniKey::RefreshSeconds) + 1,
               "every IniKey needs a row in kKeys");
 
 const KeySpec& spec(IniKey key, Type expected)

@@ -43,6 +43,7 @@ enum class IniKey {
     ProxyPassword,
     WaConnectTimeout,
     WaTimeout,
+    RefreshSeconds,
 };
 
 // Typed access to Inquiry.ini in the base folder. The file is never held open: a value written

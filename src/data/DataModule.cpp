@@ -212,6 +212,8 @@ void DataModule::DataModuleCreate()
     }
     m_conditionList.clear();
     m_rememberedSource = 1;
+    // Other workstations' commits from here on make the journal re-read itself.
+    m_seenDataVersion = m_db.dataVersion();
 }
 
 QString DataModule::settingsReadFailure(const DbError& e) const
@@ -845,6 +847,19 @@ void DataModule::placeInquiry(qint64 id)
             QThread::msleep(ulong(m_busyDelayMs));
         }
     }
+}
+
+bool DataModule::refreshIfChangedElsewhere()
+{
+    if (!m_connected || !zInquiry->isOpen() || zInquiry->isEditing() || m_refreshHeld)
+        return false;
+    const qint64 version = m_db.dataVersion();
+    const bool changed = m_seenDataVersion >= 0 && version != m_seenDataVersion;
+    m_seenDataVersion = version;
+    if (!changed)
+        return false;
+    zInquiry->refresh();
+    return true;
 }
 
 void DataModule::holdJournalRefresh(bool hold)

@@ -129,6 +129,10 @@ public:
     // reading only that row; falls back to a full re-read when the row cannot be placed. A
     // read that fails keeps the rows shown and says so (journalReadFailed).
     void placeInquiry(qint64 id);
+    // Re-reads the journal when another workstation committed to the file since the last look,
+    // keeping the current row, the sort and the search; never while a row is being edited.
+    // True when it re-read.
+    bool refreshIfChangedElsewhere();
 
     // --- register state ---
     QString sharedNumbering() const { return m_sharedNumbering; }
@@ -242,6 +246,7 @@ protected:
     quint8 m_postRetry = 0;
     bool m_refreshHeld = false;
     QList<qint64> m_pendingRows; // posted while the journal was held
+    qint64 m_seenDataVersion = -1;
 };
 
 } // namespace velmora

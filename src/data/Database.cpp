@@ -246,6 +246,11 @@ void Database::open(const QString& path)
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
+qint64 Database::dataVersion()
+{
+    return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 void Database::close()
 {
     if (m_db) {

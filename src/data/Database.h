@@ -97,6 +97,8 @@ public:
     bool inTransaction() const;
     // The engine opened the file for reading only (no write permission on it).
     bool isReadOnly() const;
+    // Changes whenever another connection commits to the file (not on this one's own commits).
+    qint64 dataVersion();
 
     // Online copy of the whole database into another file.
     void backupTo(const QString& path);

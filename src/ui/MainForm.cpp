@@ -28,6 +28,8 @@
 #include "ui/VocabForm.h"
 
 #include <QAction>
+#include <QTimer>
+#include <QScrollBar>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
@@ -744,6 +746,37 @@ void MainForm::attach(DataModule* dm)
         showDetails();
         pmGridMenuPopup();
     });
+
+    // Other workstations' changes appear without F5 (COMMON/RefreshSeconds, 0 turns it off).
+    const int seconds = Settings(dm->values().baseFolder).integer(IniKey::RefreshSeconds);
+    if (seconds > 0) {
+        m_changeTimer = new QTimer(this);
+        m_changeTimer->setInterval(seconds * 1000);
+        connect(m_changeTimer, &QTimer::timeout, this, &MainForm::checkOtherWorkstations);
+        m_changeTimer->start();
+    }
+}
+
+void MainForm::checkOtherWorkstations()
+{
+    // An open dialog, a pending edit or a hidden window: the clerk is busy, look again later.
+    if (!m_dm || !isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    const int scroll = MainGrid->verticalScrollBar()->value();
+    const int hscroll = MainGrid->horizontalScrollBar()->value();
+    bool reread = false;
+    try {
+        reread = m_dm->refreshIfChangedElsewhere();
+    } catch (const Error&) {
+        return; // a busy or unreadable file now: the next look tries again, nothing to tell yet
+    } catch (const Abort&) {
+        return;
+    }
+    if (!reread)
+        return;
+    MainGrid->verticalScrollBar()->setValue(scroll);
+    MainGrid->horizontalScrollBar()->setValue(hscroll);
+    UpdateStatusLine();
 }
 
 void MainForm::syncGridToDataset()

@@ -21,6 +21,7 @@ class QDialog;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -98,6 +99,8 @@ public Q_SLOTS:
     void showWorkingYear();
     void actDetailsExecute(bool fromCheckBox);
     void pmGridMenuPopup();
+    // Timer: shows other workstations' changes when nobody is in the middle of something.
+    void checkOtherWorkstations();
     void miRefreshClick();
     void actExitExecute();
     void FormResize();
@@ -184,6 +187,7 @@ private:
     QDialog* m_find = nullptr;
     QLabel* m_findStatus = nullptr;
     bool m_syncing = false;
+    QTimer* m_changeTimer = nullptr;
 
 public:
     // Actions, named as the menus know them.

@@ -1,4 +1,5 @@
 #include "data/DataModule.h"
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/JournalFilters.h"
 #include "support/OfficeTest.h"
@@ -153,4 +154,40 @@ TEST_F(JournalPlacement, CancelledCardWithPostedExecutivesLeavesTheFilter)
     const std::string placed = snapshot();
     dm->zInquiry->refresh();
     EXPECT_EQ(placed, snapshot());
+}
+
+// Another workstation's commit is seen at the next look; this program's own are not, and a
+// row being edited is never re-read under the clerk.
+TEST_F(JournalPlacement, OtherWorkstationsChangesAreReadAtTheNextLook)
+{
+    Dataset& q = *dm->zInquiry;
+    const int declarant = q.field(QStringLiteral("declarant"));
+    q.setSort(declarant, true);
+    ASSERT_TRUE(q.locateId(idOf(4)));
+    EXPECT_FALSE(dm->refreshIfChangedElsewhere());
+
+    // This program's own post changes nothing for the check.
+    q.setValue(QStringLiteral("notes"), QStringLiteral("своё"));
+    q.post();
+    EXPECT_FALSE(dm->refreshIfChangedElsewhere());
+
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    other.exec(QStringLiteral("UPDATE inquiries2026 SET declarant = 'Ёлкин' WHERE reg_id = 6"));
+    other.exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant) VALUES (9, 1, 'Аксёнов')"));
+    EXPECT_TRUE(dm->refreshIfChangedElsewhere());
+    EXPECT_EQ(q.recordCount(), 7);
+    EXPECT_EQ(q.integer(QStringLiteral("id")), idOf(4)); // still on the same inquiry
+    EXPECT_EQ(q.valueAt(0, declarant).toString(), QStringLiteral("Аксёнов")); // sort kept
+    EXPECT_FALSE(dm->refreshIfChangedElsewhere());
+
+    // A pending edit waits; the change is read once the edit is posted and the check runs again.
+    q.setValue(QStringLiteral("notes"), QStringLiteral("пишу"));
+    other.exec(QStringLiteral("UPDATE inquiries2026 SET declarant = 'Бобров' WHERE reg_id = 9"));
+    EXPECT_FALSE(dm->refreshIfChangedElsewhere());
+    EXPECT_TRUE(q.isEditing());
+    EXPECT_EQ(q.text(QStringLiteral("notes")), QStringLiteral("пишу"));
+    q.post();
+    EXPECT_TRUE(dm->refreshIfChangedElsewhere());
+    EXPECT_TRUE(q.locate(declarant, QStringLiteral("Бобров")));
 }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -403,4 +404,27 @@ TEST_F(Journal, CloseLeavesACopyUnlessAutomaticBackupIsOff)
     Database copy;
     copy.open(folder.file(QStringLiteral("Backup/inquiry.sdb")));
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT declarant FROM inquiries2026")).toString(), QStringLiteral("Иванов-Петров"));
+}
+
+// Another workstation's new inquiry shows up at the timer's next look, but not while a dialog
+// is open over the journal.
+TEST_F(Journal, OtherWorkstationsChangesWaitForOpenDialogs)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-03-31"));
+    open(1, RoleAdministrator);
+    ASSERT_EQ(dm->zInquiry->recordCount(), 1);
+    add(2, 1, QStringLiteral("Петров"), QStringLiteral("2026-03-31"));
+
+    int whileOpen = -1;
+    QDialog dialog(form.get());
+    QTimer::singleShot(0, [&] {
+        form->checkOtherWorkstations();
+        whileOpen = dm->zInquiry->recordCount();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(whileOpen, 1);
+    form->checkOtherWorkstations();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
 }
