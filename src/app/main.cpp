@@ -1,3 +1,4 @@
+#include "ui/BaseFolder.h"
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
 #include "ui/Russian.h"
@@ -5,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,18 +41,45 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Qt's Russian translation (qtbase_ru.qm) was not found; toolkit texts stay English.\n");
 
     // --smoke: start, show the main window, close it at once; nothing waits for a person.
-    const bool smoke = QApplication::arguments().contains(QStringLiteral("--smoke"));
+    const QStringList args = QApplication::arguments();
+    const bool smoke = args.contains(QStringLiteral("--smoke"));
     ConsoleDesktop console;
     if (smoke)
         Desktop::install(&console);
 
-    // The base folder is where the program was started, not where it is installed.
-    Startup startup(QDir::currentPath());
-    startup.setInteractive(!smoke);
-    startup.setDatabaseSetupRequested(QApplication::arguments().contains(QStringLiteral("--setup-database")));
-    if (!startup.start())
-        return startup.exitCode();
-    if (smoke)
-        QTimer::singleShot(0, startup.mainForm(), &QWidget::close);
-    return app.exec();
+    // The base folder is where the program was started, not where it is installed; --base names
+    // it, and --choose-base (the desktop menu's entry) asks for it once and remembers it.
+    QString base = QDir::currentPath();
+    const bool chooseBase = args.contains(QStringLiteral("--choose-base"));
+    const qsizetype baseArg = args.indexOf(QStringLiteral("--base"));
+    if (baseArg >= 0) {
+        base = args.value(baseArg + 1);
+        if (base.isEmpty() || !QFileInfo(base).isDir()) {
+            std::fprintf(stderr, "Папка учреждения не найдена: %s\n", qPrintable(base));
+            return 2;
+        }
+    } else if (chooseBase) {
+        base = chooseBaseFolder();
+        if (base.isEmpty())
+            return 0;
+    }
+
+    for (;;) {
+        QDir::setCurrent(base);
+        Startup startup(QDir::currentPath());
+        startup.setInteractive(!smoke);
+        startup.setDatabaseSetupRequested(args.contains(QStringLiteral("--setup-database")));
+        startup.setBaseChoice(chooseBase);
+        if (!startup.start()) {
+            if (startup.chosenBase().isEmpty())
+                return startup.exitCode();
+            // Another office chosen at the sign-in: remember it and start again there.
+            base = startup.chosenBase();
+            rememberBaseFolder(base);
+            continue;
+        }
+        if (smoke)
+            QTimer::singleShot(0, startup.mainForm(), &QWidget::close);
+        return app.exec();
+    }
 }

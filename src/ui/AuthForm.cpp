@@ -2,11 +2,13 @@
 
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "ui/BaseFolder.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,11 @@ AuthForm::AuthForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     form->addRow(QStringLiteral("Пользователь"), cbUsername);
     form->addRow(QStringLiteral("Пароль"), edPassword);
     auto* buttons = new QHBoxLayout;
+    btnBase = new QPushButton(QStringLiteral("Папка..."), this);
+    btnBase->setObjectName(QStringLiteral("btnBase"));
+    btnBase->setAutoDefault(false);
+    btnBase->setVisible(false);
+    buttons->addWidget(btnBase);
     buttons->addStretch();
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -64,6 +71,20 @@ AuthForm::AuthForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
     connect(btnOk, &QPushButton::clicked, this, &AuthForm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edPassword, &QLineEdit::returnPressed, this, &AuthForm::btnOkClick);
+    connect(btnBase, &QPushButton::clicked, this, [this] {
+        const QString folder = Desktop::instance().chooseFolder(this, kChooseBaseTitle, m_currentBase);
+        if (folder.isEmpty() || QDir(folder) == QDir(m_currentBase))
+            return;
+        m_chosenBase = folder;
+        done(BaseChanged);
+    });
+}
+
+void AuthForm::offerBaseChoice(const QString& currentBase)
+{
+    m_currentBase = currentBase;
+    btnBase->setToolTip(QStringLiteral("Папка учреждения: %1").arg(QDir::toNativeSeparators(currentBase)));
+    btnBase->setVisible(true);
 }
 
 void AuthForm::showEvent(QShowEvent* e)

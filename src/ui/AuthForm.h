@@ -26,6 +26,12 @@ public:
     // Milliseconds of a monotonic clock; tests replace it so that nobody waits.
     std::function<qint64()> clock;
 
+    // Started from the menu (--choose-base): a button "Папка..." picks another office's folder;
+    // the dialog then closes with BaseChanged and chosenBase() names the folder.
+    enum { BaseChanged = 2 };
+    void offerBaseChoice(const QString& currentBase);
+    QString chosenBase() const { return m_chosenBase; }
+
 public Q_SLOTS:
     void FormShow();
     void btnOkClick();
@@ -44,6 +50,9 @@ private:
     QTimer* m_tick;
     QElapsedTimer m_clock;
     SignInDelay m_delay;
+    QPushButton* btnBase = nullptr;
+    QString m_currentBase;
+    QString m_chosenBase;
 };
 
 } // namespace velmora

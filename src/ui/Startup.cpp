@@ -63,7 +63,12 @@ bool Startup::start()
             return false;
         }
         AuthForm auth(m_dm.get());
-        if (auth.exec() != QDialog::Accepted) {
+        if (m_baseChoice)
+            auth.offerBaseChoice(m_baseFolder);
+        const int result = auth.exec();
+        if (result == AuthForm::BaseChanged)
+            m_chosenBase = auth.chosenBase();
+        if (result != QDialog::Accepted) {
             m_exitCode = 0;
             return false;
         }

@@ -25,6 +25,10 @@ public:
     void setInteractive(bool on) { m_interactive = on; }
     // --setup-database: the database set-up dialog runs whatever the database's state.
     void setDatabaseSetupRequested(bool on) { m_setupRequested = on; }
+    // Started from the menu: the sign-in offers another office's folder. When one was chosen,
+    // start() returns false and chosenBase() names it; the caller starts again there.
+    void setBaseChoice(bool on) { m_baseChoice = on; }
+    QString chosenBase() const { return m_chosenBase; }
 
     MainForm* mainForm() const { return m_main.get(); }
     DataModule* dataModule() const { return m_dm.get(); }
@@ -41,6 +45,8 @@ private:
     int m_exitCode = 0;
     bool m_interactive = true;
     bool m_setupRequested = false;
+    bool m_baseChoice = false;
+    QString m_chosenBase;
 
     // The database set-up dialog, then the end of the program (a restart reads the new keys).
     bool runDatabaseSetup();

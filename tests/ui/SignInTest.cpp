@@ -7,12 +7,16 @@
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/AuthForm.h"
+#include "ui/BaseFolder.h"
+#include "ui/Startup.h"
 #include "ui/PasswordDialog.h"
 #include "ui/UsersForm.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -316,4 +320,38 @@ TEST(ProgramStart, WorkingDirectoryIsTheBaseFolder)
     EXPECT_FALSE(QFileInfo::exists(empty.file(QStringLiteral("inquiry.sdb"))));
     EXPECT_TRUE(QFileInfo(empty.file(QStringLiteral("Ответы/Файлы"))).isDir());
     EXPECT_EQ(p.exitCode(), 4);
+}
+
+// Started from the desktop menu: the office's folder is asked once and remembered; the sign-in
+// offers another one, which ends this start and names the folder to start again in.
+TEST(BaseFolderChoice, AskedOnceRememberedAndChangeableAtSignIn)
+{
+    ScriptedDesktop desktop;
+    TempFolder config, office, other;
+    office.makeOffice();
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    desktop.chosenFiles << office.path();
+    EXPECT_EQ(chooseBaseFolder(), office.path());
+    EXPECT_EQ(chooseBaseFolder(), office.path()); // remembered: not asked again
+    EXPECT_TRUE(desktop.chosenFiles.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(config.file(QStringLiteral("Velmora/velmora.conf"))));
+
+    desktop.chosenFiles << other.path();
+    QTimer::singleShot(0, [] {
+        QWidget* auth = QApplication::activeModalWidget();
+        ASSERT_NE(auth, nullptr);
+        auto* button = auth->findChild<QPushButton*>(QStringLiteral("btnBase"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        button->click();
+    });
+    {
+        Startup startup(office.path());
+        startup.setBaseChoice(true);
+        EXPECT_FALSE(startup.start());
+        EXPECT_EQ(startup.chosenBase(), other.path());
+    }
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
