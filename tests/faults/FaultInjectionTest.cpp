@@ -7,6 +7,7 @@
 #include "app/Error.h"
 #include "app/IniFile.h"
 #include "app/PlaceLists.h"
+#include "data/Backup.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
 #include "reports/Workbook.h"
@@ -142,6 +143,41 @@ void makeOldFiles(const TempFolder& folder)
         folder.write(name, bytes);
 }
 
+// Runs `write` over and over in a child killed at random moments, from before its first write
+// to a few writes on; the range grows while no kill has come after a whole write, since a
+// loaded disk may sync slowly. After each kill the file must be the old one or a whole new one.
+void killAtRandomMoments(QRandomGenerator& random, const std::function<void()>& write, qint64 writeUs,
+                         const std::function<QByteArray()>& read, const QByteArray& old,
+                         const std::function<bool(const QByteArray&)>& wholeNewVersion)
+{
+    int rounds = 0;
+    int killedMidway = 0;
+    for (; rounds < 8 || (killedMidway == rounds && rounds < 20); ++rounds) {
+        const qint64 range = std::max<qint64>(writeUs, 1000) * 3 << std::max(0, rounds - 7);
+        const auto delay = std::chrono::microseconds(random.bounded(qint64(0), range));
+        SCOPED_TRACE(delay.count());
+        const bool killed = velmora::test::killAfter([&] {
+            for (;;)
+                write();
+        }, delay);
+        ASSERT_TRUE(killed) << "the writer ended on its own";
+        const QByteArray now = read();
+        const bool wholeNew = wholeNewVersion(now);
+        EXPECT_TRUE(now == old || wholeNew) << "size " << now.size();
+        if (!wholeNew)
+            ++killedMidway;
+    }
+    EXPECT_LT(killedMidway, rounds) << "no kill came after a whole write";
+}
+
+qint64 microsecondsOf(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1000;
+}
+
 } // namespace
 
 // A disk that fills while a file is replaced: the old file stays byte for byte, no temporary
@@ -197,36 +233,53 @@ TEST(ReplacedFiles, KillAtAnyMomentLeavesTheOldFileOrTheWholeNewOne)
         for (const auto& [n, bytes] : kOldFiles)
             if (n == name)
                 old = bytes;
-        // Kill moments from before the first write to a few writes on; the range grows while
-        // no kill has come after a whole write, since a loaded disk may sync slowly.
         qint64 writeUs = 0;
         {
             TempFolder scratch;
             makeOldFiles(scratch);
-            QElapsedTimer timer;
-            timer.start();
-            c.write(scratch, kKillSize);
-            writeUs = std::max<qint64>(timer.nsecsElapsed() / 1000, 1000);
+            writeUs = microsecondsOf([&] { c.write(scratch, kKillSize); });
         }
-        int rounds = 0;
-        int killedMidway = 0;
-        for (; rounds < 8 || (killedMidway == rounds && rounds < 20); ++rounds) {
-            const qint64 range = 3 * writeUs << std::max(0, rounds - 7);
-            const auto delay = std::chrono::microseconds(random.bounded(qint64(0), range));
-            SCOPED_TRACE(delay.count());
-            const bool killed = velmora::test::killAfter([&] {
-                for (;;)
-                    c.write(folder, kKillSize);
-            }, delay);
-            ASSERT_TRUE(killed) << "the writer ended on its own";
-            const QByteArray now = folder.read(name);
-            const bool wholeNew = c.wholeNewVersion(now, kKillSize);
-            EXPECT_TRUE(now == old || wholeNew) << "size " << now.size();
-            if (!wholeNew)
-                ++killedMidway;
-        }
-        EXPECT_LT(killedMidway, rounds) << "no kill came after a whole write";
+        killAtRandomMoments(
+            random, [&] { c.write(folder, kKillSize); }, writeUs, [&] { return folder.read(name); }, old,
+            [&](const QByteArray& now) { return c.wholeNewVersion(now, kKillSize); });
     }
+}
+
+// The copy of the database made at close, killed at random moments: the last copy stays, or
+// the new one is there whole.
+TEST(ReplacedFiles, KillDuringTheCopyAtCloseLeavesTheLastCopyOrAWholeNewOne)
+{
+    TempFolder folder;
+    const QString source = folder.file(QStringLiteral("inquiry.sdb"));
+    constexpr int kRows = 300;
+    {
+        Database db;
+        db.open(source);
+        db.exec(QStringLiteral("CREATE TABLE probe (t TEXT)"));
+        db.exec(QStringLiteral("INSERT INTO probe SELECT hex(randomblob(1000)) FROM (WITH RECURSIVE n(i) AS "
+                               "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) SELECT i FROM n)").arg(kRows));
+    }
+    const QByteArray old = "the last good copy";
+    folder.write(QStringLiteral("Backup/inquiry.sdb"), old);
+    Database db;
+    db.open(source);
+    const qint64 copyUs = microsecondsOf([&] { backup::copyToFolder(db, folder.file(QStringLiteral("scratch"))); });
+    const auto wholeCopy = [&](const QByteArray& bytes) {
+        TempFolder check;
+        check.write(QStringLiteral("copy.sdb"), bytes);
+        try {
+            Database copy;
+            copy.open(check.file(QStringLiteral("copy.sdb")));
+            return copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QStringLiteral("ok")
+                && copy.scalar(QStringLiteral("SELECT COUNT(*) FROM probe")).toInt() == kRows;
+        } catch (const Error&) {
+            return false;
+        }
+    };
+    QRandomGenerator random(18);
+    killAtRandomMoments(
+        random, [&] { backup::copyToFolder(db, folder.file(QStringLiteral("Backup"))); }, copyUs,
+        [&] { return folder.read(QStringLiteral("Backup/inquiry.sdb")); }, old, wholeCopy);
 }
 
 namespace {
