@@ -114,7 +114,19 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
     return QString();
 }
 
+bool renameOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 #else
+
+bool renameOver(const QString& from, const QString& to)
+{
+    // no atomic replacement through Qt: the old file goes first
+    QFile::remove(to);
+    return QFile::rename(from, to);
+}
 
 QString replaceFile(const QString& path, const QByteArray& bytes)
 {

@@ -12,4 +12,9 @@ namespace velmora::platform {
 // is returned in Russian; on success the result is empty.
 QString replaceFile(const QString& path, const QByteArray& bytes);
 
+// Puts the finished file `from` in place of `to` in one step where the system can, so that
+// a crash at any moment leaves either the old file or the new one. False when it failed; the
+// old file is then still there.
+bool renameOver(const QString& from, const QString& to);
+
 } // namespace velmora::platform

@@ -1,6 +1,7 @@
 #include "data/Backup.h"
 
 #include "app/Error.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "data/Database.h"
 
@@ -165,8 +166,8 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
         QFile::remove(partial);
         return false;
     }
-    QFile::remove(archivePath);
-    if (!QFile::rename(partial, archivePath)) {
+    // in one step, so that an earlier archive is never gone before the new one is in place
+    if (!platform::renameOver(partial, archivePath)) {
         QFile::remove(partial);
         throw Error(QStringLiteral("Не удалось записать резервную копию %1: файл нельзя заменить.").arg(archivePath));
     }
@@ -189,8 +190,8 @@ QString copyToFolder(Database& db, const QString& folder)
         }
         throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
     }
-    QFile::remove(target);
-    if (!QFile::rename(partial, target))
+    // in one step: removing the last good copy first would leave none if we stopped in between
+    if (!platform::renameOver(partial, target))
         throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: файл %2 нельзя заменить.").arg(folder, target));
     return target;
 }

@@ -23,6 +23,9 @@ namespace velmora {
 
 namespace {
 
+// No part of a report template comes near this; a larger claimed size is a damaged archive.
+constexpr zip_uint64_t kMaxPartSize = 256 * 1024 * 1024;
+
 const char* const kSheetOrder[] = {
     "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr",
     "sheetProtection", "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate",
@@ -558,17 +561,27 @@ std::unique_ptr<Workbook> Workbook::fromBytes(const QByteArray& xlsx, const QStr
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
             continue;
-        QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        const bool ok = file && zip_fread(file, bytes.data(), st.size) == zip_int64_t(st.size);
-        if (file)
-            zip_fclose(file);
+        // The name lives in the archive, which is gone by the time an error is thrown.
+        const bool named = (st.valid & ZIP_STAT_NAME) && st.name;
+        const std::string name = named ? st.name : std::string();
+        // The size is what the archive claims; a damaged one must not make us allocate gigabytes.
+        const bool sized = (st.valid & ZIP_STAT_SIZE) && st.size <= kMaxPartSize;
+        QByteArray bytes;
+        bool ok = named && sized;
+        if (ok) {
+            bytes.resize(qsizetype(st.size));
+            zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+            ok = file && zip_fread(file, bytes.data(), st.size) == zip_int64_t(st.size);
+            if (file)
+                zip_fclose(file);
+        }
         if (!ok) {
             zip_discard(archive);
+            zip_error_fini(&err);
             throw Error(QStringLiteral("Книга %1 повреждена: не читается часть %2.")
-                            .arg(nameForErrors, QString::fromUtf8(st.name)));
+                            .arg(nameForErrors, QString::fromStdString(name)));
         }
-        wb->d->entries.emplace_back(st.name, bytes);
+        wb->d->entries.emplace_back(name, bytes);
     }
     zip_discard(archive);
     zip_error_fini(&err);

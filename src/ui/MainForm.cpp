@@ -1061,7 +1061,9 @@ void MainForm::MainGridSortMarkingChanged(int column)
     // The journal is sorted by the first marked column only.
     if (m_sortMarks.isEmpty())
         return;
-    const auto [first, firstState] = m_sortMarks.first();
+    // plain copies: clang before 16 cannot capture structured bindings
+    const int first = m_sortMarks.first().first;
+    const int firstState = m_sortMarks.first().second;
     guarded(this, [&] {
         const int field = m_dm->zInquiry->fieldIndex(m_model->columns()[first].field);
         // First click: highest first; then alternating.

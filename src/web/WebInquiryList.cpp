@@ -173,7 +173,15 @@ int parseWebInquiries(const QByteArray& body, const std::function<void()>& start
             throw Error(QStringLiteral("Список обращений с сайта: нет поля «%1».").arg(QLatin1String(key)));
     const QJsonValue countValue = root.value(QLatin1String("count"));
     bool ok = countValue.isDouble();
-    qint64 count = ok ? qint64(countValue.toDouble()) : countValue.toString().trimmed().toLongLong(&ok);
+    qint64 count = 0;
+    if (ok) {
+        // a number past 64 bits has no integer value (converting it would be undefined)
+        const double d = countValue.toDouble();
+        ok = std::fabs(d) < 9e15;
+        count = ok ? qint64(d) : 0;
+    } else {
+        count = countValue.toString().trimmed().toLongLong(&ok);
+    }
     if (!ok || count < 0)
         throw Error(QStringLiteral("Список обращений с сайта: поле «count» не является числом."));
     const QJsonValue listValue = root.value(QLatin1String("inquiries"));

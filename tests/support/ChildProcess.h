@@ -8,12 +8,16 @@
 #include <QString>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -81,6 +85,38 @@ inline bool limitFileSize(rlim_t bytes)
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit = {bytes, bytes};
     return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// Runs body in a child process and kills it with SIGKILL after `delay`, as a power cut or a
+// killed program stops it wherever it is. Returns false when the child ended before the kill.
+inline bool killAfter(const std::function<void()>& body, std::chrono::microseconds delay)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    std::this_thread::sleep_for(delay);
+    const bool killed = ::kill(pid, SIGKILL) == 0;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return killed && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// In a child run as root: a tmpfs of `bytes` mounted on the existing folder, in a mount
+// namespace of the child's own, so the mount goes away with the child whatever happens.
+// Only root may mount; callers skip the case for other users.
+inline bool mountSmallDisk(const QString& folder, qsizetype bytes)
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
+        return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
 }
 
 // Root reads and writes any file whatever its permissions, and CI runs as root. A test that

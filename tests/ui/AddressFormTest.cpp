@@ -241,7 +241,9 @@ TEST_F(AddressDialog, ClosingWithoutOkLeavesTheAddressUnchanged)
         {"title bar", [&form] { form.close(); }},
         {"Escape", [&form] { QTest::keyClick(child<QLineEdit>(form, "edAddress"), Qt::Key_Escape); }},
     };
-    for (const auto& [name, close] : ways) {
+    for (const auto& way : ways) {
+        const char* name = way.first;
+        const std::function<void()>& close = way.second; // clang 14 cannot capture a structured binding
         QString address = u8("ул. Мира, д. 2, г. Пермь, Пермский край, 614000");
         const bool ok = runEdit(form, &address, [&form, &close] {
             child<QLineEdit>(form, "edAddress")->setText(u8("ул. Другая, д. 9"));
