@@ -213,22 +213,12 @@ void InqTypesPage::btnNewITypeClick()
 void InqTypesPage::btnDelITypeClick()
 {
     guarded(this, [this] {
-        if (!zSet->isOpen() || zSet->recNo() < 0)
-            return;
-        QString usage;
-        if (zSet->state() != Dataset::State::Insert) {
-            const int used = InquiriesUsing(m_dm->db(), Reference::Kind, zSet->integer(QStringLiteral("id")));
-            if (used > 0)
-                usage = QStringLiteral("Этот вид %1 за все годы; в журнале у них пропадёт название вида.")
-                            .arg(UsedInInquiries(used));
-        }
-        if (!confirmDelete(QStringLiteral("Удаление вида запросов"),
-                           QStringLiteral("Вы действительно хотите удалить вид запросов: ")
-                               + zSet->text(QStringLiteral("name")) + QLatin1Char('?'),
-                           usage, Desktop::Icon::Warning))
-            return;
-        zSet->remove();
-        m_binder->refresh();
+        if (deleteReference(zSet, Reference::Kind, QStringLiteral("Удаление вида запросов"),
+                            QStringLiteral("Вы действительно хотите удалить вид запросов: ")
+                                + zSet->text(QStringLiteral("name")) + QLatin1Char('?'),
+                            QStringLiteral("Этот вид %1 за все годы; в журнале у них пропадёт название вида."),
+                            Desktop::Icon::Warning))
+            m_binder->refresh();
     });
 }
 

@@ -152,21 +152,12 @@ void StatusPage::btnNewStatusClick()
 void StatusPage::btnDelStatusClick()
 {
     guarded(this, [this] {
-        if (!zStatus->isOpen() || zStatus->recNo() < 0)
+        if (!deleteReference(zStatus, Reference::Status, QStringLiteral("Удаление статуса"),
+                             QStringLiteral("Вы действительно хотите удалить: ")
+                                 + zStatus->text(QStringLiteral("status_name")) + QLatin1Char('?'),
+                             QStringLiteral("Этот статус %1 за все годы; в них у заявителя пропадёт статус."),
+                             Desktop::Icon::Information))
             return;
-        QString usage;
-        if (zStatus->state() != Dataset::State::Insert) {
-            const int used = InquiriesUsing(m_dm->db(), Reference::Status, zStatus->integer(QStringLiteral("id")));
-            if (used > 0)
-                usage = QStringLiteral("Этот статус %1 за все годы; в них у заявителя пропадёт статус.")
-                            .arg(UsedInInquiries(used));
-        }
-        if (!confirmDelete(QStringLiteral("Удаление статуса"),
-                           QStringLiteral("Вы действительно хотите удалить: ") + zStatus->text(QStringLiteral("status_name"))
-                               + QLatin1Char('?'),
-                           usage, Desktop::Icon::Information))
-            return;
-        zStatus->remove();
         m_binder->refresh();
         showLegal();
     });

@@ -115,23 +115,13 @@ void TopicsPage::btnNewTopicClick()
 void TopicsPage::btnDelTopicClick()
 {
     guarded(this, [this] {
-        if (!zTopics->isOpen() || zTopics->recNo() < 0)
-            return;
-        QString usage;
-        if (zTopics->state() != Dataset::State::Insert) {
-            const int used = InquiriesUsing(m_dm->db(), Reference::Topic, zTopics->integer(QStringLiteral("id")));
-            if (used > 0)
-                usage = QStringLiteral("Эта тема %1 за все годы; в журнале у них пропадёт название темы.")
-                            .arg(UsedInInquiries(used));
-        }
-        if (!confirmDelete(QStringLiteral("Удаление темы"),
-                           QStringLiteral("Если на указанную тему были зарегистрированы обращения удалять её крайне НЕ "
-                                          "рекомендуется\r\nВы действительно хотите удалить тему: ")
-                               + zTopics->text(QStringLiteral("topic_name")) + QLatin1Char('?'),
-                           usage, Desktop::Icon::Warning))
-            return;
-        zTopics->remove();
-        m_binder->refresh();
+        if (deleteReference(zTopics, Reference::Topic, QStringLiteral("Удаление темы"),
+                            QStringLiteral("Если на указанную тему были зарегистрированы обращения удалять её крайне НЕ "
+                                           "рекомендуется\r\nВы действительно хотите удалить тему: ")
+                                + zTopics->text(QStringLiteral("topic_name")) + QLatin1Char('?'),
+                            QStringLiteral("Эта тема %1 за все годы; в журнале у них пропадёт название темы."),
+                            Desktop::Icon::Warning))
+            m_binder->refresh();
     });
 }
 

@@ -66,11 +66,21 @@ bool VocabPage::postPending(Dataset* ds)
     return !ds->isEditing();
 }
 
-bool VocabPage::confirmDelete(const QString& caption, const QString& question, const QString& usage, Desktop::Icon icon)
+bool VocabPage::deleteReference(Dataset* ds, Reference reference, const QString& caption, const QString& question,
+                                const QString& usage, Desktop::Icon icon)
 {
-    const QString text = usage.isEmpty() ? question : question + QStringLiteral("\r\n") + usage;
-    return Desktop::instance().message(this, caption, text, icon, Desktop::Buttons::YesNo)
-        == Desktop::Yes;
+    if (!ds->isOpen() || ds->recNo() < 0)
+        return false;
+    QString text = question;
+    if (ds->state() != Dataset::State::Insert) {
+        const int used = InquiriesUsing(m_dm->db(), reference, ds->integer(QStringLiteral("id")));
+        if (used > 0)
+            text += QStringLiteral("\r\n") + usage.arg(UsedInInquiries(used));
+    }
+    if (Desktop::instance().message(this, caption, text, icon, Desktop::Buttons::YesNo) != Desktop::Yes)
+        return false;
+    ds->remove();
+    return true;
 }
 
 } // namespace velmora

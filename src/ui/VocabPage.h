@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ReferenceUse.h"
 #include "ui/Desktop.h"
 
 #include <QWidget>
@@ -32,8 +33,11 @@ protected:
     static QPushButton* smallButton(const char* objectName, const QString& text, const QString& hint, QWidget* parent);
     // Posts a pending insert or edit; false when the database or a check refused it.
     bool postPending(Dataset* ds);
-    // The window's question before a row that inquiries may point at is deleted.
-    bool confirmDelete(const QString& caption, const QString& question, const QString& usage, Desktop::Icon icon);
+    // Deletes the current row of a kind, topic or status after the window's question; a stored
+    // row that inquiries of any year use adds the line `usage` (its %1 becomes "используется в N
+    // обращениях"). False when nothing was deleted.
+    bool deleteReference(Dataset* ds, Reference reference, const QString& caption, const QString& question,
+                         const QString& usage, Desktop::Icon icon);
 
     DataModule* m_dm;
 };

@@ -210,9 +210,11 @@ TEST(ReplacedFiles, FullDiskKeepsTheOldFileAndSaysSo)
             EXPECT_TRUE(outcome.contains(u8("превышен допустимый размер")) || outcome.contains(QStringLiteral("File too large")))
                 << outcome.toStdString();
             const QString name = fileOf(c);
-            for (const auto& [old, bytes] : kOldFiles)
-                if (old == name)
+            for (const auto& [old, bytes] : kOldFiles) {
+                if (old == name) {
                     EXPECT_EQ(folder.read(name), bytes);
+                }
+            }
             EXPECT_EQ(filesIn(folder.path()), before);
         }
     }
