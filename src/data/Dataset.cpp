@@ -967,23 +967,32 @@ void Dataset::arrangeView()
     if (m_sortCol >= 0 && m_sortCol < int(m_fields.size())) {
         const int col = m_sortCol;
         // Numbers before texts; texts compared without regard to case, Cyrillic included.
-        // The folded texts share one buffer: no string object per row.
-        struct Key {
-            uint8_t kind;
+        // Each visible row's key is computed once and sorted together with the row, so the
+        // comparisons read neighbouring memory; the first eight letters of a text are packed into
+        // two numbers, which settle most comparisons without touching the text itself.
+        struct Item {
+            uint64_t prefix;  // UTF-16 units 0-3 of the folded text, big-endian, zero padded
+            uint64_t prefix2; // units 4-7
             double num;
             uint32_t off; // case-folded text in `folded`, ё read as е: the order of a Russian dictionary
             uint32_t len;
             uint32_t exactOff; // the case-folded original, to order е before ё; same as off without ё
+            uint32_t row;
+            uint8_t rank; // 0 NULL, 1 number, 2 text or blob
         };
-        std::vector<Key> keys(m_cells.size() / std::max<size_t>(m_fields.size(), 1));
+        std::vector<Item> items(m_view.size());
         QString folded;
         folded.reserve(qsizetype(m_view.size()) * 16);
-        for (uint32_t r : m_view) {
+        for (size_t i = 0; i < m_view.size(); ++i) {
+            const uint32_t r = m_view[i];
             const Cell& x = cell(r, col);
-            Key& k = keys[r];
-            k.kind = x.type;
+            Item& k = items[i];
+            k.row = r;
+            k.num = 0;
+            k.prefix = k.prefix2 = 0;
             k.off = k.exactOff = uint32_t(folded.size());
             k.len = 0;
+            k.rank = x.type == Null ? 0 : (x.type == Int || x.type == Real) ? 1 : 2;
             if (x.type == Int)
                 k.num = double(x.i);
             else if (x.type == Real)
@@ -999,27 +1008,35 @@ void Dataset::arrangeView()
             }
         }
         const QChar* const base = folded.constData();
-        auto less = [&](uint32_t a, uint32_t b) {
-            const Key& ka = keys[a];
-            const Key& kb = keys[b];
-            const int ra = ka.kind == Null ? 0 : (ka.kind == Int || ka.kind == Real) ? 1 : 2;
-            const int rb = kb.kind == Null ? 0 : (kb.kind == Int || kb.kind == Real) ? 1 : 2;
-            if (ra != rb)
-                return ra < rb;
-            if (ra == 1)
-                return ka.num < kb.num;
-            if (ra == 2) {
-                const int c = QStringView(base + ka.off, ka.len).compare(QStringView(base + kb.off, kb.len));
+        for (Item& k : items) {
+            for (uint32_t c = 0; c < 4; ++c)
+                k.prefix = (k.prefix << 16) | (c < k.len ? base[k.off + c].unicode() : 0u);
+            for (uint32_t c = 4; c < 8; ++c)
+                k.prefix2 = (k.prefix2 << 16) | (c < k.len ? base[k.off + c].unicode() : 0u);
+        }
+        auto less = [base](const Item& a, const Item& b) {
+            if (a.rank != b.rank)
+                return a.rank < b.rank;
+            if (a.rank == 1)
+                return a.num < b.num;
+            if (a.rank == 2) {
+                if (a.prefix != b.prefix)
+                    return a.prefix < b.prefix;
+                if (a.prefix2 != b.prefix2)
+                    return a.prefix2 < b.prefix2;
+                const int c = QStringView(base + a.off, a.len).compare(QStringView(base + b.off, b.len));
                 if (c != 0)
                     return c < 0;
-                return QStringView(base + ka.exactOff, ka.len) < QStringView(base + kb.exactOff, kb.len);
+                return QStringView(base + a.exactOff, a.len) < QStringView(base + b.exactOff, b.len);
             }
             return false;
         };
         if (m_sortAsc)
-            std::stable_sort(m_view.begin(), m_view.end(), less);
+            std::stable_sort(items.begin(), items.end(), less);
         else
-            std::stable_sort(m_view.begin(), m_view.end(), [&](uint32_t a, uint32_t b) { return less(b, a); });
+            std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return less(b, a); });
+        for (size_t i = 0; i < items.size(); ++i)
+            m_view[i] = items[i].row;
     }
 }
 
