@@ -1,6 +1,7 @@
 #include "answers/AttachedDocuments.h"
 
 #include "app/Error.h"
+#include "app/Platform.h"
 #include "data/DataModule.h"
 
 #include <QDir>
@@ -21,14 +22,9 @@ bool copyReplacing(const QString& source, const QString& target)
     if (!QFile::copy(source, temp))
         return false;
     QFile::setPermissions(temp, QFile::permissions(temp) | QFile::WriteOwner);
-    if (QFile::exists(target)) {
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-        if (!QFile::remove(target)) {
-            QFile::remove(temp);
-            return false;
-        }
-    }
-    if (!QFile::rename(temp, target)) {
+    // One step: a crash never leaves the document missing between removing the old copy and
+    // renaming the new one in.
+    if (!platform::renameOver(temp, target)) {
         QFile::remove(temp);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "app/Clock.h"
 #include "answers/AnswerDocuments.h"
 #include "answers/AttachedDocuments.h"
+#include "app/Platform.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
 #include "data/InquiryDeletion.h"
@@ -1693,8 +1694,8 @@ void MainForm::actPrintPdfExecute()
             QFile::remove(partial);
             return;
         }
-        QFile::remove(path);
-        if (!QFile::rename(partial, path)) {
+        // One step, so an earlier PDF of that name is never lost on the way.
+        if (!platform::renameOver(partial, path)) {
             QFile::remove(partial);
             throw Error(QStringLiteral("Не удалось записать файл %1.").arg(path));
         }
