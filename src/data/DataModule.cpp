@@ -740,6 +740,33 @@ void DataModule::KindLists(QStringList& names, QStringList& ids, QStringList& pr
 DataModule::UserCounts DataModule::CountUserInquiries()
 {
     UserCounts c;
+    // The whole year is loaded when the journal has no condition: count there instead of
+    // scanning the table twice more. Values compare as the engine would (numbers only).
+    const int userCol = zInquiry->fieldIndex(QStringLiteral("user_id"));
+    const int notifiedCol = zInquiry->fieldIndex(QStringLiteral("notified"));
+    const int resultCol = zInquiry->fieldIndex(QStringLiteral("result_id"));
+    const bool wholeYear = zInquiry->isOpen() && zInquiry->sql().value(0) == QStringLiteral("SELECT * FROM ") + m_inquiriesTable
+        && zInquiry->sql().value(1).trimmed().isEmpty() && userCol >= 0 && notifiedCol >= 0 && resultCol >= 0;
+    if (wholeYear) {
+        const double uid = m_values.user.id;
+        auto number = [](const Dataset::Row& row, int col, double* out) {
+            const QVariant v = row.value(col);
+            const int type = v.typeId();
+            if (type != QMetaType::LongLong && type != QMetaType::Int && type != QMetaType::Double)
+                return false;
+            *out = v.toDouble();
+            return true;
+        };
+        c.fresh = zInquiry->countLoaded([&](const Dataset::Row& row) {
+            double user = 0, notified = 0;
+            return number(row, userCol, &user) && user == uid && number(row, notifiedCol, &notified) && notified == 0;
+        });
+        c.active = zInquiry->countLoaded([&](const Dataset::Row& row) {
+            double user = 0, result = 0;
+            return number(row, userCol, &user) && user == uid && number(row, resultCol, &result) && result < 1;
+        });
+        return c;
+    }
     const QVariantList uid{m_values.user.id};
     c.fresh = int(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + m_inquiriesTable
                                   + QStringLiteral(" WHERE notified = 0 AND user_id = ?1"),

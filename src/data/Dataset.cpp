@@ -1040,6 +1040,14 @@ void Dataset::arrangeView()
     }
 }
 
+int Dataset::countLoaded(const Predicate& p) const
+{
+    int n = 0;
+    for (uint32_t r : m_live)
+        n += p(Row(*this, r)) ? 1 : 0;
+    return n;
+}
+
 bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool partial)
 {
     if (col < 0 || col >= int(m_fields.size()))

@@ -135,6 +135,8 @@ public:
 
     // --- in-memory filter and sort over the loaded rows ---
     void setFilter(Predicate p); // empty predicate switches it off
+    // How many loaded rows (the in-memory filter aside) the predicate holds for.
+    int countLoaded(const Predicate& p) const;
     bool isFiltered() const { return bool(m_filter); }
     void setSort(int col, bool ascending); // col < 0 switches it off
     int sortColumn() const { return m_sortCol; }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QSet>
 #include <thread>
@@ -325,15 +327,34 @@ TEST_F(Register, LookupListsAndKindLists)
     EXPECT_EQ(dm->FullRegNumber(1, 12, 1), kp[0] + QStringLiteral("12"));
 }
 
+// The status line's counts are the user's rows of the whole year, whatever the journal shows;
+// counted among the loaded rows when the journal holds the whole year, by the engine otherwise,
+// with the same result (NULLs, texts and other users' rows left out alike).
 TEST_F(Register, CountUserInquiriesIgnoresFilters)
 {
     signInAs(*dm, 2, RoleOwnInquiries);
     dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, user_id, notified, result_id) VALUES "
-                                 "(1, 1, 2, 0, 0), (2, 1, 2, 1, 0), (3, 1, 2, 0, 1), (4, 1, 3, 0, 0)"));
-    dm->SetCondition(QStringLiteral("menu|control = 1"));
-    const auto c = dm->CountUserInquiries();
-    EXPECT_EQ(c.fresh, 2);
-    EXPECT_EQ(c.active, 2);
+                                 "(1, 1, 2, 0, 0), (2, 1, 2, 1, 0), (3, 1, 2, 0, 1), (4, 1, 3, 0, 0), "
+                                 "(5, 2, 2, NULL, NULL), (6, 2, 2, 0, -1), (7, 2, NULL, 0, 0), (8, 2, 2, 0, 'x')"));
+    const struct {
+        const char* what;
+        std::function<void()> view;
+    } views[] = {
+        {"whole year", [&] { dm->SetCondition(QString()); }},
+        {"a condition", [&] { dm->SetCondition(QStringLiteral("menu|control = 1")); }},
+        {"a kind's tab", [&] { dm->SetCondition(QString()); dm->SetInquiryKind(1); }},
+        {"a search", [&] {
+             dm->SetInquiryKind(0);
+             dm->zInquiry->setFilter([](const Dataset::Row& r) { return r.integer(1) == 4; });
+         }},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.what);
+        v.view();
+        const auto c = dm->CountUserInquiries();
+        EXPECT_EQ(c.fresh, 4);  // 1, 3, 6, 8
+        EXPECT_EQ(c.active, 3); // 1, 2, 6
+    }
 }
 
 TEST_F(Register, BusyPostKeepsRecordInInsertState)
