@@ -132,11 +132,11 @@ protected:
     // Fills everything the required-field check asks for on a new inquiry.
     void complete(int kind = 1)
     {
-        choose(card->cbSource, 1);
-        choose(card->cbInquiryType, kind);
-        choose(card->cbTopic, 2);
-        focusTo(card->edSubject);
-        typeText(card->edSubject, QStringLiteral("Архивная справка о стаже"));
+        choose(card->tabRegister->cbSource, 1);
+        choose(card->tabRegister->cbInquiryType, kind);
+        choose(card->tabRegister->cbTopic, 2);
+        focusTo(card->tabRegister->edSubject);
+        typeText(card->tabRegister->edSubject, QStringLiteral("Архивная справка о стаже"));
     }
 
     int stored(const QString& where = QStringLiteral("1 = 1"))
@@ -163,7 +163,7 @@ protected:
 TEST_F(Card, AllFiveMissingFieldsAreNamedInOrderAndOnlyTheNumberIsHighlighted)
 {
     openNew(0); // on the tab of all kinds the kind is still open
-    retype(card->edRegNum, QString());
+    retype(card->tabRegister->edRegNum, QString());
     card->btnOk->click();
 
     ASSERT_EQ(desktop.messages.size(), 1);
@@ -172,20 +172,20 @@ TEST_F(Card, AllFiveMissingFieldsAreNamedInOrderAndOnlyTheNumberIsHighlighted)
     EXPECT_EQ(m.text, kMissingText + QStringLiteral("Рег. №, Категория, Вид обр-я, Тематика, Содержание обращения"));
     EXPECT_EQ(m.icon, Desktop::Icon::Warning);
     EXPECT_EQ(m.buttons, Desktop::Buttons::Ok);
-    EXPECT_EQ(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
-    for (QWidget* w : std::initializer_list<QWidget*>{card->cbSource, card->cbInquiryType, card->cbTopic, card->edSubject})
+    EXPECT_EQ(card->tabRegister->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    for (QWidget* w : std::initializer_list<QWidget*>{card->tabRegister->cbSource, card->tabRegister->cbInquiryType, card->tabRegister->cbTopic, card->tabRegister->edSubject})
         EXPECT_NE(w->palette().color(QPalette::Base), kMissingColour) << w->objectName().toStdString();
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert);
 
     // The highlight goes as soon as the number is typed, before any further check.
-    retype(card->edRegNum, QStringLiteral("1"));
-    EXPECT_NE(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    retype(card->tabRegister->edRegNum, QStringLiteral("1"));
+    EXPECT_NE(card->tabRegister->edRegNum->palette().color(QPalette::Base), kMissingColour);
     complete();
     card->btnOk->click();
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
-    EXPECT_NE(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    EXPECT_NE(card->tabRegister->edRegNum->palette().color(QPalette::Base), kMissingColour);
     EXPECT_EQ(stored(), 1);
 }
 
@@ -218,17 +218,17 @@ TEST_F(Card, BlankNumberIsMissingBlankSubjectOnlyAfterTheCleanUp)
 {
     openNew(1);
     complete();
-    card->edRegNum->setText(QStringLiteral("   "));
+    card->tabRegister->edRegNum->setText(QStringLiteral("   "));
     EXPECT_FALSE(card->CheckRequiredFields(true));
-    EXPECT_EQ(card->edRegNum->palette().color(QPalette::Base), kMissingColour);
-    retype(card->edRegNum, QStringLiteral("7"));
+    EXPECT_EQ(card->tabRegister->edRegNum->palette().color(QPalette::Base), kMissingColour);
+    retype(card->tabRegister->edRegNum, QStringLiteral("7"));
 
-    focusTo(card->edSubject);
-    card->edSubject->selectAll();
-    typeText(card->edSubject, QStringLiteral("   "));
+    focusTo(card->tabRegister->edSubject);
+    card->tabRegister->edSubject->selectAll();
+    typeText(card->tabRegister->edSubject, QStringLiteral("   "));
     EXPECT_TRUE(card->CheckRequiredFields(true)); // blanks are text until the box is left
-    focusTo(card->cbStatus);
-    EXPECT_EQ(card->edSubject->toPlainText(), QString());
+    focusTo(card->tabRegister->cbStatus);
+    EXPECT_EQ(card->tabRegister->edSubject->toPlainText(), QString());
     card->btnOk->click();
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages.first().text, kMissingText + QStringLiteral("Содержание обращения"));
@@ -246,21 +246,21 @@ TEST_F(Card, SubjectCleanUpOnNewInquiriesOnly)
     };
     for (const auto& c : cases) {
         openNew(1);
-        focusTo(card->edSubject);
-        typeText(card->edSubject, c.typed);
-        focusTo(card->cbStatus);
-        EXPECT_EQ(card->edSubject->toPlainText(), c.kept);
+        focusTo(card->tabRegister->edSubject);
+        typeText(card->tabRegister->edSubject, c.typed);
+        focusTo(card->tabRegister->cbStatus);
+        EXPECT_EQ(card->tabRegister->edSubject->toPlainText(), c.kept);
         EXPECT_EQ(dm->zInquiry->text(QStringLiteral("subject")), c.kept);
         card->btnCancel->click();
     }
 
     const qint64 id = addInquiry(3, 1);
     openExisting(id);
-    focusTo(card->edSubject);
-    card->edSubject->moveCursor(QTextCursor::End);
-    typeText(card->edSubject, QStringLiteral("  "));
-    focusTo(card->cbStatus);
-    EXPECT_EQ(card->edSubject->toPlainText(), QStringLiteral("Стаж работы  "));
+    focusTo(card->tabRegister->edSubject);
+    card->tabRegister->edSubject->moveCursor(QTextCursor::End);
+    typeText(card->tabRegister->edSubject, QStringLiteral("  "));
+    focusTo(card->tabRegister->cbStatus);
+    EXPECT_EQ(card->tabRegister->edSubject->toPlainText(), QStringLiteral("Стаж работы  "));
 }
 
 // --- registration number, year and due date ------------------------------------------------
@@ -270,9 +270,9 @@ TEST_F(Card, KindChangeOnANewInquiryTakesTheKindsNumberAndLocksIt)
     addInquiry(5, 1);  // kinds 1 and 2 number together
     addInquiry(7, 4);  // kind 4 numbers on its own and lets the clerk type the number
     openNew(0);
-    EXPECT_FALSE(card->edRegNum->isReadOnly());
+    EXPECT_FALSE(card->tabRegister->edRegNum->isReadOnly());
 
-    EXPECT_EQ(card->edSubject->toolTip(), QString()); // no kind yet
+    EXPECT_EQ(card->tabRegister->edSubject->toolTip(), QString()); // no kind yet
     const struct {
         int kind;
         QString number;
@@ -285,11 +285,11 @@ TEST_F(Card, KindChangeOnANewInquiryTakesTheKindsNumberAndLocksIt)
         {4, QStringLiteral("8"), false, QString()},
     };
     for (const auto& c : cases) {
-        choose(card->cbInquiryType, c.kind);
-        EXPECT_EQ(card->edRegNum->text(), c.number) << c.kind;
-        EXPECT_EQ(card->edRegNum->isReadOnly(), c.readOnly) << c.kind;
+        choose(card->tabRegister->cbInquiryType, c.kind);
+        EXPECT_EQ(card->tabRegister->edRegNum->text(), c.number) << c.kind;
+        EXPECT_EQ(card->tabRegister->edRegNum->isReadOnly(), c.readOnly) << c.kind;
         EXPECT_EQ(dm->zITypes->integer(0), c.kind); // the kinds list follows the card
-        EXPECT_EQ(card->edSubject->toolTip(), c.hint) << c.kind;
+        EXPECT_EQ(card->tabRegister->edSubject->toolTip(), c.hint) << c.kind;
     }
     card->btnCancel->click();
 
@@ -298,13 +298,13 @@ TEST_F(Card, KindChangeOnANewInquiryTakesTheKindsNumberAndLocksIt)
     ASSERT_TRUE(dm->zInquiry->locateId(id));
     dm->CopyInquiry(true);
     show();
-    choose(card->cbInquiryType, 4);
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("5"));
+    choose(card->tabRegister->cbInquiryType, 4);
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("5"));
     card->btnCancel->click();
     openExisting(id);
-    choose(card->cbInquiryType, 4);
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("5"));
-    EXPECT_FALSE(card->edRegNum->isReadOnly());
+    choose(card->tabRegister->cbInquiryType, 4);
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("5"));
+    EXPECT_FALSE(card->tabRegister->edRegNum->isReadOnly());
     card->btnCancel->click();
 }
 
@@ -313,11 +313,11 @@ TEST_F(Card, SavingShowsTheNumberActuallyStored)
     addInquiry(5, 1);
     openNew(1);
     complete();
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("6"));
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("6"));
     // Another workstation registers number 6 meanwhile.
     addInquiry(6, 2);
-    focusTo(card->grExecs); // stores the new inquiry
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("7"));
+    focusTo(card->tabRegister->grExecs); // stores the new inquiry
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("7"));
     EXPECT_EQ(stored(QStringLiteral("reg_id = 7 AND inquiry_type = 1")), 1);
     card->btnOk->click();
     EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
@@ -329,11 +329,11 @@ TEST_F(Card, TheCardStaysOnItsInquiryWhenTheJournalsFilterWouldHideIt)
     addInquiry(1, 1);
     openNew(1); // the journal shows kind 1 only
     complete(2);
-    card->SpeedButton1->click();
+    card->tabRegister->SpeedButton1->click();
     const qint64 id = dm->zInquiry->integer(QStringLiteral("id"));
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT inquiry_type FROM inquiries2026 WHERE id = ?1"), {id}).toInt(), 2);
-    EXPECT_EQ(card->cbInquiryType->currentData().toInt(), 2);
-    EXPECT_EQ(card->edSubject->toPlainText(), QStringLiteral("Архивная справка о стаже"));
+    EXPECT_EQ(card->tabRegister->cbInquiryType->currentData().toInt(), 2);
+    EXPECT_EQ(card->tabRegister->edSubject->toPlainText(), QStringLiteral("Архивная справка о стаже"));
     EXPECT_EQ(dm->zExecutives->integer(QStringLiteral("inquiry_id")), id);
     card->btnOk->click();
     EXPECT_EQ(dm->zInquiry->recordCount(), 1); // re-read once the card is closed
@@ -346,11 +346,11 @@ TEST_F(Card, ANewInquiryIsNumberedByTheTabsKindWhateverTheCardChoseBefore)
     addInquiry(40, 4);
     openNew(1);
     complete(4); // the kinds list follows the card to kind 4
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("41"));
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("41"));
     card->btnOk->click();
     EXPECT_EQ(stored(QStringLiteral("reg_id = 41 AND inquiry_type = 4")), 1);
     openNew(1); // the same tab
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("5"));
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("5"));
     card->btnCancel->click();
 }
 
@@ -375,9 +375,9 @@ TEST_F(Card, RegistrationYearQuestion)
         desktop.answers = {c.answer};
         openNew(2); // the term of kind 2 is 10 days
         complete(2);
-        focusTo(card->edDateReg);
-        card->edDateReg->setDate(c.typed);
-        focusTo(card->cbSource);
+        focusTo(card->tabRegister->edDateReg);
+        card->tabRegister->edDateReg->setDate(c.typed);
+        focusTo(card->tabRegister->cbSource);
         if (!c.regDate.isValid()) {
             ASSERT_EQ(desktop.messages.size(), 1);
             EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Дата регистрации не соответствует текущему году"));
@@ -393,7 +393,7 @@ TEST_F(Card, RegistrationYearQuestion)
         EXPECT_EQ(desktop.messages.size(), c.typed.year() == 2026 ? 0 : 1) << c.typed.toString().toStdString();
         EXPECT_EQ(dm->zInquiry->date(QStringLiteral("reg_date")), c.regDate);
         EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), c.dueDate);
-        EXPECT_EQ(card->edDueDate->date(), c.dueDate);
+        EXPECT_EQ(card->tabRegister->edDueDate->date(), c.dueDate);
         card->btnCancel->click();
     }
 }
@@ -402,14 +402,14 @@ TEST_F(Card, DueDateOfAStoredInquiryMovesOnlyWithItsRegistrationDate)
 {
     const qint64 id = addInquiry(3, 1, {{QStringLiteral("due_date"), QStringLiteral("2026-05-20")}});
     openExisting(id);
-    focusTo(card->edDateReg);
-    focusTo(card->cbSource);
+    focusTo(card->tabRegister->edDateReg);
+    focusTo(card->tabRegister->cbSource);
     EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), QDate(2026, 5, 20));
     EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
 
-    focusTo(card->edDateReg);
-    card->edDateReg->setDate(QDate(2026, 3, 5));
-    focusTo(card->cbSource);
+    focusTo(card->tabRegister->edDateReg);
+    card->tabRegister->edDateReg->setDate(QDate(2026, 3, 5));
+    focusTo(card->tabRegister->cbSource);
     EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), QDate(2026, 3, 5).addDays(dm->currentTerm()));
     card->btnOk->click();
     EXPECT_EQ(stored(QStringLiteral("reg_date = '2026-03-05' AND due_date = '2026-04-04'")), 1);
@@ -436,14 +436,14 @@ TEST_F(Card, CaptionAndListsFollowTheShownInquiry)
         EXPECT_EQ(dm->zITypes->integer(0), 3);
         EXPECT_EQ(dm->zStatus->integer(0), 2);
         EXPECT_EQ(dm->zUsers->integer(0), 2);
-        EXPECT_EQ(card->cbRegistar->currentText(), QStringLiteral("Петров Сергей Николаевич"));
-        EXPECT_EQ(card->cbInquiryType->currentText(), QStringLiteral("Генеалогические"));
+        EXPECT_EQ(card->tabRegister->cbRegistar->currentText(), QStringLiteral("Петров Сергей Николаевич"));
+        EXPECT_EQ(card->tabRegister->cbInquiryType->currentText(), QStringLiteral("Генеалогические"));
         card->btnCancel->click();
     }
     openNew(1);
     EXPECT_EQ(card->windowTitle(), QStringLiteral("Регистрация нового обращения"));
-    EXPECT_EQ(card->edRegNum->text(), QStringLiteral("1"));
-    EXPECT_TRUE(card->edRegNum->hasFocus());
+    EXPECT_EQ(card->tabRegister->edRegNum->text(), QStringLiteral("1"));
+    EXPECT_TRUE(card->tabRegister->edRegNum->hasFocus());
     EXPECT_FALSE(card->btnShowAnswer->isVisible());
     EXPECT_TRUE(card->btnPrint->isEnabled()); // the card document can be made before saving
     card->btnCancel->click();
@@ -487,15 +487,39 @@ TEST_F(Card, RightsFollowTheAccessLevel)
         EXPECT_EQ(card->tabRegister->isEnabled(), c.registration) << c.role;
         EXPECT_EQ(card->tabExDetails->isEnabled(), c.execution) << c.role;
         EXPECT_EQ(card->tabResult->isEnabled(), c.execution) << c.role;
-        EXPECT_EQ(card->chbControl->isReadOnly(), c.readOnlyBoxes) << c.role;
-        EXPECT_EQ(card->chbUrgent->isReadOnly(), c.readOnlyBoxes) << c.role;
-        EXPECT_EQ(card->edRegNum->hasFocus(), c.registration) << c.role;
+        EXPECT_EQ(card->tabRegister->chbControl->isReadOnly(), c.readOnlyBoxes) << c.role;
+        EXPECT_EQ(card->tabRegister->chbUrgent->isReadOnly(), c.readOnlyBoxes) << c.role;
+        EXPECT_EQ(card->tabRegister->edRegNum->hasFocus(), c.registration) << c.role;
         // The tabs can still be looked at.
         card->PageControl1->setCurrentWidget(card->tabResult);
         EXPECT_EQ(card->PageControl1->currentWidget(), card->tabResult);
         card->btnCancel->click();
     }
 
+}
+
+// Help contexts, scripts and these tests find the card's controls by name: each name is on
+// its own page, once.
+TEST_F(Card, EveryControlKeepsItsNameOnItsPage)
+{
+    const std::pair<QWidget*, const char*> pages[] = {
+        {card->tabRegister,
+         "gbGeneral edRegNum edDateReg cbSource cbInquiryType cbTopic edSubject gbDeclarant cbStatus edOutNum "
+         "edOutDate cbOrg edContact edAddress btnAddress edPhone chbControl chbUrgent edDueDate cbRegistar grExecs "
+         "SpeedButton1 SpeedButton2"},
+        {card->tabExDetails, "GroupBox1 grExecs2 dStartDate dEndDate gbDocs btnAddExec btnDelExec grOrders"},
+        {card->tabResult,
+         "gbResult cbResult edSentNum edSentDate edNotesEx cbSentBy cbConsider gbAnswer cbTemplate btnAnswer btnBrowse"},
+        {card->gbDocuments, "grDocs btnAdd btnViewDoc btnSaveDoc btnDel btnSave btnAddRef"},
+        {card.get(), "PageControl1 tabRegister tabExDetails tabResult gbDocuments btnOk btnCancel btnPrint btnSelect btnShowAnswer"},
+    };
+    for (const auto& [page, names] : pages) {
+        for (const QString& name : QString::fromLatin1(names).split(QLatin1Char(' '))) {
+            EXPECT_NE(page->findChild<QWidget*>(name), nullptr) << name.toStdString();
+            EXPECT_EQ(card->findChildren<QWidget*>(name).size(), 1) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(card->gbDocuments->parentWidget(), card->tabRegister); // until a role moves it
 }
 
 TEST(ReadOnlyCheckBoxTest, IgnoresMouseAndKeyboardWhileReadOnly)
@@ -517,29 +541,29 @@ TEST_F(Card, DeclarantLayoutSwitchesBetweenCitizenAndOrganisation)
 {
     openNew(1);
     const QSize size = card->size();
-    ASSERT_EQ(card->cbStatus->currentData().toInt(), 1);
-    EXPECT_FALSE(card->cbOrg->isVisible());
-    EXPECT_EQ(card->lblFio->text(), QStringLiteral("ФИО заявителя"));
-    for (QWidget* w : std::initializer_list<QWidget*>{card->lblOutNum, card->lblOutDate, card->edOutNum, card->edOutDate,
-                                                       card->lblContact})
+    ASSERT_EQ(card->tabRegister->cbStatus->currentData().toInt(), 1);
+    EXPECT_FALSE(card->tabRegister->cbOrg->isVisible());
+    EXPECT_EQ(card->tabRegister->lblFio->text(), QStringLiteral("ФИО заявителя"));
+    for (QWidget* w : std::initializer_list<QWidget*>{card->tabRegister->lblOutNum, card->tabRegister->lblOutDate, card->tabRegister->edOutNum, card->tabRegister->edOutDate,
+                                                       card->tabRegister->lblContact})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_EQ(card->edContact->geometry().left(), card->cbStatus->geometry().left());
-    EXPECT_EQ(card->edContact->width(), card->cbStatus->width());
-    retype(card->edContact, QStringLiteral("Сидоров Пётр"));
+    EXPECT_EQ(card->tabRegister->edContact->geometry().left(), card->tabRegister->cbStatus->geometry().left());
+    EXPECT_EQ(card->tabRegister->edContact->width(), card->tabRegister->cbStatus->width());
+    retype(card->tabRegister->edContact, QStringLiteral("Сидоров Пётр"));
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Сидоров Пётр"));
 
-    choose(card->cbStatus, 2);
+    choose(card->tabRegister->cbStatus, 2);
     QApplication::processEvents();
-    EXPECT_TRUE(card->cbOrg->isVisible());
-    EXPECT_EQ(card->lblFio->text(), QStringLiteral("Название организации"));
-    for (QWidget* w : std::initializer_list<QWidget*>{card->lblOutNum, card->lblOutDate, card->edOutNum, card->edOutDate,
-                                                       card->lblContact})
+    EXPECT_TRUE(card->tabRegister->cbOrg->isVisible());
+    EXPECT_EQ(card->tabRegister->lblFio->text(), QStringLiteral("Название организации"));
+    for (QWidget* w : std::initializer_list<QWidget*>{card->tabRegister->lblOutNum, card->tabRegister->lblOutDate, card->tabRegister->edOutNum, card->tabRegister->edOutDate,
+                                                       card->tabRegister->lblContact})
         EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    EXPECT_EQ(card->edContact->geometry().left(), card->edPhone->geometry().left());
-    EXPECT_EQ(card->edContact->width(), card->edPhone->width());
-    EXPECT_EQ(card->cbOrg->geometry().left(), card->cbStatus->geometry().left());
-    EXPECT_EQ(card->cbOrg->currentText(), QStringLiteral("Сидоров Пётр")); // the same column, now as a name
-    retype(card->edContact, QStringLiteral("Кузнецова Анна"));
+    EXPECT_EQ(card->tabRegister->edContact->geometry().left(), card->tabRegister->edPhone->geometry().left());
+    EXPECT_EQ(card->tabRegister->edContact->width(), card->tabRegister->edPhone->width());
+    EXPECT_EQ(card->tabRegister->cbOrg->geometry().left(), card->tabRegister->cbStatus->geometry().left());
+    EXPECT_EQ(card->tabRegister->cbOrg->currentText(), QStringLiteral("Сидоров Пётр")); // the same column, now as a name
+    retype(card->tabRegister->edContact, QStringLiteral("Кузнецова Анна"));
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant_contact")), QStringLiteral("Кузнецова Анна"));
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Сидоров Пётр"));
     EXPECT_EQ(card->size(), size); // the fixed dialog keeps its size
@@ -552,7 +576,7 @@ TEST_F(Card, TypingNarrowsTheOrganisationsByTheLiteralPrefix)
                                  "('ООО Ромб', 2), ('ооо \"Роза\"', 2), ('ООО \"Розан\"', 3), ('АО 100%', 2), "
                                  "('АО 1000', 2), ('АО 1_1', 2)"));
     openNew(1);
-    choose(card->cbStatus, 2);
+    choose(card->tabRegister->cbStatus, 2);
     auto visibleNames = [this] {
         QStringList names;
         for (int r = 0; r < dm->zOrgs->recordCount(); ++r)
@@ -574,24 +598,24 @@ TEST_F(Card, TypingNarrowsTheOrganisationsByTheLiteralPrefix)
         {QStringLiteral("%"), {}},
     };
     for (const auto& c : cases) {
-        focusTo(card->cbOrg);
-        card->cbOrg->lineEdit()->selectAll();
-        QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Delete);
-        typeText(card->cbOrg, c.typed);
-        EXPECT_EQ(card->cbOrg->currentText(), c.typed);
+        focusTo(card->tabRegister->cbOrg);
+        card->tabRegister->cbOrg->lineEdit()->selectAll();
+        QTest::keyClick(card->tabRegister->cbOrg->lineEdit(), Qt::Key_Delete);
+        typeText(card->tabRegister->cbOrg, c.typed);
+        EXPECT_EQ(card->tabRegister->cbOrg->currentText(), c.typed);
         EXPECT_EQ(visibleNames(), c.shown) << c.typed.toStdString();
         EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), c.typed);
     }
     // Only the part before the caret counts.
-    card->cbOrg->lineEdit()->selectAll();
-    typeText(card->cbOrg, QStringLiteral("АО 1x"));
-    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Left);
-    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Left);
-    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Delete);
-    EXPECT_EQ(card->cbOrg->currentText(), QStringLiteral("АО x"));
+    card->tabRegister->cbOrg->lineEdit()->selectAll();
+    typeText(card->tabRegister->cbOrg, QStringLiteral("АО 1x"));
+    QTest::keyClick(card->tabRegister->cbOrg->lineEdit(), Qt::Key_Left);
+    QTest::keyClick(card->tabRegister->cbOrg->lineEdit(), Qt::Key_Left);
+    QTest::keyClick(card->tabRegister->cbOrg->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(card->tabRegister->cbOrg->currentText(), QStringLiteral("АО x"));
     EXPECT_EQ(visibleNames(), (QStringList{QStringLiteral("АО 100%"), QStringLiteral("АО 1000"), QStringLiteral("АО 1_1")}));
-    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(card->cbOrg->lineEdit(), Qt::Key_Delete);
+    QTest::keyClick(card->tabRegister->cbOrg->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(card->tabRegister->cbOrg->lineEdit(), Qt::Key_Delete);
     EXPECT_EQ(visibleNames().size(), 6);
     EXPECT_TRUE(desktop.errors.isEmpty());
     card->btnCancel->click();
@@ -604,16 +628,16 @@ TEST_F(Card, LeavingTheOrganisationFillsAddressAndContactAndSavingCountsIt)
                                  "('ООО \"Ромашка\"', 'г. Пермь, ул. Мира, 1', 2, NULL, 'Орлова Нина')"));
     openNew(1);
     complete();
-    choose(card->cbStatus, 2);
-    focusTo(card->cbOrg);
-    typeText(card->cbOrg, QStringLiteral("ООО \"Ромашка\""));
-    focusTo(card->edPhone);
-    EXPECT_EQ(card->edAddress->text(), QStringLiteral("г. Пермь, ул. Мира, 1"));
-    EXPECT_EQ(card->edContact->text(), QStringLiteral("Орлова Нина"));
+    choose(card->tabRegister->cbStatus, 2);
+    focusTo(card->tabRegister->cbOrg);
+    typeText(card->tabRegister->cbOrg, QStringLiteral("ООО \"Ромашка\""));
+    focusTo(card->tabRegister->edPhone);
+    EXPECT_EQ(card->tabRegister->edAddress->text(), QStringLiteral("г. Пермь, ул. Мира, 1"));
+    EXPECT_EQ(card->tabRegister->edContact->text(), QStringLiteral("Орлова Нина"));
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 1);
 
-    retype(card->edAddress, QStringLiteral("г. Пермь, ул. Ленина, 5"));
-    retype(card->edContact, QStringLiteral("Белова Ирина"));
+    retype(card->tabRegister->edAddress, QStringLiteral("г. Пермь, ул. Ленина, 5"));
+    retype(card->tabRegister->edContact, QStringLiteral("Белова Ирина"));
     card->btnOk->click();
     ASSERT_EQ(card->result(), int(InquiryForm::mrOk));
     const QString name = QStringLiteral("ООО \"Ромашка\"");
@@ -628,17 +652,17 @@ TEST_F(Card, ANewOrganisationIsAddedOnLeavingWithTheSelectedStatus)
     const QString name = QStringLiteral("ООО \"Лютик\" O'Neil");
     openNew(1);
     complete();
-    choose(card->cbStatus, 3);
-    focusTo(card->cbOrg);
-    typeText(card->cbOrg, name);
-    focusTo(card->edContact);
+    choose(card->tabRegister->cbStatus, 3);
+    focusTo(card->tabRegister->cbOrg);
+    typeText(card->tabRegister->cbOrg, name);
+    focusTo(card->tabRegister->edContact);
     EXPECT_EQ(orgValue(name, QStringLiteral("status")).toInt(), 3);
     EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 0);
-    focusTo(card->cbOrg);
-    focusTo(card->edContact); // leaving again finds it instead of adding it twice
+    focusTo(card->tabRegister->cbOrg);
+    focusTo(card->tabRegister->edContact); // leaving again finds it instead of adding it twice
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 1);
 
-    retype(card->edContact, QStringLiteral("Гусев Олег"));
+    retype(card->tabRegister->edContact, QStringLiteral("Гусев Олег"));
     card->btnOk->click();
     EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 1);
     EXPECT_EQ(orgValue(name, QStringLiteral("contact")).toString(), QStringLiteral("Гусев Олег"));
@@ -648,8 +672,8 @@ TEST_F(Card, ANewOrganisationIsAddedOnLeavingWithTheSelectedStatus)
     dm->zInquiry->refresh();
     ASSERT_TRUE(dm->LocateInquiry(QStringLiteral("declarant"), QStringLiteral("ооо \"лютик")));
     show();
-    EXPECT_EQ(card->cbOrg->currentText(), name);
-    EXPECT_EQ(card->cbOrg->completer()->model()->rowCount(), 0);
+    EXPECT_EQ(card->tabRegister->cbOrg->currentText(), name);
+    EXPECT_EQ(card->tabRegister->cbOrg->completer()->model()->rowCount(), 0);
     card->btnOk->click();
     EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 1); // nothing to save, nothing counted
 }
@@ -659,17 +683,17 @@ TEST_F(Card, AnOrganisationsInquiryStoredWithItsExecutiveIsCountedOnSave)
     dm->db().exec(QStringLiteral("INSERT INTO organisations (name, status, count) VALUES ('Суд', 5, 2)"));
     openNew(1);
     complete();
-    choose(card->cbStatus, 5);
-    focusTo(card->cbOrg);
-    typeText(card->cbOrg, QStringLiteral("Суд"));
-    retype(card->edContact, QStringLiteral("Котова Е. В."));
-    card->SpeedButton1->click(); // stores the inquiry before the executive
+    choose(card->tabRegister->cbStatus, 5);
+    focusTo(card->tabRegister->cbOrg);
+    typeText(card->tabRegister->cbOrg, QStringLiteral("Суд"));
+    retype(card->tabRegister->edContact, QStringLiteral("Котова Е. В."));
+    card->tabRegister->SpeedButton1->click(); // stores the inquiry before the executive
     ASSERT_EQ(stored(), 1);
-    auto* editor = card->grExecs->findChild<QComboBox*>(QStringLiteral("edExecUser"));
+    auto* editor = card->tabRegister->grExecs->findChild<QComboBox*>(QStringLiteral("edExecUser"));
     ASSERT_NE(editor, nullptr);
     editor->setCurrentIndex(editor->findData(2));
     Q_EMIT editor->activated(editor->currentIndex());
-    focusTo(card->edPhone);
+    focusTo(card->tabRegister->edPhone);
     ASSERT_FALSE(dm->zInquiry->isEditing());
     card->btnOk->click();
     EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
@@ -682,8 +706,8 @@ TEST_F(Card, ACitizenChangesNoOrganisation)
     dm->db().exec(QStringLiteral("INSERT INTO organisations (name, status, count) VALUES ('Иванов Иван', 2, 4)"));
     openNew(1);
     complete();
-    retype(card->edContact, QStringLiteral("Иванов Иван"));
-    retype(card->edAddress, QStringLiteral("г. Пермь"));
+    retype(card->tabRegister->edContact, QStringLiteral("Иванов Иван"));
+    retype(card->tabRegister->edAddress, QStringLiteral("г. Пермь"));
     card->btnOk->click();
     ASSERT_EQ(card->result(), int(InquiryForm::mrOk));
     EXPECT_EQ(orgValue(QStringLiteral("Иванов Иван"), QStringLiteral("count")).toInt(), 4);
@@ -702,14 +726,14 @@ TEST_F(Card, AddressComesFromTheAddressDialog)
         composed = address->composedAddress();
         address->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
     });
-    card->btnAddress->click();
+    card->tabRegister->btnAddress->click();
     EXPECT_TRUE(composed.startsWith(QStringLiteral("ул. Мира, д. 3, Perm, ")));
-    EXPECT_EQ(card->edAddress->text(), composed);
+    EXPECT_EQ(card->tabRegister->edAddress->text(), composed);
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("address")), composed);
 
     // Closed without OK, the address stays.
     QTimer::singleShot(0, address.get(), [&] { address->close(); });
-    card->btnAddress->click();
+    card->tabRegister->btnAddress->click();
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("address")), composed);
     card->btnCancel->click();
 }
@@ -719,33 +743,33 @@ TEST_F(Card, AddressComesFromTheAddressDialog)
 TEST_F(Card, ExecutivesAreAddedAfterTheNewInquiryIsStoredAndRemovedWithoutAsking)
 {
     openNew(1); // nothing filled in: the grid stores the inquiry all the same
-    card->SpeedButton1->click();
+    card->tabRegister->SpeedButton1->click();
     EXPECT_TRUE(desktop.messages.isEmpty());
     ASSERT_EQ(stored(), 1);
     const qint64 inquiry = dm->zInquiry->integer(QStringLiteral("id"));
     Dataset* ex = dm->zExecutives;
     EXPECT_EQ(ex->state(), Dataset::State::Insert);
     EXPECT_EQ(ex->integer(QStringLiteral("inquiry_id")), inquiry);
-    auto* editor = card->grExecs->findChild<QComboBox*>(QStringLiteral("edExecUser"));
+    auto* editor = card->tabRegister->grExecs->findChild<QComboBox*>(QStringLiteral("edExecUser"));
     ASSERT_NE(editor, nullptr); // the cell editor is open
     const int hidden = editor->findText(QStringLiteral("Уволенный Иван"));
     EXPECT_GE(hidden, 0); // the pick list keeps dismissed users
     editor->setCurrentIndex(editor->findText(QStringLiteral("Смирнова Ольга")));
     Q_EMIT editor->activated(editor->currentIndex());
     EXPECT_EQ(ex->integer(QStringLiteral("user_id")), 3);
-    EXPECT_EQ(card->grExecs->model()->index(0, 0).data().toString(), QStringLiteral("Смирнова Ольга"));
+    EXPECT_EQ(card->tabRegister->grExecs->model()->index(0, 0).data().toString(), QStringLiteral("Смирнова Ольга"));
 
-    focusTo(card->edPhone); // leaving the grid stores the row
+    focusTo(card->tabRegister->edPhone); // leaving the grid stores the row
     EXPECT_EQ(ex->state(), Dataset::State::Browse);
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT user_id FROM executives2026 WHERE inquiry_id = ?1"), {inquiry}).toInt(), 3);
 
     // A row added and left without a user is dropped.
-    card->SpeedButton1->click();
-    focusTo(card->edPhone);
+    card->tabRegister->SpeedButton1->click();
+    focusTo(card->tabRegister->edPhone);
     EXPECT_EQ(ex->recordCount(), 1);
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM executives2026")).toInt(), 1);
 
-    card->SpeedButton2->click();
+    card->tabRegister->SpeedButton2->click();
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM executives2026")).toInt(), 0);
     EXPECT_TRUE(desktop.messages.isEmpty());
     card->btnCancel->click();
@@ -760,7 +784,7 @@ TEST_F(Card, EnteringTheExecutivesStoresANewInquiryTheTabsDoNotUnlessComplete)
     EXPECT_EQ(desktop.messages[0].caption, kMissingCaption);
     EXPECT_EQ(stored(), 0);
 
-    focusTo(card->grExecs);
+    focusTo(card->tabRegister->grExecs);
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(desktop.messages.size(), 1);
     card->btnCancel->click(); // stored is stored
@@ -812,15 +836,15 @@ TEST_F(Card, ChangesToAStoredInquiryAreSavedOrCancelled)
 {
     const qint64 id = addInquiry(4, 1);
     openExisting(id);
-    retype(card->edPhone, QStringLiteral("+7 342 200-00-00"));
-    QTest::mouseClick(card->chbControl, Qt::LeftButton);
+    retype(card->tabRegister->edPhone, QStringLiteral("+7 342 200-00-00"));
+    QTest::mouseClick(card->tabRegister->chbControl, Qt::LeftButton);
     card->btnCancel->click();
     EXPECT_EQ(stored(QStringLiteral("phone IS NULL AND control = 0")), 1);
 
     openExisting(id);
-    retype(card->edPhone, QStringLiteral("+7 342 200-00-00"));
-    QTest::mouseClick(card->chbControl, Qt::LeftButton);
-    QTest::mouseClick(card->chbUrgent, Qt::LeftButton);
+    retype(card->tabRegister->edPhone, QStringLiteral("+7 342 200-00-00"));
+    QTest::mouseClick(card->tabRegister->chbControl, Qt::LeftButton);
+    QTest::mouseClick(card->tabRegister->chbUrgent, Qt::LeftButton);
     card->btnOk->click();
     EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
     EXPECT_EQ(stored(QStringLiteral("phone = '+7 342 200-00-00' AND control = 1 AND due_days = 1")), 1);

@@ -226,30 +226,30 @@ TEST_F(Execution, TemplateControlsAreEnabledExactlyWhileAResultIsChosen)
     for (const auto& c : shown) {
         openExisting(addInquiry(10 + c.storedResult, {{QStringLiteral("result_id"), c.storedResult}}));
         card->PageControl1->setCurrentIndex(2);
-        EXPECT_EQ(card->cbTemplate->isEnabled(), c.enabledAtShow) << c.storedResult;
-        EXPECT_EQ(card->btnAnswer->isEnabled(), c.enabledAtShow) << c.storedResult;
+        EXPECT_EQ(card->tabResult->cbTemplate->isEnabled(), c.enabledAtShow) << c.storedResult;
+        EXPECT_EQ(card->tabResult->btnAnswer->isEnabled(), c.enabledAtShow) << c.storedResult;
         card->btnCancel->click();
     }
 
     const qint64 id = addInquiry(1);
     openExisting(id);
     card->PageControl1->setCurrentIndex(2);
-    focusTo(card->cbResult);
-    choose(card->cbResult, 2);
-    EXPECT_TRUE(card->cbTemplate->isEnabled());
-    EXPECT_TRUE(card->btnAnswer->isEnabled());
+    focusTo(card->tabResult->cbResult);
+    choose(card->tabResult->cbResult, 2);
+    EXPECT_TRUE(card->tabResult->cbTemplate->isEnabled());
+    EXPECT_TRUE(card->tabResult->btnAnswer->isEnabled());
     card->btnOk->click();
     EXPECT_EQ(storedValue(id, QStringLiteral("result_id")).toInt(), 2);
 
     // Clearing the result and leaving the box stores 0 and disables the template choice again.
     openExisting(id);
     card->PageControl1->setCurrentIndex(2);
-    focusTo(card->cbResult);
-    QTest::keyClick(card->cbResult, Qt::Key_Delete);
-    EXPECT_TRUE(card->cbResult->currentText().isEmpty());
-    EXPECT_FALSE(card->cbTemplate->isEnabled());
-    EXPECT_FALSE(card->btnAnswer->isEnabled());
-    focusTo(card->edSentNum);
+    focusTo(card->tabResult->cbResult);
+    QTest::keyClick(card->tabResult->cbResult, Qt::Key_Delete);
+    EXPECT_TRUE(card->tabResult->cbResult->currentText().isEmpty());
+    EXPECT_FALSE(card->tabResult->cbTemplate->isEnabled());
+    EXPECT_FALSE(card->tabResult->btnAnswer->isEnabled());
+    focusTo(card->tabResult->edSentNum);
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("result_id")), 0);
     card->btnOk->click();
     EXPECT_EQ(storedValue(id, QStringLiteral("result_id")).toInt(), 0);
@@ -280,13 +280,13 @@ TEST_F(Execution, TemplatesAreOfferedForTheInquirysTopicAndResultOrForAny)
         openExisting(addInquiry(reg++, {{QStringLiteral("topic_id"), c.topic}, {QStringLiteral("result_id"), c.result}}));
         card->PageControl1->setCurrentIndex(2);
         if (c.resultChosenOnCard) {
-            focusTo(card->cbResult);
-            choose(card->cbResult, c.resultChosenOnCard);
+            focusTo(card->tabResult->cbResult);
+            choose(card->tabResult->cbResult, c.resultChosenOnCard);
         }
-        focusTo(card->cbTemplate);
+        focusTo(card->tabResult->cbTemplate);
         QStringList expected = c.offered;
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(items(card->cbTemplate), expected) << c.topic << "/" << c.result << "/" << c.resultChosenOnCard;
+        EXPECT_EQ(items(card->tabResult->cbTemplate), expected) << c.topic << "/" << c.result << "/" << c.resultChosenOnCard;
         card->btnCancel->click();
     }
 }
@@ -301,7 +301,7 @@ TEST_F(Execution, CreatingTheAnswerNeedsATemplateAndAsksBeforeReplacingOne)
     const QString path = answerFile();
     card->PageControl1->setCurrentIndex(2);
 
-    card->btnAnswer->click();
+    card->tabResult->btnAnswer->click();
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Не указан шаблон для создания ответа"));
     EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Пожалуйста, выберите шаблон из списка доступных шаблонов."));
@@ -309,12 +309,12 @@ TEST_F(Execution, CreatingTheAnswerNeedsATemplateAndAsksBeforeReplacingOne)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(desktop.opened.isEmpty());
 
-    focusTo(card->cbTemplate);
+    focusTo(card->tabResult->cbTemplate);
     QApplication::processEvents();
-    EXPECT_TRUE(card->cbTemplate->view()->isVisible()) << "the templates drop down when the box is entered";
-    card->cbTemplate->hidePopup();
-    choose(card->cbTemplate, 1);
-    card->btnAnswer->click();
+    EXPECT_TRUE(card->tabResult->cbTemplate->view()->isVisible()) << "the templates drop down when the box is entered";
+    card->tabResult->cbTemplate->hidePopup();
+    choose(card->tabResult->cbTemplate, 1);
+    card->tabResult->btnAnswer->click();
     EXPECT_EQ(desktop.opened, QStringList{path});
     EXPECT_EQ(storedValue(id, QStringLiteral("template_id")).toInt(), 1);
     const QByteArray made = readFile(path);
@@ -329,7 +329,7 @@ TEST_F(Execution, CreatingTheAnswerNeedsATemplateAndAsksBeforeReplacingOne)
         writeFile(path, "правленый ответ");
         desktop.messages.clear();
         desktop.answers = {c.answer};
-        card->btnAnswer->click();
+        card->tabResult->btnAnswer->click();
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Ответ уже был создан ранее"));
         EXPECT_EQ(desktop.messages[0].text,
@@ -352,9 +352,9 @@ TEST_F(Execution, AFileNoProgramCanOpenIsNamedWithItsFolder)
     } commands[] = {
         {"Создать ответ", [&] {
              card->PageControl1->setCurrentIndex(2);
-             focusTo(card->cbTemplate);
-             choose(card->cbTemplate, 1);
-             card->btnAnswer->click();
+             focusTo(card->tabResult->cbTemplate);
+             choose(card->tabResult->cbTemplate, 1);
+             card->tabResult->btnAnswer->click();
          }},
         {"Ответ", [&] { card->btnShowAnswer->click(); }},
     };
@@ -406,7 +406,7 @@ TEST_F(Execution, AnAnswerTakenFromAFile)
         desktop.answers = {c.question};
         desktop.chosenFiles = {c.picked};
         card->PageControl1->setCurrentIndex(2);
-        card->btnBrowse->click();
+        card->tabResult->btnBrowse->click();
 
         EXPECT_EQ(desktop.messages.size(), c.existing ? 1 : 0);
         EXPECT_EQ(desktop.picks.size(), c.question == Desktop::No ? 0 : 1);
@@ -435,17 +435,17 @@ TEST_F(Execution, ResultFieldsStoreTheirColumns)
         std::function<void()> enter;
         QVariant stored;
     } cases[] = {
-        {"result_id", [&] { choose(card->cbResult, 4); }, 4},
-        {"sent_num", [&] { card->edSentNum->setText({}); QTest::keyClicks(card->edSentNum, "01-12/5"); }, "01-12/5"},
-        {"result_date", [&] { card->edSentDate->setDate(QDate(2026, 3, 20)); }, "2026-03-20"},
-        {"notes_exec", [&] { card->edNotesEx->setPlainText(QStringLiteral("выезд в район")); }, QStringLiteral("выезд в район")},
-        {"sentby_id", [&] { choose(card->cbSentBy, 3); }, 3},
-        {"docs_count", [&] { choose(card->cbConsider, 2); }, 2},
+        {"result_id", [&] { choose(card->tabResult->cbResult, 4); }, 4},
+        {"sent_num", [&] { card->tabResult->edSentNum->setText({}); QTest::keyClicks(card->tabResult->edSentNum, "01-12/5"); }, "01-12/5"},
+        {"result_date", [&] { card->tabResult->edSentDate->setDate(QDate(2026, 3, 20)); }, "2026-03-20"},
+        {"notes_exec", [&] { card->tabResult->edNotesEx->setPlainText(QStringLiteral("выезд в район")); }, QStringLiteral("выезд в район")},
+        {"sentby_id", [&] { choose(card->tabResult->cbSentBy, 3); }, 3},
+        {"docs_count", [&] { choose(card->tabResult->cbConsider, 2); }, 2},
     };
     for (const auto& c : cases)
         c.enter();
-    EXPECT_EQ(card->cbSentBy->currentText(), QStringLiteral("электронной почтой"));
-    EXPECT_EQ(card->cbConsider->currentText(), QStringLiteral("комиссионно"));
+    EXPECT_EQ(card->tabResult->cbSentBy->currentText(), QStringLiteral("электронной почтой"));
+    EXPECT_EQ(card->tabResult->cbConsider->currentText(), QStringLiteral("комиссионно"));
     card->btnOk->click();
     for (const auto& c : cases)
         EXPECT_EQ(storedValue(id, QLatin1String(c.column)).toString(), c.stored.toString()) << c.column;
@@ -453,8 +453,8 @@ TEST_F(Execution, ResultFieldsStoreTheirColumns)
     // A way of sending chosen by mistake can be taken back.
     openExisting(id);
     card->PageControl1->setCurrentIndex(2);
-    focusTo(card->cbSentBy);
-    QTest::keyClick(card->cbSentBy, Qt::Key_Delete);
+    focusTo(card->tabResult->cbSentBy);
+    QTest::keyClick(card->tabResult->cbSentBy, Qt::Key_Delete);
     card->btnOk->click();
     EXPECT_EQ(storedValue(id, QStringLiteral("sentby_id")).toInt(), 0);
 }
@@ -467,20 +467,20 @@ TEST_F(Execution, DatesAreTypedIntoEmptyBoxesClearedToNullAndAWrongOneIsNotSaved
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         typeText(box, text);
-        focusTo(card->edSentNum);
+        focusTo(card->tabResult->edSentNum);
     };
     openExisting(id);
     card->PageControl1->setCurrentIndex(2);
-    ASSERT_TRUE(card->edSentDate->text().isEmpty());
-    retype(card->edSentDate, QStringLiteral("20.03.26"));
-    EXPECT_EQ(card->edSentDate->text(), QStringLiteral("20.03.2026"));
+    ASSERT_TRUE(card->tabResult->edSentDate->text().isEmpty());
+    retype(card->tabResult->edSentDate, QStringLiteral("20.03.26"));
+    EXPECT_EQ(card->tabResult->edSentDate->text(), QStringLiteral("20.03.2026"));
     card->btnOk->click();
     EXPECT_EQ(storedValue(id, QStringLiteral("result_date")).toString(), QStringLiteral("2026-03-20"));
 
     // An impossible date keeps the card open on it and the stored date as it was.
     openExisting(id);
     card->PageControl1->setCurrentIndex(2);
-    retype(card->edSentDate, QStringLiteral("31.02.2026"));
+    retype(card->tabResult->edSentDate, QStringLiteral("31.02.2026"));
     card->PageControl1->setCurrentIndex(0);
     card->btnOk->click();
     ASSERT_EQ(desktop.messages.size(), 1);
@@ -488,10 +488,10 @@ TEST_F(Execution, DatesAreTypedIntoEmptyBoxesClearedToNullAndAWrongOneIsNotSaved
     EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("31.02.2026")));
     EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(card->PageControl1->currentIndex(), 2);
-    EXPECT_EQ(card->edSentDate->text(), QStringLiteral("31.02.2026"));
+    EXPECT_EQ(card->tabResult->edSentDate->text(), QStringLiteral("31.02.2026"));
 
     // Clearing the box stores no date.
-    retype(card->edSentDate, QString());
+    retype(card->tabResult->edSentDate, QString());
     card->btnOk->click();
     EXPECT_FALSE(card->isVisible());
     EXPECT_TRUE(storedValue(id, QStringLiteral("result_date")).isNull());
@@ -594,7 +594,7 @@ TEST_F(Execution, AttachingADocumentTakesNumberTitleAndExtensionAndStoresACopyBy
         const QString source = folder.file(QStringLiteral("in/") + QString::fromUtf8(c.file));
         writeFile(source, QByteArray("содержимое ") + c.file);
         desktop.chosenFiles = {source};
-        card->btnAdd->click();
+        card->gbDocuments->btnAdd->click();
         Dataset* docs = dm->zDocs;
         ASSERT_FALSE(docs->isEditing()) << c.file;
         EXPECT_EQ(docs->text(QStringLiteral("doc_num")), QString::fromUtf8(c.number)) << c.file;
@@ -603,7 +603,7 @@ TEST_F(Execution, AttachingADocumentTakesNumberTitleAndExtensionAndStoresACopyBy
         EXPECT_EQ(docs->integer(QStringLiteral("inquiry_id")), id);
         const QString stored = dm->values().attachedFolder + docs->text(QStringLiteral("id")) + QString::fromUtf8(c.ext);
         EXPECT_EQ(readFile(stored), readFile(source)) << c.file;
-        EXPECT_EQ(card->grDocs->model()->index(docs->recNo(), 1).data().toString(), QString::fromUtf8(c.title));
+        EXPECT_EQ(card->gbDocuments->grDocs->model()->index(docs->recNo(), 1).data().toString(), QString::fromUtf8(c.title));
     }
     EXPECT_EQ(count(QStringLiteral("documents2026"), QStringLiteral("inquiry_id = %1").arg(id)), 3);
     ASSERT_EQ(desktop.picks.size(), 3);
@@ -620,16 +620,16 @@ TEST_F(Execution, ANewInquiryIsCheckedAndStoredBeforeADocumentIsAttached)
     dm->NewInquiry();
     show();
     desktop.chosenFiles = {source};
-    card->btnAdd->click();
+    card->gbDocuments->btnAdd->click();
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Не заполнены обязательные поля"));
     EXPECT_TRUE(desktop.picks.isEmpty());
     EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert);
 
-    choose(card->cbSource, 1);
-    choose(card->cbTopic, 2);
-    card->edSubject->setPlainText(QStringLiteral("Архивная справка"));
-    card->btnAdd->click();
+    choose(card->tabRegister->cbSource, 1);
+    choose(card->tabRegister->cbTopic, 2);
+    card->tabRegister->edSubject->setPlainText(QStringLiteral("Архивная справка"));
+    card->gbDocuments->btnAdd->click();
     EXPECT_EQ(desktop.picks.size(), 1);
     EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
     const qint64 id = dm->zInquiry->integer(QStringLiteral("id"));
@@ -644,26 +644,26 @@ TEST_F(Execution, ViewingAndSavingCopyTheStoredFileAndSayWhenItCannot)
     const qint64 id = addInquiry(1);
     openExisting(id);
     desktop.chosenFiles = {source};
-    card->btnAdd->click();
+    card->gbDocuments->btnAdd->click();
     const QString docId = dm->zDocs->text(QStringLiteral("id"));
     const QString stored = dm->values().attachedFolder + docId + QStringLiteral(".pdf");
 
     // Viewing opens a copy in the temporary folder.
-    card->btnViewDoc->click();
+    card->gbDocuments->btnViewDoc->click();
     const QString viewed = folder.file(QStringLiteral("temp/")) + docId + QStringLiteral(".pdf");
     EXPECT_EQ(desktop.opened, QStringList{viewed});
     EXPECT_EQ(readFile(viewed), "%PDF справка");
 
     // A title changed in the grid is what the saved copy is called, whatever name the picker gave.
-    focusTo(card->grDocs);
-    QAbstractItemModel* grid = card->grDocs->model();
+    focusTo(card->gbDocuments->grDocs);
+    QAbstractItemModel* grid = card->gbDocuments->grDocs->model();
     ASSERT_TRUE(grid->setData(grid->index(dm->zDocs->recNo(), 1), QStringLiteral("Справка о стаже")));
-    focusTo(card->edPhone);
+    focusTo(card->tabRegister->edPhone);
     EXPECT_EQ(storedValue(docId.toLongLong(), QStringLiteral("doc_title"), QStringLiteral("documents2026")).toString(),
               QStringLiteral("Справка о стаже"));
     desktop.chosenFiles = {folder.file(QStringLiteral("out/другое имя.txt"))};
     QDir().mkpath(folder.file(QStringLiteral("out")));
-    card->btnSaveDoc->click();
+    card->gbDocuments->btnSaveDoc->click();
     ASSERT_FALSE(desktop.picks.isEmpty());
     EXPECT_EQ(desktop.picks.last().start, QStringLiteral("Справка о стаже.pdf"));
     const QString saved = folder.file(QStringLiteral("out/Справка о стаже.pdf"));
@@ -677,9 +677,9 @@ TEST_F(Execution, ViewingAndSavingCopyTheStoredFileAndSayWhenItCannot)
     QFile::remove(viewed);
     QFile::remove(saved);
     desktop.opened.clear();
-    card->btnViewDoc->click();
+    card->gbDocuments->btnViewDoc->click();
     desktop.chosenFiles = {folder.file(QStringLiteral("out/x.pdf"))};
-    card->btnSaveDoc->click();
+    card->gbDocuments->btnSaveDoc->click();
     ASSERT_EQ(desktop.errors.size(), 2);
     EXPECT_TRUE(desktop.errors[0].startsWith(QStringLiteral("Файл документа не найден")));
     EXPECT_TRUE(desktop.opened.isEmpty());
@@ -688,7 +688,7 @@ TEST_F(Execution, ViewingAndSavingCopyTheStoredFileAndSayWhenItCannot)
 
     // The row goes at once, without a question.
     desktop.messages.clear();
-    card->btnDel->click();
+    card->gbDocuments->btnDel->click();
     EXPECT_TRUE(desktop.messages.isEmpty());
     EXPECT_EQ(count(QStringLiteral("documents2026"), QStringLiteral("inquiry_id = %1").arg(id)), 0);
     card->btnCancel->click();
@@ -703,23 +703,23 @@ TEST_F(Execution, ArchivalReferencesAreEnteredOnTheCardAndMakeTheAnswersBasis)
     for (const ArchivalReference* ref : {&first, &second}) {
         bool seen = false;
         answerReferenceDialog(ref, &seen);
-        card->btnAddRef->click();
+        card->gbDocuments->btnAddRef->click();
         EXPECT_TRUE(seen);
     }
     bool seen = false;
     answerReferenceDialog(nullptr, &seen); // cancelled: nothing added
-    card->btnAddRef->click();
+    card->gbDocuments->btnAddRef->click();
     EXPECT_TRUE(seen);
 
     EXPECT_EQ(count(QStringLiteral("documents2026"), QStringLiteral("inquiry_id = %1").arg(id)), 2);
-    EXPECT_EQ(card->grDocs->model()->index(0, 1).data().toString(), QStringLiteral("Ф.12. Оп.3. Д.45. Л.1-10"));
+    EXPECT_EQ(card->gbDocuments->grDocs->model()->index(0, 1).data().toString(), QStringLiteral("Ф.12. Оп.3. Д.45. Л.1-10"));
     EXPECT_EQ(AnswerDocuments::Basis(AnswerDocuments(*dm).ArchivalReferences()),
               QStringLiteral("Ф.12. Оп.3. Д.45. Л.1-10, Д.46. Л.5"));
     // A reference has no file: nothing to view or save; its text is not typed over in the grid.
-    EXPECT_FALSE(card->btnViewDoc->isEnabled());
-    EXPECT_FALSE(card->btnSaveDoc->isEnabled());
-    EXPECT_TRUE(card->btnDel->isEnabled());
-    EXPECT_FALSE(card->grDocs->model()->flags(card->grDocs->model()->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(card->gbDocuments->btnViewDoc->isEnabled());
+    EXPECT_FALSE(card->gbDocuments->btnSaveDoc->isEnabled());
+    EXPECT_TRUE(card->gbDocuments->btnDel->isEnabled());
+    EXPECT_FALSE(card->gbDocuments->grDocs->model()->flags(card->gbDocuments->grDocs->model()->index(0, 1)) & Qt::ItemIsEditable);
     card->btnCancel->click();
 }
 
@@ -738,7 +738,7 @@ TEST_F(Execution, DocumentsStayWithTheExecutiveWhoMayNotTouchTheRegistration)
     for (const auto& c : cases) {
         signIn(1, c.role);
         openExisting(id);
-        EXPECT_EQ(card->gbDocuments->parentWidget(), c.onExecutionTab ? card->tabExDetails : card->tabRegister) << c.role;
+        EXPECT_EQ(card->gbDocuments->parentWidget(), c.onExecutionTab ? static_cast<QWidget*>(card->tabExDetails) : card->tabRegister) << c.role;
         EXPECT_EQ(card->gbDocuments->isEnabled(), c.usable) << c.role;
         card->btnCancel->click();
     }
@@ -753,29 +753,29 @@ TEST_F(Execution, ResolutionsBelongToTheSelectedExecutive)
     const qint64 second = dm->db().scalar(QStringLiteral("SELECT id FROM executives2026 WHERE user_id = 3")).toLongLong();
     openExisting(id);
     card->PageControl1->setCurrentIndex(1);
-    ASSERT_EQ(card->grExecs2->model()->rowCount(), 2);
-    card->grExecs2->setCurrentIndex(card->grExecs2->model()->index(1, 0));
+    ASSERT_EQ(card->tabExDetails->grExecs2->model()->rowCount(), 2);
+    card->tabExDetails->grExecs2->setCurrentIndex(card->tabExDetails->grExecs2->model()->index(1, 0));
     ASSERT_EQ(dm->zExecutives->integer(QStringLiteral("user_id")), 3);
 
     // The executive's own dates are stored on leaving them.
-    focusTo(card->dStartDate);
-    card->dStartDate->setDate(QDate(2026, 3, 12));
-    focusTo(card->grExecs2);
+    focusTo(card->tabExDetails->dStartDate);
+    card->tabExDetails->dStartDate->setDate(QDate(2026, 3, 12));
+    focusTo(card->tabExDetails->grExecs2);
     EXPECT_EQ(storedValue(second, QStringLiteral("start_date"), QStringLiteral("executives2026")).toString(),
               QStringLiteral("2026-03-12"));
 
-    card->btnAddExec->click();
+    card->tabExDetails->btnAddExec->click();
     ASSERT_EQ(dm->zOrders->state(), Dataset::State::Insert);
-    QAbstractItemModel* orders = card->grOrders->model();
+    QAbstractItemModel* orders = card->tabExDetails->grOrders->model();
     const int row = dm->zOrders->recNo();
     // The new resolution's first cell is open for typing.
-    auto* given = card->grOrders->viewport()->findChild<DateBox*>();
+    auto* given = card->tabExDetails->grOrders->viewport()->findChild<DateBox*>();
     ASSERT_NE(given, nullptr);
     // A day the month lacks is refused in place; the cell editor stays open on it.
     typeText(given, QStringLiteral("31.02.2026"));
     QTest::keyClick(given, Qt::Key_Return);
     QApplication::processEvents();
-    ASSERT_EQ(card->grOrders->viewport()->findChild<DateBox*>(), given);
+    ASSERT_EQ(card->tabExDetails->grOrders->viewport()->findChild<DateBox*>(), given);
     EXPECT_TRUE(given->isRefused());
     given->selectAll();
     typeText(given, QStringLiteral("13.03.26"));
@@ -785,16 +785,16 @@ TEST_F(Execution, ResolutionsBelongToTheSelectedExecutive)
     // The date columns hold a whole date in the cell editor; the executive's list drops down
     // by itself when its cell is entered.
     for (int c : {0, 3})
-        EXPECT_GE(card->grOrders->columnWidth(c), DateBox().sizeHint().width());
-    card->grOrders->setCurrentIndex(orders->index(row, 2));
-    card->grOrders->edit(orders->index(row, 2));
+        EXPECT_GE(card->tabExDetails->grOrders->columnWidth(c), DateBox().sizeHint().width());
+    card->tabExDetails->grOrders->setCurrentIndex(orders->index(row, 2));
+    card->tabExDetails->grOrders->edit(orders->index(row, 2));
     QApplication::processEvents();
-    auto* executive = card->grOrders->viewport()->findChild<QComboBox*>();
+    auto* executive = card->tabExDetails->grOrders->viewport()->findChild<QComboBox*>();
     ASSERT_NE(executive, nullptr);
     EXPECT_TRUE(executive->view()->isVisible());
     executive->hidePopup();
     orders->setData(orders->index(row, 2), 2);
-    focusTo(card->grExecs2);
+    focusTo(card->tabExDetails->grExecs2);
     EXPECT_EQ(count(QStringLiteral("orders2026"),
                     QStringLiteral("exec_id = %1 AND inquiry_id = %2 AND user_id = 2 AND start_date = '2026-03-13' "
                                    "AND work_desc = 'Подготовить справку'").arg(second).arg(id)),
@@ -802,20 +802,20 @@ TEST_F(Execution, ResolutionsBelongToTheSelectedExecutive)
     EXPECT_EQ(orders->index(row, 2).data().toString(), QStringLiteral("Петров Сергей Николаевич"));
 
     // A resolution added and left empty is not kept.
-    card->btnAddExec->click();
-    focusTo(card->grExecs2);
+    card->tabExDetails->btnAddExec->click();
+    focusTo(card->tabExDetails->grExecs2);
     EXPECT_EQ(count(QStringLiteral("orders2026"), QStringLiteral("inquiry_id = %1").arg(id)), 1);
 
     // The other executive has resolutions of his own.
-    card->grExecs2->setCurrentIndex(card->grExecs2->model()->index(0, 0));
+    card->tabExDetails->grExecs2->setCurrentIndex(card->tabExDetails->grExecs2->model()->index(0, 0));
     EXPECT_EQ(orders->rowCount(), 0);
-    card->grExecs2->setCurrentIndex(card->grExecs2->model()->index(1, 0));
+    card->tabExDetails->grExecs2->setCurrentIndex(card->tabExDetails->grExecs2->model()->index(1, 0));
     ASSERT_EQ(orders->rowCount(), 1);
 
     for (const int answer : {Desktop::No, Desktop::Yes}) {
         desktop.messages.clear();
         desktop.answers = {answer};
-        card->btnDelExec->click();
+        card->tabExDetails->btnDelExec->click();
         ASSERT_EQ(desktop.messages.size(), 1);
         EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Удаление"));
         EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Вы действительно хотите удалить исполнителя из списка?"));

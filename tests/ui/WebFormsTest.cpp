@@ -188,7 +188,7 @@ TEST_F(WebForms, RegistrationReportsOnlyASavedCard)
     // Cancelled card: nothing reported, nothing stored, the inquiry stays listed.
     int result = inList([&] {
         onCard([&] {
-            cardSubject = card->edSubject->toPlainText();
+            cardSubject = card->tabRegister->edSubject->toPlainText();
             card->btnCancel->click();
         });
         list->btnRegister->click();
@@ -202,8 +202,8 @@ TEST_F(WebForms, RegistrationReportsOnlyASavedCard)
 
     result = inList([&] {
         onCard([&] {
-            card->cbInquiryType->setCurrentIndex(0); // the kind is the clerk's choice
-            card->cbTopic->setCurrentIndex(1);
+            card->tabRegister->cbInquiryType->setCurrentIndex(0); // the kind is the clerk's choice
+            card->tabRegister->cbTopic->setCurrentIndex(1);
             card->btnOk->click();
         });
         list->btnRegister->click();

@@ -1,0 +1,649 @@
+#include "ui/RegistrationPage.h"
+
+#include "data/DataModule.h"
+#include "ui/AddressForm.h"
+#include "ui/CardWidgets.h"
+#include "ui/DataBinder.h"
+#include "ui/DateBox.h"
+#include "ui/DatasetModel.h"
+#include "ui/Desktop.h"
+#include "ui/Guard.h"
+#include "ui/ReadOnlyCheckBox.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QStringListModel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+using namespace card;
+
+namespace {
+
+// The organisations box: its list is the organisations book shown as the completer's
+// popup, so that narrowing the book while typing never touches the typed text.
+class OrgComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> popup;
+    void showPopup() override
+    {
+        if (popup)
+            popup();
+    }
+};
+
+} // namespace
+
+QString RegistrationPage::subjectHint()
+{
+    return QStringLiteral("Содержание обращения");
+}
+
+RegistrationPage::RegistrationPage(CardContext& card, AddressForm* address, QWidget* parent)
+    : QWidget(parent), m_card(card), m_address(address)
+{
+    setObjectName(QStringLiteral("tabRegister"));
+    buildGeneral();
+    buildDeclarant();
+    buildExecutives();
+    bindControls();
+    attachOrganisations();
+
+    connect(cbStatus, &QComboBox::currentIndexChanged, this, &RegistrationPage::cbStatusChange);
+    connect(cbInquiryType, &QComboBox::activated, this, &RegistrationPage::cbInquiryTypeChange);
+    connect(btnAddress, &QToolButton::clicked, this, &RegistrationPage::edAddressButtonClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &RegistrationPage::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &RegistrationPage::SpeedButton2Click);
+    // The missing-field colour goes as soon as the number is there.
+    connect(edRegNum, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.trimmed().isEmpty())
+            setHighlighted(edRegNum, false);
+    });
+    cbStatusChange();
+
+    // Values set by the card itself (organisation data) must show too.
+    Dataset* inquiry = m_card.zInquiry;
+    for (auto sig : {&Dataset::reset, &Dataset::stateChanged})
+        connect(inquiry, sig, this, [this] { showOrgText(); });
+    connect(inquiry, &Dataset::currentChanged, this, [this] { showOrgText(); });
+    connect(inquiry, &Dataset::rowChanged, this, [this] { showOrgText(); });
+}
+
+void RegistrationPage::buildGeneral()
+{
+    // Group "Общая информация".
+    gbGeneral = named(new QGroupBox(QStringLiteral("Общая информация"), this), "gbGeneral");
+    lblRegNum = label(QStringLiteral("Рег. №"), "lblRegNum", gbGeneral);
+    edRegNum = named(new QLineEdit(gbGeneral), "edRegNum");
+    edRegNum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,18}")), edRegNum));
+    edRegNum->setFixedWidth(70);
+    lblDateReg = label(QStringLiteral("от"), "lblDateReg", gbGeneral);
+    edDateReg = dateBox("edDateReg", gbGeneral);
+    lblSource = label(QStringLiteral("Категория"), "lblSource", gbGeneral);
+    cbSource = lookupBox("cbSource", gbGeneral, 10, 30);
+    lblInquiryType = label(QStringLiteral("Вид обр-я"), "lblInquiryType", gbGeneral);
+    cbInquiryType = lookupBox("cbInquiryType", gbGeneral, 10, 22);
+    lblTopic = label(QStringLiteral("Тематика"), "lblTopic", gbGeneral);
+    cbTopic = lookupBox("cbTopic", gbGeneral, 15, 30);
+    edSubject = named(new QPlainTextEdit(gbGeneral), "edSubject");
+    edSubject->setTabChangesFocus(true);
+    edSubject->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edSubject->setFixedHeight(edSubject->fontMetrics().lineSpacing() * 4 + 12);
+    for (QLabel* l : {lblRegNum, lblDateReg, lblSource, lblInquiryType, lblTopic})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblRegNum->setBuddy(edRegNum);
+    lblDateReg->setBuddy(edDateReg);
+    lblSource->setBuddy(cbSource);
+    lblInquiryType->setBuddy(cbInquiryType);
+    lblTopic->setBuddy(cbTopic);
+
+    auto* general = new QGridLayout(gbGeneral);
+    general->addWidget(lblRegNum, 0, 0);
+    general->addWidget(edRegNum, 0, 1);
+    general->addWidget(lblDateReg, 0, 2);
+    general->addWidget(edDateReg, 0, 3);
+    general->addWidget(lblSource, 0, 4);
+    general->addWidget(cbSource, 0, 5);
+    general->addWidget(lblInquiryType, 1, 0);
+    general->addWidget(cbInquiryType, 1, 1, 1, 3);
+    general->addWidget(lblTopic, 1, 4);
+    general->addWidget(cbTopic, 1, 5);
+    general->addWidget(edSubject, 2, 0, 1, 6);
+    general->setColumnStretch(5, 1);
+}
+
+void RegistrationPage::buildDeclarant()
+{
+    // Group "Заявитель": labels above their boxes, the citizen's data on the left and an
+    // organisation's letter and contact person on the right. cbStatusChange switches the
+    // two layouts.
+    gbDeclarant = named(new QGroupBox(QStringLiteral("Заявитель"), this), "gbDeclarant");
+    lblStatus = label(QStringLiteral("Статус заявителя"), "lblStatus", gbDeclarant);
+    cbStatus = lookupBox("cbStatus", gbDeclarant, 10, 30);
+    lblOutNum = label(QStringLiteral("Исх. №"), "lblOutNum", gbDeclarant);
+    edOutNum = named(new QLineEdit(gbDeclarant), "edOutNum");
+    lblOutDate = label(QStringLiteral("От"), "lblOutDate", gbDeclarant);
+    edOutDate = dateBox("edOutDate", gbDeclarant);
+    lblFio = label(QStringLiteral("ФИО заявителя"), "lblFio", gbDeclarant);
+    cbOrg = named(static_cast<QComboBox*>(new OrgComboBox(gbDeclarant)), "cbOrg");
+    cbOrg->setEditable(true);
+    cbOrg->setInsertPolicy(QComboBox::NoInsert);
+    cbOrg->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbOrg->setMinimumContentsLength(30);
+    lblContact = label(QStringLiteral("Контактное лицо"), "lblContact", gbDeclarant);
+    edContact = named(new QLineEdit(gbDeclarant), "edContact");
+    lblAddress = label(QStringLiteral("Адрес"), "lblAddress", gbDeclarant);
+    edAddress = named(new QLineEdit(gbDeclarant), "edAddress");
+    btnAddress = named(new QToolButton(gbDeclarant), "btnAddress");
+    btnAddress->setText(QStringLiteral("…"));
+    btnAddress->setToolTip(QStringLiteral("Справочник"));
+    btnAddress->setFocusPolicy(Qt::NoFocus);
+    lblPhone = label(QStringLiteral("Телефон"), "lblPhone", gbDeclarant);
+    edPhone = named(new QLineEdit(gbDeclarant), "edPhone");
+    lblStatus->setBuddy(cbStatus);
+    lblOutNum->setBuddy(edOutNum);
+    lblOutDate->setBuddy(edOutDate);
+    lblContact->setBuddy(edContact);
+    lblAddress->setBuddy(edAddress);
+    lblPhone->setBuddy(edPhone);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblOutNum, edOutNum, lblOutDate, edOutDate, lblContact, cbOrg, edContact})
+        retainSpace(w);
+    edOutNum->setMinimumWidth(110);
+
+    m_declarantGrid = new QGridLayout(gbDeclarant);
+    m_declarantGrid->setVerticalSpacing(2);
+    m_declarantGrid->addWidget(lblStatus, 0, 0);
+    m_declarantGrid->addWidget(lblOutNum, 0, 1);
+    m_declarantGrid->addWidget(lblOutDate, 0, 2);
+    m_declarantGrid->addWidget(cbStatus, 1, 0);
+    m_declarantGrid->addWidget(edOutNum, 1, 1);
+    m_declarantGrid->addWidget(edOutDate, 1, 2);
+    m_declarantGrid->addWidget(lblFio, 2, 0);
+    m_declarantGrid->addWidget(lblContact, 2, 1, 1, 2);
+    m_declarantGrid->addWidget(cbOrg, 3, 0);
+    m_declarantGrid->addWidget(edContact, 3, 1, 1, 2);
+    m_declarantGrid->addWidget(lblAddress, 4, 0);
+    m_declarantGrid->addWidget(lblPhone, 4, 1, 1, 2);
+    auto* address = new QHBoxLayout;
+    address->setSpacing(2);
+    address->addWidget(edAddress);
+    address->addWidget(btnAddress);
+    m_declarantGrid->addLayout(address, 5, 0);
+    m_declarantGrid->addWidget(edPhone, 5, 1, 1, 2);
+    m_declarantGrid->setColumnStretch(0, 3);
+    m_declarantGrid->setColumnStretch(1, 1);
+    m_declarantGrid->setColumnStretch(2, 1);
+    for (int row : {1, 3})
+        m_declarantGrid->setRowMinimumHeight(row + 1, 0);
+    for (int row : {2, 4})
+        m_declarantGrid->setRowMinimumHeight(row, lblFio->sizeHint().height() + 6);
+}
+
+void RegistrationPage::buildExecutives()
+{
+    // Below the groups.
+    chbControl = named(new ReadOnlyCheckBox(QStringLiteral("Контроль"), this), "chbControl");
+    chbUrgent = named(new ReadOnlyCheckBox(QStringLiteral("Срочный"), this), "chbUrgent");
+    lblDueDate = label(QStringLiteral("Срок исполнения"), "lblDueDate", this);
+    edDueDate = dateBox("edDueDate", this);
+    lblDueDate->setBuddy(edDueDate);
+    lblRegistar = label(QStringLiteral("Зарегистрировал"), "lblRegistar", this);
+    cbRegistar = lookupBox("cbRegistar", this, 10, 24);
+    cbRegistar->setEnabled(false); // who registered is never changed by hand
+
+    lblExecs = label(QStringLiteral("Отв. исполнители"), "lblExecs", this);
+    grExecs = named(new QTableView(this), "grExecs");
+    lblExecs->setBuddy(grExecs);
+    SpeedButton1 = rowButton("SpeedButton1", this, QStringLiteral("+"), QStringLiteral("Добавить исполнителя"));
+    SpeedButton2 = rowButton("SpeedButton2", this, QStringLiteral("−"), QStringLiteral("Удалить исполнителя"));
+
+    Dataset* ex = m_card.dm->zExecutives;
+    m_execModel = new ExecutivesModel(ex, this);
+    ColumnSpec user{QStringLiteral("user_id"), QStringLiteral("Исполнитель"), 200};
+    user.pickList = m_card.userNames;
+    m_execModel->setColumns({user});
+    grExecs->setModel(m_execModel);
+    grExecs->setItemDelegate(new UserPickDelegate(ex, m_card.userNameList, m_card.userIdList, grExecs));
+    grExecs->horizontalHeader()->hide();
+    grExecs->horizontalHeader()->setStretchLastSection(true);
+    grExecs->verticalHeader()->hide();
+    grExecs->verticalHeader()->setDefaultSectionSize(grExecs->fontMetrics().height() + 8);
+    grExecs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grExecs->setSelectionMode(QAbstractItemView::SingleSelection);
+    grExecs->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    grExecs->setFixedHeight(grExecs->verticalHeader()->defaultSectionSize() * 4 + 4);
+    followExecutivesFrom(grExecs, ex, this, [this] { syncExecutivesSelection(); });
+    connect(ex, &Dataset::currentChanged, this, [this] { syncExecutivesSelection(); });
+    connect(ex, &Dataset::reset, this, [this] { syncExecutivesSelection(); });
+
+    auto* flags = new QHBoxLayout;
+    flags->addWidget(chbControl);
+    flags->addSpacing(8);
+    flags->addWidget(chbUrgent);
+    flags->addSpacing(16);
+    flags->addWidget(lblDueDate);
+    flags->addWidget(edDueDate);
+    flags->addStretch();
+    flags->addWidget(lblRegistar);
+    flags->addWidget(cbRegistar);
+
+    auto* execButtons = new QVBoxLayout;
+    execButtons->setSpacing(2);
+    execButtons->addWidget(SpeedButton1);
+    execButtons->addWidget(SpeedButton2);
+    execButtons->addStretch();
+    auto* execs = new QGridLayout;
+    execs->setHorizontalSpacing(2);
+    execs->setVerticalSpacing(2);
+    execs->addWidget(lblExecs, 0, 0);
+    execs->addWidget(grExecs, 1, 0, Qt::AlignTop);
+    execs->addLayout(execButtons, 1, 1);
+    // The documents group joins this row (hostDocuments).
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(execs, 2);
+    m_docsHome = bottom;
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(gbGeneral);
+    page->addWidget(gbDeclarant);
+    page->addLayout(flags);
+    page->addLayout(bottom);
+}
+
+void RegistrationPage::bindControls()
+{
+    DataBinder* b = m_card.binder;
+    DataModule* dm = m_card.dm;
+    b->bindLineEdit(edRegNum, QStringLiteral("reg_id"));
+    b->bindDateEdit(edDateReg, QStringLiteral("reg_date"));
+    b->bindLookup(cbSource, QStringLiteral("source_id"), dm->zSource, QStringLiteral("id"), QStringLiteral("source_name"));
+    b->bindLookup(cbInquiryType, QStringLiteral("inquiry_type"), dm->zITypes, QStringLiteral("id"), QStringLiteral("name"));
+    b->bindLookup(cbTopic, QStringLiteral("topic_id"), dm->zTopics, QStringLiteral("id"), QStringLiteral("topic_name"));
+    b->bindPlainText(edSubject, QStringLiteral("subject"));
+    b->bindLookup(cbStatus, QStringLiteral("status_id"), dm->zStatus, QStringLiteral("id"), QStringLiteral("status_name"));
+    b->bindLineEdit(edOutNum, QStringLiteral("out_num"));
+    b->bindDateEdit(edOutDate, QStringLiteral("out_date"));
+    b->bindLineEdit(edContact, QStringLiteral("declarant"));
+    b->bindLineEdit(edAddress, QStringLiteral("address"));
+    b->bindLineEdit(edPhone, QStringLiteral("phone"));
+    b->bindCheckBox(chbControl, QStringLiteral("control"));
+    b->bindCheckBox(chbUrgent, QStringLiteral("due_days"));
+    b->bindDateEdit(edDueDate, QStringLiteral("due_date"));
+    b->bindLookup(cbRegistar, QStringLiteral("registar_id"), dm->zUsers, QStringLiteral("id"), QStringLiteral("user_name"));
+}
+
+void RegistrationPage::attachOrganisations()
+{
+    // The organisations book behind cbOrg.
+    m_orgModel = new DatasetModel(m_card.dm->zOrgs, this);
+    m_orgModel->setColumns({{QStringLiteral("name"), QStringLiteral("Название"), 300}});
+    m_orgCompleter = new QCompleter(this);
+    m_orgCompleter->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_orgCompleter->setCaseSensitivity(Qt::CaseInsensitive);
+    m_orgCompleter->setMaxVisibleItems(10);
+    m_orgCompleter->setModel(new QStringListModel(this));
+    cbOrg->setCompleter(m_orgCompleter);
+    static_cast<OrgComboBox*>(cbOrg)->popup = [this] {
+        m_orgCompleter->setCompletionPrefix(QString());
+        m_orgCompleter->complete();
+    };
+    connect(cbOrg->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        storeOrgText(text);
+        cbOrgChange();
+    });
+    connect(m_orgCompleter, qOverload<const QString&>(&QCompleter::activated), this,
+            [this] { storeOrgText(cbOrg->lineEdit()->text()); });
+}
+
+void RegistrationPage::hostDocuments(QWidget* group)
+{
+    m_docsHome->addWidget(group, 3);
+}
+
+void RegistrationPage::releaseDocuments(QWidget* group)
+{
+    m_docsHome->removeWidget(group);
+}
+
+QList<CardPart::FocusHook> RegistrationPage::focusHooks()
+{
+    return {
+        {edDateReg, [this] { edDateRegExit(); }, {}},
+        {cbOrg, [this] { cbOrgExit(); }, {}},
+        {edSubject, [this] { edSubjectExit(); }, {}},
+        {grExecs, [this] { grExecsExit(); }, [this] { grExecsEnter(); }},
+    };
+}
+
+// --- opening and closing -------------------------------------------------------------------
+
+void RegistrationPage::cardOpened(bool fresh)
+{
+    setHighlighted(edRegNum, false);
+    edRegNum->setReadOnly(false);
+    // An existing inquiry shows its organisation as plain text, without the book.
+    setOrgList(fresh);
+    m_cleanUpAttached = fresh;
+    if (!fresh) {
+        setHighlighted(edSubject, false);
+        setHighlighted(edContact, false);
+    }
+    Dataset* orgs = m_card.dm->zOrgs;
+    orgs->setFilter({});
+    if (!orgs->isOpen())
+        orgs->open();
+    m_handlersAttached = true;
+    applySubjectHint();
+    m_shownRegDate = m_card.zInquiry->date(QStringLiteral("reg_date"));
+    showOrgText();
+}
+
+void RegistrationPage::cardReady()
+{
+    // A user who may not register sees the marks but cannot change them.
+    chbUrgent->setReadOnly(!isEnabled());
+    chbControl->setReadOnly(!isEnabled());
+    if (isEnabled()) {
+        edRegNum->setFocus(Qt::OtherFocusReason);
+        edRegNum->selectAll();
+    }
+    syncExecutivesSelection();
+}
+
+void RegistrationPage::cardClosing()
+{
+    m_handlersAttached = false;
+    m_cleanUpAttached = false;
+}
+
+void RegistrationPage::cardClosed()
+{
+    guarded(this, [&] {
+        m_card.dm->zOrgs->setFilter({});
+        m_card.dm->zOrgs->close();
+    });
+}
+
+// --- helpers -----------------------------------------------------------------------------
+
+bool RegistrationPage::isLegal(qint64 statusId) const
+{
+    Dataset* st = m_card.dm->zStatus;
+    const int id = st->fieldIndex(QStringLiteral("id"));
+    const int legal = st->fieldIndex(QStringLiteral("legal"));
+    if (id < 0 || legal < 0)
+        return false;
+    for (int r = 0; r < st->recordCount(); ++r)
+        if (st->valueAt(r, id).toLongLong() == statusId)
+            return st->valueAt(r, legal).toLongLong() != 0;
+    return false;
+}
+
+void RegistrationPage::syncExecutivesSelection()
+{
+    Dataset* ex = m_card.dm->zExecutives;
+    const int row = ex->recNo();
+    if (row < 0 || row >= m_execModel->rowCount())
+        return;
+    const QModelIndex idx = m_execModel->index(row, 0);
+    if (grExecs->currentIndex() != idx)
+        grExecs->setCurrentIndex(idx);
+}
+
+void RegistrationPage::applySubjectHint()
+{
+    Dataset* kinds = m_card.dm->zITypes;
+    const bool person = cbInquiryType->currentIndex() >= 0 && kinds->recNo() >= 0
+        && kinds->integer(QStringLiteral("based_on")) == 1;
+    edSubject->setToolTip(person ? subjectHint() : QString());
+}
+
+// --- handlers ----------------------------------------------------------------------------
+
+void RegistrationPage::cbInquiryTypeChange()
+{
+    if (!m_handlersAttached)
+        return;
+    guarded(this, [&] {
+        Dataset* inquiry = m_card.zInquiry;
+        if (m_card.isNew() && inquiry->integer(QStringLiteral("count")) <= 1) {
+            inquiry->setValue(QStringLiteral("reg_id"), m_card.dm->NextRegNumber());
+            edRegNum->setReadOnly(m_card.dm->zITypes->integer(QStringLiteral("num_editable")) == 0);
+        }
+    });
+    applySubjectHint();
+}
+
+void RegistrationPage::cbStatusChange()
+{
+    const bool legal = cbStatus->currentIndex() >= 0 && isLegal(cbStatus->currentData().toLongLong());
+    m_orgBound = legal;
+    lblFio->setText(legal ? QStringLiteral("Название организации") : QStringLiteral("ФИО заявителя"));
+    for (QWidget* w : std::initializer_list<QWidget*>{lblOutNum, lblOutDate, edOutNum, edOutDate, lblContact})
+        w->setVisible(legal);
+    cbOrg->setVisible(legal);
+    // A citizen's name takes the organisation's place; the contact person's box holds it.
+    m_declarantGrid->removeWidget(edContact);
+    if (legal)
+        m_declarantGrid->addWidget(edContact, 3, 1, 1, 2);
+    else
+        m_declarantGrid->addWidget(edContact, 3, 0);
+    m_card.binder->rebind(edContact, legal ? QStringLiteral("declarant_contact") : QStringLiteral("declarant"));
+    showOrgText();
+}
+
+void RegistrationPage::setOrgList(bool withList)
+{
+    if (withList)
+        m_orgCompleter->setModel(m_orgModel);
+    else
+        m_orgCompleter->setModel(new QStringListModel(m_orgCompleter));
+}
+
+void RegistrationPage::showOrgText()
+{
+    if (!m_card.shown)
+        return;
+    Dataset* inquiry = m_card.zInquiry;
+    const QString text = m_orgBound && inquiry->isOpen() && (inquiry->isEditing() || inquiry->recNo() >= 0)
+        ? inquiry->text(QStringLiteral("declarant"))
+        : QString();
+    if (cbOrg->currentText() == text)
+        return;
+    const QSignalBlocker block(cbOrg);
+    cbOrg->setEditText(text);
+}
+
+void RegistrationPage::storeOrgText(const QString& text)
+{
+    Dataset* inquiry = m_card.zInquiry;
+    if (!m_card.shown || !m_orgBound || !inquiry->isOpen())
+        return;
+    if (inquiry->text(QStringLiteral("declarant")) == text && !inquiry->isNull(QStringLiteral("declarant")))
+        return;
+    guarded(this, [&] { inquiry->setValue(QStringLiteral("declarant"), text); });
+}
+
+void RegistrationPage::cbOrgChange()
+{
+    if (!m_handlersAttached)
+        return;
+    Dataset* orgs = m_card.dm->zOrgs;
+    const int col = orgs->fieldIndex(QStringLiteral("name"));
+    if (!orgs->isOpen() || col < 0)
+        return;
+    QLineEdit* line = cbOrg->lineEdit();
+    const QString text = line->text();
+    guarded(this, [&] {
+        if (text.isEmpty()) {
+            orgs->setFilter({});
+            return;
+        }
+        // The typed prefix is data: matched literally, letter case ignored.
+        const QString prefix = text.left(line->cursorPosition()).toCaseFolded();
+        orgs->setFilter([col, prefix](const Dataset::Row& row) { return row.text(col).toCaseFolded().startsWith(prefix); });
+    });
+}
+
+void RegistrationPage::cbOrgExit()
+{
+    if (!m_card.shown || !m_orgBound)
+        return;
+    const QString text = cbOrg->currentText();
+    if (text.isEmpty())
+        return;
+    storeOrgText(text);
+    Dataset* orgs = m_card.dm->zOrgs;
+    Dataset* inquiry = m_card.zInquiry;
+    guarded(this, [&] {
+        if (!orgs->isOpen())
+            orgs->open();
+        orgs->setFilter({});
+        if (orgs->locate(QStringLiteral("name"), text)) {
+            inquiry->setValue(QStringLiteral("address"), orgs->value(QStringLiteral("address")));
+            inquiry->setValue(QStringLiteral("declarant_contact"), orgs->value(QStringLiteral("contact")));
+        } else {
+            // The book learns the name; the list's link gives it the selected status.
+            orgs->append();
+            orgs->setValue(QStringLiteral("name"), text);
+            orgs->post();
+            storeOrgText(text);
+        }
+    });
+}
+
+std::optional<RegistrationPage::Organisation> RegistrationPage::organisationToCount() const
+{
+    if (!m_orgBound || !m_card.dm->zOrgs->isOpen())
+        return std::nullopt;
+    Organisation org{m_card.zInquiry->text(QStringLiteral("declarant")), edAddress->text(), edContact->text()};
+    if (org.name.isEmpty())
+        return std::nullopt;
+    return org;
+}
+
+void RegistrationPage::updateOrganisation(const Organisation& org)
+{
+    Dataset* orgs = m_card.dm->zOrgs;
+    if (!orgs->isOpen())
+        return;
+    orgs->setFilter({});
+    if (!orgs->locate(QStringLiteral("name"), org.name))
+        return;
+    const qint64 count = orgs->isNull(QStringLiteral("count")) ? 0 : orgs->integer(QStringLiteral("count"));
+    orgs->setValue(QStringLiteral("count"), count + 1);
+    orgs->setValue(QStringLiteral("address"), org.address);
+    orgs->setValue(QStringLiteral("contact"), org.contact);
+    orgs->post();
+}
+
+void RegistrationPage::edDateRegExit()
+{
+    if (!m_card.shown || m_checkingDate)
+        return;
+    const QScopedValueRollback<bool> guard(m_checkingDate, true);
+    Dataset* inquiry = m_card.zInquiry;
+    if (!inquiry->isEditing() && inquiry->recNo() < 0)
+        return;
+    QDate reg = inquiry->date(QStringLiteral("reg_date"));
+    if (!reg.isValid())
+        return;
+    const int year = m_card.dm->workingYear();
+    if (reg.year() != year) {
+        const int answer = Desktop::instance().message(
+            this, QStringLiteral("Дата регистрации не соответствует текущему году"),
+            QStringLiteral("Если Вы хотите зарегистрировать запрос за прошлый год, переключитесь на нужный год в "
+                           "главном окне программы.\nОтменить регистрацию запроса в текущем году?"),
+            Desktop::Icon::Warning, Desktop::Buttons::YesNo);
+        if (answer == Desktop::Yes) {
+            m_card.cancelCard();
+            return;
+        }
+        QDate moved(year, reg.month(), reg.day());
+        if (!moved.isValid()) // 29 February into a year without it
+            moved = QDate(year, reg.month(), 28);
+        inquiry->setValue(QStringLiteral("reg_date"), moved);
+        reg = moved;
+    }
+    // An existing inquiry keeps its due date unless its registration date was changed:
+    // passing through the box must not move a stored term.
+    if (m_card.isNew() || reg != m_shownRegDate)
+        inquiry->setValue(QStringLiteral("due_date"), reg.addDays(m_card.dm->currentTerm()));
+}
+
+void RegistrationPage::edSubjectExit()
+{
+    if (!m_cleanUpAttached)
+        return;
+    const QString text = edSubject->toPlainText();
+    QString clean = text.trimmed();
+    for (qsizetype at = clean.indexOf(QLatin1String("  ")); at >= 0; at = clean.indexOf(QLatin1String("  ")))
+        clean.remove(at, 1);
+    if (clean != text)
+        guarded(this, [&] { m_card.zInquiry->setValue(QStringLiteral("subject"), clean); });
+}
+
+void RegistrationPage::edAddressButtonClick()
+{
+    if (!m_address)
+        return;
+    QString address = edAddress->text();
+    if (m_address->edit(&address, this))
+        guarded(this, [&] { m_card.zInquiry->setValue(QStringLiteral("address"), address); });
+}
+
+void RegistrationPage::SpeedButton1Click()
+{
+    Dataset* ex = m_card.dm->zExecutives;
+    guarded(this, [&] {
+        if (m_card.isNew() && !m_card.postInquiry())
+            return;
+        if (!ex->isOpen())
+            ex->open();
+        if (ex->state() == Dataset::State::Insert && ex->isNull(QStringLiteral("user_id")))
+            ex->cancel();
+        ex->append();
+        grExecs->setFocus(Qt::OtherFocusReason);
+        const QModelIndex idx = m_execModel->index(ex->recNo(), 0);
+        grExecs->setCurrentIndex(idx);
+        grExecs->edit(idx);
+    });
+}
+
+void RegistrationPage::SpeedButton2Click()
+{
+    Dataset* ex = m_card.dm->zExecutives;
+    if (!ex->isOpen() || (ex->recNo() < 0 && !ex->isEditing()))
+        return;
+    guarded(this, [&] { ex->remove(); });
+}
+
+void RegistrationPage::grExecsEnter()
+{
+    // Executives are linked to the inquiry's id: a new inquiry is stored first, checked or not.
+    if (m_card.isNew())
+        m_card.postInquiry();
+}
+
+void RegistrationPage::grExecsExit()
+{
+    leaveExecutive(m_card.dm->zExecutives, this);
+}
+
+} // namespace velmora

@@ -1,0 +1,250 @@
+#include "ui/ResultPage.h"
+
+#include "answers/AnswerDocuments.h"
+#include "answers/AttachedDocuments.h"
+#include "answers/TemplateStore.h"
+#include "data/DataModule.h"
+#include "ui/CardWidgets.h"
+#include "ui/DataBinder.h"
+#include "ui/DateBox.h"
+#include "ui/Desktop.h"
+#include "ui/Guard.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+using namespace card;
+
+ResultPage::ResultPage(CardContext& card, QWidget* parent) : QWidget(parent), m_card(card)
+{
+    setObjectName(QStringLiteral("tabResult"));
+    setProperty("helpContext", 1270);
+
+    gbResult = named(new QGroupBox(QStringLiteral("Результат"), this), "gbResult");
+    lblResult = label(QStringLiteral("Результат ответа"), "lblResult", gbResult);
+    cbResult = lookupBox("cbResult", gbResult, 8, 28);
+    lblSentNum = label(QStringLiteral("Исх. №"), "lblSentNum", gbResult);
+    edSentNum = named(new QLineEdit(gbResult), "edSentNum");
+    lblSentDate = label(QStringLiteral("От"), "lblSentDate", gbResult);
+    edSentDate = dateBox("edSentDate", gbResult);
+    lblSentBy = label(QStringLiteral("Ответ дан"), "lblSentBy", gbResult);
+    cbSentBy = named(new QComboBox(gbResult), "cbSentBy");
+    const char* const sentBy[] = {"устно", "письменно (почтой)", "электронной почтой", "оба способа"};
+    for (int i = 0; i < 4; ++i)
+        cbSentBy->addItem(QString::fromUtf8(sentBy[i]), i + 1);
+    lblConsider = label(QStringLiteral("Рассмотрено"), "lblConsider", gbResult);
+    cbConsider = named(new QComboBox(gbResult), "cbConsider");
+    cbConsider->addItem(QStringLiteral("с выездом на место"), 1);
+    cbConsider->addItem(QStringLiteral("комиссионно"), 2);
+    lblNotesEx = label(QStringLiteral("Примечание"), "lblNotesEx", gbResult);
+    edNotesEx = named(new QPlainTextEdit(gbResult), "edNotesEx");
+    edNotesEx->setTabChangesFocus(true);
+    edNotesEx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edNotesEx->setFixedHeight(edNotesEx->fontMetrics().lineSpacing() * 5 + 12);
+    edNotesEx->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (auto [l, w] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
+             {lblResult, cbResult}, {lblSentNum, edSentNum}, {lblSentDate, edSentDate}, {lblSentBy, cbSentBy},
+             {lblConsider, cbConsider}, {lblNotesEx, edNotesEx}})
+        l->setBuddy(w);
+    for (QLabel* l : {lblResult, lblSentNum, lblSentDate, lblSentBy, lblConsider})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblNotesEx->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // No choice may stay stuck once made: Delete or Backspace clears a list box.
+    for (QComboBox* c : {cbResult, cbSentBy, cbConsider})
+        c->installEventFilter(this);
+
+    auto* grid = new QGridLayout(gbResult);
+    grid->addWidget(lblResult, 0, 0);
+    grid->addWidget(cbResult, 0, 1, 1, 3);
+    grid->addWidget(lblSentNum, 1, 0);
+    grid->addWidget(edSentNum, 1, 1);
+    grid->addWidget(lblSentDate, 1, 2);
+    grid->addWidget(edSentDate, 1, 3);
+    grid->addWidget(lblSentBy, 2, 0);
+    grid->addWidget(cbSentBy, 2, 1);
+    grid->addWidget(lblConsider, 2, 2);
+    grid->addWidget(cbConsider, 2, 3);
+    grid->addWidget(lblNotesEx, 3, 0);
+    grid->addWidget(edNotesEx, 3, 1, 1, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 1);
+
+    gbAnswer = named(new QGroupBox(QStringLiteral("Создать ответ"), this), "gbAnswer");
+    gbAnswer->setProperty("helpContext", 1280);
+    lblTemplate = label(QStringLiteral("Используя шаблон"), "lblTemplate", gbAnswer);
+    cbTemplate = lookupBox("cbTemplate", gbAnswer, 15, 30);
+    lblTemplate->setBuddy(cbTemplate);
+    btnAnswer = named(new QPushButton(QStringLiteral("Создать ответ"), gbAnswer), "btnAnswer");
+    lblBrowse = label(QStringLiteral("Используя файл"), "lblBrowse", gbAnswer);
+    btnBrowse = named(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse");
+    lblBrowse->setBuddy(btnBrowse);
+    for (QLabel* l : {lblTemplate, lblBrowse})
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QPushButton* b : {btnAnswer, btnBrowse})
+        b->setAutoDefault(false);
+    auto* answer = new QGridLayout(gbAnswer);
+    answer->addWidget(lblTemplate, 0, 0);
+    answer->addWidget(cbTemplate, 0, 1);
+    answer->addWidget(btnAnswer, 0, 2);
+    answer->addWidget(lblBrowse, 1, 0);
+    answer->addWidget(btnBrowse, 1, 2);
+    answer->setColumnStretch(1, 1);
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(gbResult);
+    page->addWidget(gbAnswer);
+    page->addStretch();
+
+    DataBinder* b = m_card.binder;
+    DataModule* dm = m_card.dm;
+    b->bindLookup(cbResult, QStringLiteral("result_id"), dm->zResults, QStringLiteral("id"), QStringLiteral("result_name"));
+    b->bindLineEdit(edSentNum, QStringLiteral("sent_num"));
+    b->bindDateEdit(edSentDate, QStringLiteral("result_date"));
+    b->bindPlainText(edNotesEx, QStringLiteral("notes_exec"));
+    b->bindComboKey(cbSentBy, QStringLiteral("sentby_id"));
+    b->bindComboKey(cbConsider, QStringLiteral("docs_count"));
+    b->bindLookup(cbTemplate, QStringLiteral("template_id"), dm->zTemplates, QStringLiteral("id"),
+                  QStringLiteral("template_name"));
+
+    connect(cbResult, &QComboBox::currentIndexChanged, this, &ResultPage::cbResultChange);
+    connect(btnAnswer, &QPushButton::clicked, this, &ResultPage::btnAnswerClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &ResultPage::btnBrowseClick);
+    applyTemplateRule();
+}
+
+QList<CardPart::FocusHook> ResultPage::focusHooks()
+{
+    return {
+        {cbResult, [this] { cbResultExit(); }, {}},
+        {cbTemplate, {}, [this] { cbTemplateEnter(); }},
+    };
+}
+
+void ResultPage::applyTemplateRule()
+{
+    const bool chosen = !cbResult->currentText().isEmpty();
+    cbTemplate->setEnabled(chosen);
+    btnAnswer->setEnabled(chosen);
+}
+
+void ResultPage::cbResultChange()
+{
+    applyTemplateRule();
+}
+
+void ResultPage::cbResultExit()
+{
+    Dataset* inquiry = m_card.zInquiry;
+    if (!m_card.shown || !cbResult->currentText().isEmpty())
+        return;
+    if (!inquiry->isEditing() && inquiry->recNo() < 0)
+        return;
+    if (!inquiry->isNull(QStringLiteral("result_id")) && inquiry->integer(QStringLiteral("result_id")) == 0)
+        return;
+    guarded(this, [&] { inquiry->setValue(QStringLiteral("result_id"), 0); });
+}
+
+void ResultPage::cbTemplateEnter()
+{
+    if (!m_card.shown)
+        return;
+    guarded(this, [&] {
+        TemplateStore(*m_card.dm)
+            .OpenAnswerTemplatesFor(m_card.zInquiry->integer(QStringLiteral("topic_id")),
+                                    m_card.zInquiry->integer(QStringLiteral("result_id")));
+    });
+    // The list drops down by itself, also when the box is reached with Tab.
+    QTimer::singleShot(0, cbTemplate, [this] {
+        if (cbTemplate->hasFocus() && cbTemplate->isEnabled() && !cbTemplate->view()->isVisible())
+            cbTemplate->showPopup();
+    });
+}
+
+void ResultPage::btnAnswerClick()
+{
+    if (cbTemplate->currentText().isEmpty()) {
+        Desktop::instance().message(this, QStringLiteral("Не указан шаблон для создания ответа"),
+                                    QStringLiteral("Пожалуйста, выберите шаблон из списка доступных шаблонов."),
+                                    Desktop::Icon::Information, Desktop::Buttons::Ok);
+        return;
+    }
+    // The file is named by the stored number: store first.
+    if (!m_card.postInquiry())
+        return;
+    guarded(this, [&] {
+        AnswerDocuments docs(*m_card.dm);
+        QString path = docs.AnswerFileName(false);
+        bool create = true;
+        if (QFileInfo::exists(path)) {
+            const int answer = Desktop::instance().message(
+                this, QStringLiteral("Ответ уже был создан ранее"),
+                QStringLiteral("Нажмите «ДА», чтобы создать новый ответ, «НЕТ» — чтобы открыть существующий"),
+                Desktop::Icon::Information, Desktop::Buttons::YesNo);
+            create = answer == Desktop::Yes;
+            if (create)
+                QFile::remove(path);
+        }
+        if (create)
+            path = docs.CreateAnswer();
+        Desktop::instance().openDocumentOrTell(this, path);
+    });
+}
+
+void ResultPage::btnBrowseClick()
+{
+    if (!m_card.postInquiry())
+        return;
+    guarded(this, [&] {
+        const QString path = AnswerDocuments(*m_card.dm).AnswerFileName(false);
+        if (QFileInfo::exists(path)) {
+            const int answer = Desktop::instance().message(
+                this, QStringLiteral("Ответ уже был создан ранее"),
+                QStringLiteral("Нажмите «ДА», чтобы создать новый ответ, «НЕТ» — чтобы открыть существующий"),
+                Desktop::Icon::Information, Desktop::Buttons::YesNo);
+            if (answer != Desktop::Yes) {
+                Desktop::instance().openDocumentOrTell(this, path);
+                return;
+            }
+            // The old answer is replaced only by the copy of a chosen file, so cancelling the
+            // picker below keeps it.
+        }
+        const QString source =
+            Desktop::instance().chooseOpenFile(this, QStringLiteral("Выбрать файл ответа"), QString(), kDocumentFilter);
+        if (source.isEmpty())
+            return;
+        AnswerFromFile(*m_card.dm, source, path);
+        Desktop::instance().openDocumentOrTell(this, path);
+    });
+}
+
+bool ResultPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_card.shown) {
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (combo && (key == Qt::Key_Delete || key == Qt::Key_Backspace)
+            && (combo == cbResult || combo == cbSentBy || combo == cbConsider)) {
+            combo->setCurrentIndex(-1);
+            // The result is stored when the box is left; the other two lists at once.
+            if (combo != cbResult)
+                guarded(this, [&] { m_card.zInquiry->setValue(m_card.binder->boundField(combo), 0); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmora
