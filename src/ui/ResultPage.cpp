@@ -1,4 +1,5 @@
 #include "ui/ResultPage.h"
+#include "ui_ResultPage.h"
 
 #include "answers/AnswerDocuments.h"
 #include "answers/AttachedDocuments.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace velmora {
 
@@ -30,83 +29,39 @@ using namespace card;
 
 ResultPage::ResultPage(CardContext& card, QWidget* parent) : QWidget(parent), m_card(card)
 {
-    setObjectName(QStringLiteral("tabResult"));
-    setProperty("helpContext", 1270);
+    // The layout is ResultPage.ui; what depends on data or the font is set here.
+    Ui::ResultPage ui;
+    ui.setupUi(this);
+    gbResult = ui.gbResult;
+    lblResult = ui.lblResult;
+    cbResult = ui.cbResult;
+    lblSentNum = ui.lblSentNum;
+    edSentNum = ui.edSentNum;
+    lblSentDate = ui.lblSentDate;
+    edSentDate = ui.edSentDate;
+    lblNotesEx = ui.lblNotesEx;
+    edNotesEx = ui.edNotesEx;
+    lblSentBy = ui.lblSentBy;
+    cbSentBy = ui.cbSentBy;
+    lblConsider = ui.lblConsider;
+    cbConsider = ui.cbConsider;
+    gbAnswer = ui.gbAnswer;
+    lblTemplate = ui.lblTemplate;
+    cbTemplate = ui.cbTemplate;
+    btnAnswer = ui.btnAnswer;
+    lblBrowse = ui.lblBrowse;
+    btnBrowse = ui.btnBrowse;
 
-    gbResult = named(new QGroupBox(QStringLiteral("Результат"), this), "gbResult");
-    lblResult = label(QStringLiteral("Результат ответа"), "lblResult", gbResult);
-    cbResult = lookupBox("cbResult", gbResult, 8, 28);
-    lblSentNum = label(QStringLiteral("Исх. №"), "lblSentNum", gbResult);
-    edSentNum = named(new QLineEdit(gbResult), "edSentNum");
-    lblSentDate = label(QStringLiteral("От"), "lblSentDate", gbResult);
-    edSentDate = dateBox("edSentDate", gbResult);
-    lblSentBy = label(QStringLiteral("Ответ дан"), "lblSentBy", gbResult);
-    cbSentBy = named(new QComboBox(gbResult), "cbSentBy");
+    // The stored keys of the two lists are their positions from 1.
     const char* const sentBy[] = {"устно", "письменно (почтой)", "электронной почтой", "оба способа"};
     for (int i = 0; i < 4; ++i)
         cbSentBy->addItem(QString::fromUtf8(sentBy[i]), i + 1);
-    lblConsider = label(QStringLiteral("Рассмотрено"), "lblConsider", gbResult);
-    cbConsider = named(new QComboBox(gbResult), "cbConsider");
     cbConsider->addItem(QStringLiteral("с выездом на место"), 1);
     cbConsider->addItem(QStringLiteral("комиссионно"), 2);
-    lblNotesEx = label(QStringLiteral("Примечание"), "lblNotesEx", gbResult);
-    edNotesEx = named(new QPlainTextEdit(gbResult), "edNotesEx");
-    edNotesEx->setTabChangesFocus(true);
-    edNotesEx->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edNotesEx->setFixedHeight(edNotesEx->fontMetrics().lineSpacing() * 5 + 12);
-    edNotesEx->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (auto [l, w] : std::initializer_list<std::pair<QLabel*, QWidget*>>{
-             {lblResult, cbResult}, {lblSentNum, edSentNum}, {lblSentDate, edSentDate}, {lblSentBy, cbSentBy},
-             {lblConsider, cbConsider}, {lblNotesEx, edNotesEx}})
-        l->setBuddy(w);
-    for (QLabel* l : {lblResult, lblSentNum, lblSentDate, lblSentBy, lblConsider})
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblNotesEx->setAlignment(Qt::AlignRight | Qt::AlignTop);
     // No choice may stay stuck once made: Delete or Backspace clears a list box.
     for (QComboBox* c : {cbResult, cbSentBy, cbConsider})
         c->installEventFilter(this);
-
-    auto* grid = new QGridLayout(gbResult);
-    grid->addWidget(lblResult, 0, 0);
-    grid->addWidget(cbResult, 0, 1, 1, 3);
-    grid->addWidget(lblSentNum, 1, 0);
-    grid->addWidget(edSentNum, 1, 1);
-    grid->addWidget(lblSentDate, 1, 2);
-    grid->addWidget(edSentDate, 1, 3);
-    grid->addWidget(lblSentBy, 2, 0);
-    grid->addWidget(cbSentBy, 2, 1);
-    grid->addWidget(lblConsider, 2, 2);
-    grid->addWidget(cbConsider, 2, 3);
-    grid->addWidget(lblNotesEx, 3, 0);
-    grid->addWidget(edNotesEx, 3, 1, 1, 3);
-    grid->setColumnStretch(1, 2);
-    grid->setColumnStretch(3, 1);
-
-    gbAnswer = named(new QGroupBox(QStringLiteral("Создать ответ"), this), "gbAnswer");
-    gbAnswer->setProperty("helpContext", 1280);
-    lblTemplate = label(QStringLiteral("Используя шаблон"), "lblTemplate", gbAnswer);
-    cbTemplate = lookupBox("cbTemplate", gbAnswer, 15, 30);
-    lblTemplate->setBuddy(cbTemplate);
-    btnAnswer = named(new QPushButton(QStringLiteral("Создать ответ"), gbAnswer), "btnAnswer");
-    lblBrowse = label(QStringLiteral("Используя файл"), "lblBrowse", gbAnswer);
-    btnBrowse = named(new QPushButton(QStringLiteral("Выбрать ..."), gbAnswer), "btnBrowse");
-    lblBrowse->setBuddy(btnBrowse);
-    for (QLabel* l : {lblTemplate, lblBrowse})
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QPushButton* b : {btnAnswer, btnBrowse})
-        b->setAutoDefault(false);
-    auto* answer = new QGridLayout(gbAnswer);
-    answer->addWidget(lblTemplate, 0, 0);
-    answer->addWidget(cbTemplate, 0, 1);
-    answer->addWidget(btnAnswer, 0, 2);
-    answer->addWidget(lblBrowse, 1, 0);
-    answer->addWidget(btnBrowse, 1, 2);
-    answer->setColumnStretch(1, 1);
-
-    auto* page = new QVBoxLayout(this);
-    page->addWidget(gbResult);
-    page->addWidget(gbAnswer);
-    page->addStretch();
 
     DataBinder* b = m_card.binder;
     DataModule* dm = m_card.dm;
