@@ -7,6 +7,7 @@
 #include "ui/AddressForm.h"
 #include "ui/DataBinder.h"
 #include "ui/DateBox.h"
+#include "ui/DueDateLine.h"
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
@@ -417,6 +418,12 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
+    m_dueLine = new DueDateLine(m_dm, this);
+    layout->addWidget(m_dueLine);
+    connect(zInquiry, &Dataset::rowChanged, m_dueLine, [this] {
+        if (m_shown)
+            m_dueLine->showTerm();
+    });
     auto* buttons = new QHBoxLayout;
     auto* print = new QHBoxLayout;
     print->setSpacing(0);
@@ -1247,6 +1254,7 @@ void InquiryForm::FormShow()
     applyTemplateRule();
     applyDocumentButtons();
     syncExecutivesSelection();
+    m_dueLine->showInquiry(role > RoleView);
 }
 
 void InquiryForm::FormHide()
@@ -1545,7 +1553,7 @@ void InquiryForm::edDateRegExit()
     // An existing inquiry keeps its due date unless its registration date was changed:
     // passing through the box must not move a stored term.
     if (isNew() || reg != m_shownRegDate)
-        zInquiry->setValue(QStringLiteral("due_date"), reg.addDays(m_dm->currentTerm()));
+        zInquiry->setValue(QStringLiteral("due_date"), m_dm->dueDateFor(reg));
 }
 
 void InquiryForm::edSubjectExit()

@@ -30,6 +30,7 @@ class DataModule;
 class Dataset;
 class DatasetModel;
 class DateBox;
+class DueDateLine;
 struct ArchivalReference;
 
 // A check box that can be made read-only: it keeps showing its state but ignores the
@@ -233,6 +234,7 @@ public:
     ReadOnlyCheckBox* chbUrgent;
     QLabel* lblDueDate;
     DateBox* edDueDate;
+    DueDateLine* m_dueLine = nullptr;
     QLabel* lblRegistar;
     QComboBox* cbRegistar;
     QLabel* lblExecs;
