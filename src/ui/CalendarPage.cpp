@@ -123,7 +123,9 @@ void CalendarPage::showYear()
     const QLocale ru(QLocale::Russian, QLocale::Russia);
     static const char* const kWeekdays[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
     for (int month = 1; month <= 12; ++month) {
-        auto* box = new QGroupBox(ru.standaloneMonthName(month, QLocale::LongFormat));
+        QString name = ru.standaloneMonthName(month, QLocale::LongFormat);
+        name[0] = name[0].toUpper();
+        auto* box = new QGroupBox(name);
         auto* grid = new QGridLayout(box);
         grid->setSpacing(1);
         grid->setContentsMargins(4, 4, 4, 4);

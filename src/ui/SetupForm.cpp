@@ -100,6 +100,7 @@ SetupForm::SetupForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
                            "chbDueWorkdays");
     edMaxExtensions = named(new QSpinBox(terms), "edMaxExtensions");
     edMaxExtensions->setRange(0, 9);
+    edMaxExtensions->setMaximumWidth(80);
     chbReminders = named(new QCheckBox(QStringLiteral("Напоминать исполнителю о подходящих сроках после входа"), terms),
                          "chbReminders");
     auto* termsForm = new QFormLayout(terms);
