@@ -101,8 +101,31 @@ CREATE TABLE name_exceptions (
   addressee     TEXT DEFAULT ''
 );
 
+-- Departures from the production calendar's rules: decreed transfers and working
+-- Saturdays. Weekends and the federal holidays are computed, never stored here.
+CREATE TABLE calendar_days (
+  day     TEXT PRIMARY KEY,
+  working INTEGER NOT NULL,
+  note    TEXT DEFAULT ''
+);
+
+-- Every extension of an inquiry's term: due_date itself holds the extended date, this keeps
+-- what it was, why, who and when. Ids restart in every year's tables, hence the year.
+CREATE TABLE due_extensions (
+  id            INTEGER PRIMARY KEY AUTOINCREMENT,
+  year          INTEGER NOT NULL,
+  inquiry_id    INTEGER NOT NULL,
+  original_date TEXT,
+  new_date      TEXT NOT NULL,
+  reason        TEXT NOT NULL,
+  user_id       INTEGER,
+  user_name     TEXT,
+  created_at    TEXT NOT NULL
+);
+CREATE INDEX ix_due_extensions_inq ON due_extensions (year, inquiry_id);
+
 -- The schema version that start-up migrations are counted from.
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 -- The settings dialog only updates these rows, so all four must be here.
 INSERT INTO settings (name, value) VALUES ('establishment', 'Государственный архив');

@@ -41,6 +41,18 @@ QString dateText(const Dataset& q, const QString& field)
     return d.isValid() ? d.toString(kDateShown) : q.text(field);
 }
 
+// An extended term: what it was before the first extension, the newest date and why.
+void appendExtension(TemplateVariables& vars, DataModule& dm, const Dataset& q)
+{
+    QList<DueExtension> extensions;
+    if (!q.isNull(QStringLiteral("id")))
+        extensions = dm.dueExtensions(q.integer(QStringLiteral("id")));
+    vars.append({s("Срок_исп_первоначальный"), extensions.isEmpty() ? dateText(q, QStringLiteral("due_date"))
+                                                                   : extensions.first().original.toString(kDateShown)});
+    vars.append({s("Срок_продлён_до"), extensions.isEmpty() ? QString() : extensions.last().extended.toString(kDateShown)});
+    vars.append({s("Причина_продления"), extensions.isEmpty() ? QString() : extensions.last().reason});
+}
+
 QVariantList lookupRow(DataModule& dm, const QString& sql, qint64 id)
 {
     const QList<QVariantList> rows = dm.db().rows(sql, {id});
@@ -225,6 +237,7 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
     vars.append({s("Имя_файла"), QDir::toNativeSeparators(outputFile)});
     vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
     vars.append({s("Телефон_тел"), withLead(", тел. ", registrar.phone)});
+    appendExtension(vars, dm, q);
     return vars;
 }
 
@@ -306,6 +319,7 @@ TemplateVariables AnswerDocuments::CardVariables()
     vars.append({s("Телефон_исполнителя"), executive.phone});
     vars.append({s("Регистратор"), userById(dm, q.integer(QStringLiteral("registar_id"))).name});
     vars.append({s("Срок_исп"), dateText(q, QStringLiteral("due_date"))});
+    appendExtension(vars, dm, q);
     vars.append({s("Дата_исп"), dateText(q, QStringLiteral("result_date"))});
     vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
     vars.append({s("Телефон_исполнителя_тел"), withLead(", тел. ", executive.phone)});

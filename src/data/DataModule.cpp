@@ -188,6 +188,13 @@ void DataModule::DataModuleCreate()
                                             "Таблица исключений склонения недоступна до следующего запуска.")
                                  .arg(databaseFile(), e.text());
     }
+    try {
+        m_calendar.load(m_db);
+    } catch (const DbError& e) {
+        m_startupWarnings << QStringLiteral("Не удалось прочитать производственный календарь: %1\n"
+                                            "Сроки считаются по выходным и праздникам без переносов.")
+                                 .arg(e.text());
+    }
     zUsers->open();
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
@@ -263,6 +270,15 @@ void DataModule::readSettingsRows()
             if (!ok)
                 throw Error(QStringLiteral("\"%1\" не является целым числом (настройка auto_login)").arg(st.text(1)));
             m_values.autoSignIn = v == 1;
+        } else if (name == QLatin1String("due_workdays")) {
+            m_deadlines.moveToWorkingDay = st.text(1).trimmed() == QLatin1String("1");
+        } else if (name == QLatin1String("due_reminders")) {
+            m_deadlines.reminders = st.text(1).trimmed() != QLatin1String("0");
+        } else if (name == QLatin1String("max_extensions")) {
+            // Not a number: the law's one extension.
+            bool ok = false;
+            const int n = st.text(1).trimmed().toInt(&ok);
+            m_deadlines.maxExtensions = ok && n >= 0 ? n : 1;
         }
     }
 }
@@ -426,6 +442,13 @@ void DataModule::SaveSettings(const OfficeSettings& office, const QList<QPair<In
     m_db.exec(update, {office.directorPos, QStringLiteral("director_pos")});
     m_db.exec(update, {office.directorName, QStringLiteral("director_name")});
     m_db.exec(update, {office.autoLogin ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("auto_login")});
+    // Rows that databases made before the terms settings lack are added.
+    const QString upsert = QStringLiteral("INSERT INTO settings (name, value) VALUES (?1, ?2) "
+                                          "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+    const DeadlineSettings& d = office.deadlines;
+    m_db.exec(upsert, {QStringLiteral("due_workdays"), d.moveToWorkingDay ? QStringLiteral("1") : QStringLiteral("0")});
+    m_db.exec(upsert, {QStringLiteral("due_reminders"), d.reminders ? QStringLiteral("1") : QStringLiteral("0")});
+    m_db.exec(upsert, {QStringLiteral("max_extensions"), QString::number(qMax(0, d.maxExtensions))});
     // The file goes last inside the transaction: if it cannot be written, the rows roll back.
     Settings(m_values.baseFolder).setValues(iniValues);
     tx.commit();
@@ -433,6 +456,29 @@ void DataModule::SaveSettings(const OfficeSettings& office, const QList<QPair<In
     m_values.establishment = office.establishment;
     m_values.directorPos = office.directorPos;
     m_values.directorName = office.directorName;
+    m_deadlines = office.deadlines;
+}
+
+QDate DataModule::dueDateFor(const QDate& regDate) const
+{
+    const QDate due = regDate.addDays(m_currentTerm);
+    return m_deadlines.moveToWorkingDay ? m_calendar.nextWorkingDay(due) : due;
+}
+
+void DataModule::ExtendDueDate(const QDate& newDate, const QString& reason)
+{
+    Dataset& q = *zInquiry;
+    if (q.recNo() < 0 || q.isNull(QStringLiteral("id")))
+        throw Error(QStringLiteral("Сначала сохраните обращение: продлить срок можно только зарегистрированному обращению."));
+    dueextensions::extend(m_db, m_workingYear, q.integer(QStringLiteral("id")), newDate, reason, m_values.user,
+                          m_deadlines.maxExtensions);
+    // The row stays where the card shows it; its own save writes the same date.
+    q.setValue(QStringLiteral("due_date"), newDate);
+}
+
+QList<DueExtension> DataModule::dueExtensions(qint64 inquiryId)
+{
+    return dueextensions::list(m_db, m_workingYear, inquiryId);
 }
 
 void DataModule::ChangeOwnPassword(const QString& current, const QString& fresh)
@@ -634,7 +680,7 @@ void DataModule::fillNewInquiry()
     if (m_values.user.role == RoleOwnInquiries)
         q.setValue(QStringLiteral("user_id"), m_values.user.id);
     q.setValue(QStringLiteral("registar_id"), m_values.user.id);
-    q.setValue(QStringLiteral("due_date"), regDate.addDays(m_currentTerm));
+    q.setValue(QStringLiteral("due_date"), dueDateFor(regDate));
 }
 
 int DataModule::NextDuplicateCount()
@@ -710,7 +756,7 @@ void DataModule::fillCopy(bool duplicate, qint64 regId, int regYear, const QVari
     for (auto it = copied.cbegin(); it != copied.cend(); ++it)
         q.setValue(it.key(), it.value());
     // Like a new inquiry, a copy is due a term after its registration; without it it shows as overdue.
-    q.setValue(QStringLiteral("due_date"), regDate.addDays(m_currentTerm));
+    q.setValue(QStringLiteral("due_date"), dueDateFor(regDate));
     q.setValue(QStringLiteral("source_id"), m_rememberedSource);
     q.setValue(QStringLiteral("control"), 0);
     q.setValue(QStringLiteral("registar_id"), m_values.user.id);
@@ -765,6 +811,15 @@ DataModule::UserCounts DataModule::CountUserInquiries()
             double user = 0, result = 0;
             return number(row, userCol, &user) && user == uid && number(row, resultCol, &result) && result < 1;
         });
+        const int dueCol = zInquiry->fieldIndex(QStringLiteral("due_date"));
+        const QString today = m_today.toString(Qt::ISODate);
+        c.overdue = dueCol < 0 ? 0 : zInquiry->countLoaded([&](const Dataset::Row& row) {
+            double user = 0, result = 0;
+            if (!number(row, userCol, &user) || user != uid || !number(row, resultCol, &result) || result >= 1)
+                return false;
+            const QVariant due = row.value(dueCol);
+            return due.typeId() == QMetaType::QString && !due.toString().isEmpty() && due.toString() < today;
+        });
         return c;
     }
     const QVariantList uid{m_values.user.id};
@@ -776,6 +831,10 @@ DataModule::UserCounts DataModule::CountUserInquiries()
                                    + QStringLiteral(" WHERE result_id < 1 AND user_id = ?1"),
                                uid)
                        .toLongLong());
+    c.overdue = int(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + m_inquiriesTable
+                                    + QStringLiteral(" WHERE result_id < 1 AND user_id = ?1 AND due_date <> '' AND due_date < ?2"),
+                                {m_values.user.id, m_today})
+                        .toLongLong());
     return c;
 }
 

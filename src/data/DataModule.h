@@ -4,6 +4,8 @@
 #include "app/Settings.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/DueExtensions.h"
+#include "data/WorkCalendar.h"
 
 #include <QObject>
 #include <QStringList>
@@ -74,6 +76,7 @@ public:
     struct OfficeSettings {
         QString establishment, directorPos, directorName;
         bool autoLogin = false;
+        DeadlineSettings deadlines;
     };
     void SaveSettings(const OfficeSettings& office, const QList<QPair<IniKey, QVariant>>& iniValues);
     // The signed-in user's own password; throws when `current` is not the stored one.
@@ -110,6 +113,7 @@ public:
     struct UserCounts {
         int fresh = 0;  // assigned to the user, not opened yet
         int active = 0; // the user's inquiries without a result
+        int overdue = 0; // of those, past their due date
     };
     UserCounts CountUserInquiries();
     // Condition for inquiries that have no responsible executive at all.
@@ -138,6 +142,18 @@ public:
     QString sharedNumbering() const { return m_sharedNumbering; }
     int currentKind() const { return m_currentKind; }
     quint8 currentTerm() const { return m_currentTerm; }
+
+    // --- terms ---
+    const DeadlineSettings& deadlines() const { return m_deadlines; }
+    WorkCalendar& calendar() { return m_calendar; }
+    const WorkCalendar& calendar() const { return m_calendar; }
+    // The due date of an inquiry registered on `regDate`: the current kind's term in calendar
+    // days, moved off a non-working day when the office asked for that.
+    QDate dueDateFor(const QDate& regDate) const;
+    // Extends the current inquiry's term (stored at once, with its record); the card's pending
+    // edit gets the same date so its own save keeps it. Throws Error when refused.
+    void ExtendDueDate(const QDate& newDate, const QString& reason);
+    QList<DueExtension> dueExtensions(qint64 inquiryId);
     quint8 warnPeriod() const { return m_warnPeriod; }
     quint8 rememberedSource() const { return m_rememberedSource; }
     int postRetries() const { return m_postRetry; }
@@ -241,6 +257,8 @@ protected:
     QString m_sharedNumbering;
     int m_currentKind = 0;
     quint8 m_currentTerm = 0;
+    DeadlineSettings m_deadlines;
+    WorkCalendar m_calendar;
     quint8 m_warnPeriod = 0;
     quint8 m_rememberedSource = 1;
     quint8 m_postRetry = 0;

@@ -25,6 +25,23 @@ constexpr Migration kMigrations[] = {
         "  prepositional TEXT DEFAULT '',\n"
         "  addressee     TEXT DEFAULT ''\n"
         ");"},
+    {2, "CREATE TABLE IF NOT EXISTS calendar_days (\n"
+        "  day     TEXT PRIMARY KEY,\n"
+        "  working INTEGER NOT NULL,\n"
+        "  note    TEXT DEFAULT ''\n"
+        ");\n"
+        "CREATE TABLE IF NOT EXISTS due_extensions (\n"
+        "  id            INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  year          INTEGER NOT NULL,\n"
+        "  inquiry_id    INTEGER NOT NULL,\n"
+        "  original_date TEXT,\n"
+        "  new_date      TEXT NOT NULL,\n"
+        "  reason        TEXT NOT NULL,\n"
+        "  user_id       INTEGER,\n"
+        "  user_name     TEXT,\n"
+        "  created_at    TEXT NOT NULL\n"
+        ");\n"
+        "CREATE INDEX IF NOT EXISTS ix_due_extensions_inq ON due_extensions (year, inquiry_id);"},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

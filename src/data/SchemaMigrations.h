@@ -5,7 +5,7 @@ namespace velmora {
 class Database;
 
 // The schema version that sqlite.sql creates and migrateSchema brings older databases to.
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Brings the shared tables of an office database made by an older version up to date, one
 // numbered step per schema version, each in its own transaction. Another workstation may run

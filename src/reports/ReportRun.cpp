@@ -75,7 +75,7 @@ void runReport(Reports& reports, const ReportRequest& r, const QString& outPath)
         case TopicsReport: reports.BuildTopicsReport(r.inquiryType, r.executive, r.start, r.end); break;
         case IndicatorsReport: reports.BuildIndicatorsReport(r.inquiryType, r.executive, r.start, r.end); break;
         case ExecutivesReport: reports.BuildExecutivesReport(r.executives, r.inquiryType, r.start, r.end); break;
-        case TermsReport: reports.BuildTermsReport(r.inquiryType, r.executive, r.start, r.end); break;
+        case TermsReport: reports.BuildTermsReport(r.inquiryType, r.executive, r.start, r.end, r.workingDays); break;
         case DocsUsageReport: reports.BuildDocsUsageReport(r.inquiryType, r.executive, r.start, r.end); break;
         default: reports.BuildTopicSummaryReport(r.inquiryType, r.executive, r.start, r.end); break;
         }

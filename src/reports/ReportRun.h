@@ -36,6 +36,7 @@ struct ReportRequest {
     QList<int> executives; // the executives report's columns
     QDate start, end;
     QString place; // the statistical report's place filter
+    bool workingDays = false; // the terms report counts working days, not calendar days
 };
 
 // "Сводный по темам 01.01.2026–12.12.2026.xlsx" (.html for the statistical report).

@@ -4,6 +4,7 @@
 #include "app/Error.h"
 #include "app/Resources.h"
 #include "data/Database.h"
+#include "data/WorkCalendar.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace velmora {
 
@@ -359,7 +361,7 @@ void Reports::BuildTopicsReport(int kind, int executive, const QDate& start, con
     step(2, 2);
 }
 
-void Reports::BuildTermsReport(int kind, int executive, const QDate& start, const QDate& end)
+void Reports::BuildTermsReport(int kind, int executive, const QDate& start, const QDate& end, bool workingDays)
 {
     m_book.reset();
     QString filter;
@@ -375,11 +377,39 @@ void Reports::BuildTermsReport(int kind, int executive, const QDate& start, cons
         params << executive;
         subtitle += QStringLiteral(". Исполнитель: ") + visibleUserName(executive) + QStringLiteral(".");
     }
-    const QList<QVariantList> rows = overYears(
-        start.year(), end.year(),
-        QStringLiteral("SELECT julianday(result_date) - julianday(reg_date) AS due FROM inquiries{y} "
-                       "WHERE result_id IN (1, 2, 3, 4, 5, 8) AND result_date BETWEEN ? AND ?") + filter,
-        params, QStringLiteral("SELECT COUNT(*), due FROM (%1) GROUP BY due ORDER BY due ASC"));
+    QList<QVariantList> rows;
+    if (!workingDays) {
+        rows = overYears(start.year(), end.year(),
+                         QStringLiteral("SELECT julianday(result_date) - julianday(reg_date) AS due FROM inquiries{y} "
+                                        "WHERE result_id IN (1, 2, 3, 4, 5, 8) AND result_date BETWEEN ? AND ?")
+                             + filter,
+                         params, QStringLiteral("SELECT COUNT(*), due FROM (%1) GROUP BY due ORDER BY due ASC"));
+    } else {
+        // The engine knows no holidays: count per inquiry here, on the office's calendar.
+        WorkCalendar calendar;
+        calendar.load(m_db);
+        std::map<int, qint64> counts;
+        qint64 undated = 0;
+        const QList<QVariantList> pairs = overYears(
+            start.year(), end.year(),
+            QStringLiteral("SELECT reg_date, result_date FROM inquiries{y} "
+                           "WHERE result_id IN (1, 2, 3, 4, 5, 8) AND result_date BETWEEN ? AND ?")
+                + filter,
+            params, QStringLiteral("SELECT * FROM (%1)"));
+        for (const QVariantList& p : pairs) {
+            const QDate reg = QDate::fromString(p.value(0).toString().left(10), Qt::ISODate);
+            const QDate done = QDate::fromString(p.value(1).toString().left(10), Qt::ISODate);
+            if (reg.isValid() && done.isValid())
+                ++counts[calendar.workingDaysBetween(reg, done)];
+            else
+                ++undated;
+        }
+        // As the calendar-day report does, rows without a registration date come first, blank.
+        if (undated > 0)
+            rows.append({undated, QVariant()});
+        for (const auto& [days, n] : counts)
+            rows.append({n, days});
+    }
     step(1, 2);
     Workbook& wb = startBook(Workbook::blank());
     wb.setRowBold(1);
@@ -388,7 +418,7 @@ void Reports::BuildTermsReport(int kind, int executive, const QDate& start, cons
     wb.setText(1, 1, QStringLiteral("Отчёт о сроках исполнения с ") + dmy(start) + QStringLiteral(" по ") + dmy(end));
     if (!subtitle.isEmpty())
         wb.setText(2, 1, subtitle);
-    wb.setText(3, 1, QStringLiteral("Срок в днях"));
+    wb.setText(3, 1, workingDays ? QStringLiteral("Срок в рабочих днях") : QStringLiteral("Срок в днях"));
     wb.setText(3, 2, QStringLiteral("Исполнено обращений"));
     wb.setColumnWidth(1, 12);
     wb.setColumnWidth(2, 15);

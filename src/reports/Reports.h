@@ -35,7 +35,7 @@ public:
     void BuildTopicSummaryReport(int kind, int executive, const QDate& start, const QDate& end);
     void BuildIndicatorsReport(int kind, int executive, const QDate& start, const QDate& end);
     void BuildTopicsReport(int kind, int executive, const QDate& start, const QDate& end);
-    void BuildTermsReport(int kind, int executive, const QDate& start, const QDate& end);
+    void BuildTermsReport(int kind, int executive, const QDate& start, const QDate& end, bool workingDays = false);
     void BuildExecutivesReport(const QList<int>& executives, int kind, const QDate& start, const QDate& end);
     void BuildDocsUsageReport(int kind, int executive, const QDate& start, const QDate& end);
     // Writes the page to `outPath` (default: report.html in the base folder) and returns its path.

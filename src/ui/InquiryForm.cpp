@@ -7,6 +7,7 @@
 #include "ui/CardWidgets.h"
 #include "ui/DataBinder.h"
 #include "ui/DateBox.h"
+#include "ui/DueDateLine.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 
@@ -76,6 +77,12 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
+    m_dueLine = new DueDateLine(m_dm, this);
+    layout->addWidget(m_dueLine);
+    connect(zInquiry, &Dataset::rowChanged, m_dueLine, [this] {
+        if (m_ctx.shown)
+            m_dueLine->showTerm();
+    });
     auto* buttons = new QHBoxLayout;
     auto* print = new QHBoxLayout;
     print->setSpacing(0);
@@ -285,6 +292,7 @@ void InquiryForm::FormShow()
     placeDocuments(!tabRegister->isEnabled() && tabExDetails->isEnabled());
     for (CardPart* part : m_parts)
         part->cardReady();
+    m_dueLine->showInquiry(role > RoleView);
 }
 
 void InquiryForm::FormHide()

@@ -21,6 +21,7 @@ namespace velmora {
 
 class AddressForm;
 class DataModule;
+class DueDateLine;
 
 // The inquiry card: the modal dialog in which the journal's current inquiry is registered,
 // assigned and executed. Created once at start-up and shown again and again; it never
@@ -104,6 +105,7 @@ public:
 
     QPushButton* btnOk;
     QPushButton* btnCancel;
+    DueDateLine* m_dueLine = nullptr; // the term, its extension and the command
     QPushButton* btnPrint;
     QToolButton* btnSelect;
     QPushButton* btnShowAnswer;

@@ -15,6 +15,7 @@
 #include "app/Platform.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "data/DueReminders.h"
 #include "data/InquiryDeletion.h"
 #include "ui/DatasetModel.h"
 #include "ui/DateBox.h"
@@ -22,6 +23,7 @@
 #include "ui/UpdateStatusForm.h"
 #include "ui/WebInquiriesListForm.h"
 #include "ui/Guard.h"
+#include "ui/RemindersForm.h"
 #include "ui/ChartForm.h"
 #include "ui/ReportForm.h"
 #include "ui/TemplatesForm.h"
@@ -613,6 +615,11 @@ void MainForm::buildJournal(QWidget* parent)
     dg->addWidget(dTopic, 2, 1);
     dg->addWidget(new QLabel(QStringLiteral("Категория обращения"), gbDetails), 2, 2);
     dg->addWidget(dSource, 2, 3);
+    dTerm = new QLineEdit(gbDetails);
+    dTerm->setObjectName(QStringLiteral("dTerm"));
+    dTerm->setReadOnly(true);
+    dg->addWidget(new QLabel(QStringLiteral("Срок исполнения"), gbDetails), 3, 0);
+    dg->addWidget(dTerm, 3, 1);
     dg->setColumnStretch(1, 3);
     dg->setColumnStretch(3, 2);
     l->addWidget(gbDetails);
@@ -815,8 +822,14 @@ void MainForm::showDetails()
     dPhone->setText(field("phone"));
     dTopic->setText(lookup(m_dm->zTopics, "topic_id", 1));
     dSource->setText(lookup(m_dm->zSource, "source_id", 1));
+    const QDate due = has ? q.date(QStringLiteral("due_date")) : QDate();
+    const QString term = has && q.integer(QStringLiteral("result_id")) < 1
+        ? duereminders::termText(m_dm->calendar(), m_dm->today(), due)
+        : QString();
+    dTerm->setText(due.isValid() ? due.toString(QStringLiteral("dd.MM.yyyy")) + (term.isEmpty() ? QString() : QStringLiteral(" — ") + term)
+                                 : QString());
     // A long value shows its beginning, as the clerk reads it.
-    for (QLineEdit* e : {dAddress, dPhone, dTopic, dSource})
+    for (QLineEdit* e : {dAddress, dPhone, dTopic, dSource, dTerm})
         e->setCursorPosition(0);
 }
 
@@ -951,6 +964,40 @@ void MainForm::FormShow()
         applyQuick(filters::Quick::Active);
     }
     showDetails();
+    showReminders();
+}
+
+void MainForm::showReminders()
+{
+    if (!m_dm || !m_dm->isConnected() || !m_dm->deadlines().reminders || m_dm->user().role == RoleView)
+        return;
+    QList<DueReminder> list;
+    guarded(this, [&] { list = duereminders::forCurrentUser(*m_dm); });
+    if (list.isEmpty())
+        return;
+    auto* form = new RemindersForm(list, this);
+    connect(form, &RemindersForm::openInquiry, this, &MainForm::openInquiryOf);
+    form->show(); // not modal: the journal stays usable
+}
+
+void MainForm::openInquiryOf(int year, qint64 id)
+{
+    if (!m_dm || !m_cardOpener)
+        return;
+    if (year != m_dm->workingYear()) {
+        udYearChangingEx(m_dm->workingYear(), year);
+        if (year != m_dm->workingYear())
+            return; // the switch failed and said why
+    }
+    Dataset* q = m_dm->zInquiry;
+    if (!q->locate(q->fieldIndex(QStringLiteral("id")), id, false, false)) {
+        Desktop::instance().message(this, QStringLiteral("Сроки исполнения"),
+                                    QStringLiteral("Обращение не показано в журнале при нынешнем отборе. "
+                                                   "Снимите отбор или выберите вкладку «Все»."),
+                                    Desktop::Icon::Information);
+        return;
+    }
+    miInqFormClick();
 }
 
 void MainForm::applyRights()
@@ -1027,7 +1074,10 @@ void MainForm::UpdateStatusLine()
         if (m_dm->isConnected() && m_dm->workingYear() > 0) {
             const auto counts = m_dm->CountUserInquiries();
             sbStatus[1]->setText(QStringLiteral("Новых запросов: %1").arg(counts.fresh));
-            sbStatus[2]->setText(QStringLiteral("Обращений на исполнении: %1").arg(counts.active));
+            sbStatus[2]->setText(counts.overdue > 0 ? QStringLiteral("Обращений на исполнении: %1, просрочено: %2")
+                                                          .arg(counts.active)
+                                                          .arg(counts.overdue)
+                                                    : QStringLiteral("Обращений на исполнении: %1").arg(counts.active));
         }
     });
     sbStatus[0]->setText(m_dm->workingYear() == 0

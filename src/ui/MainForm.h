@@ -162,6 +162,8 @@ private:
     void syncGridToDataset();
     void fitColumns();
     void showDetails();
+    void showReminders();
+    void openInquiryOf(int year, qint64 id);
     void showSortMarks();
     int kindBasis(int kind) const;
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
@@ -223,6 +225,7 @@ public:
     QLineEdit* dPhone = nullptr;
     QLineEdit* dTopic = nullptr;
     QLineEdit* dSource = nullptr;
+    QLineEdit* dTerm = nullptr;
     QWidget* pSelect = nullptr;
     QComboBox* cbPeriod = nullptr;
     DateBox* dtDateStart = nullptr;

@@ -584,7 +584,7 @@ void RegistrationPage::edDateRegExit()
     // An existing inquiry keeps its due date unless its registration date was changed:
     // passing through the box must not move a stored term.
     if (m_card.isNew() || reg != m_shownRegDate)
-        inquiry->setValue(QStringLiteral("due_date"), reg.addDays(m_card.dm->currentTerm()));
+        inquiry->setValue(QStringLiteral("due_date"), m_card.dm->dueDateFor(reg));
 }
 
 void RegistrationPage::edSubjectExit()

@@ -8,6 +8,7 @@
 #include "ui/Guard.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include "ui/DateBox.h"
 #include <QDir>
@@ -68,6 +69,8 @@ ReportForm::ReportForm(DataModule* dm, const QStringList& kindNames, const QStri
     chlUsers->setObjectName(QStringLiteral("chlUsers"));
     btnSelectAll = new QPushButton(QStringLiteral("Выбрать всех"), this);
     btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+    chbWorkingDays = new QCheckBox(QStringLiteral("Считать срок в рабочих днях"), this);
+    chbWorkingDays->setObjectName(QStringLiteral("chbWorkingDays"));
     btnExecute = new QPushButton(QStringLiteral("Показать"), this);
     btnExecute->setObjectName(QStringLiteral("btnExecute"));
     btnExecute->setDefault(true);
@@ -88,6 +91,8 @@ ReportForm::ReportForm(DataModule* dm, const QStringList& kindNames, const QStri
     form->addRow(QStringLiteral("Категория обращений"), cbCategory);
     form->addRow(QStringLiteral("Село (нас. пункт)"), cbLocation);
     form->addRow(QStringLiteral("Отв. исполнитель"), cbExecutive);
+    form->addRow(chbWorkingDays);
+    m_form = form;
     auto* users = new QVBoxLayout;
     users->addWidget(lblUsers);
     users->addWidget(chlUsers);
@@ -175,6 +180,7 @@ void ReportForm::cbReportKindChange(int index)
     lblUsers->setVisible(executives);
     cbCategory->setEnabled(!executives);
     resize(width(), executives ? 305 : 199);
+    m_form->setRowVisible(chbWorkingDays, index == TermsReport);
     if (index == TermsReport) {
         const int year = m_today.year();
         dtStart->setDate(QDate(year, 1, 1));
@@ -203,6 +209,7 @@ ReportRequest ReportForm::request() const
     const int e = cbExecutive->currentIndex();
     r.executive = e > 0 && e < m_executiveIds.size() ? m_executiveIds[e].toInt() : 0;
     r.place = cbLocation->currentText();
+    r.workingDays = r.kind == TermsReport && chbWorkingDays->isChecked();
     for (int i = 0; i < chlUsers->count(); ++i)
         if (chlUsers->item(i)->checkState() == Qt::Checked && i + 1 < m_executiveIds.size())
             r.executives << m_executiveIds[i + 1].toInt();

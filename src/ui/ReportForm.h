@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QLabel;
+class QFormLayout;
+class QCheckBox;
 class QListWidget;
 class QPushButton;
 
@@ -63,6 +65,8 @@ private:
     QComboBox* cbExecutive;
     QLabel* lblUsers;
     QListWidget* chlUsers;
+    QCheckBox* chbWorkingDays;
+    QFormLayout* m_form = nullptr;
     QPushButton* btnSelectAll;
     QPushButton* btnExecute;
     QPushButton* btnClose;

@@ -94,6 +94,21 @@ SetupForm::SetupForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     moreForm->addRow(QStringLiteral("Папка для резервного копирования"), backup);
     pcSetup->addTab(more, QStringLiteral("Дополнительно"));
 
+    // "Сроки": the office's rules for due dates, shared by every workstation.
+    auto* terms = new QWidget;
+    chbDueWorkdays = named(new QCheckBox(QStringLiteral("Переносить срок с нерабочего дня на следующий рабочий"), terms),
+                           "chbDueWorkdays");
+    edMaxExtensions = named(new QSpinBox(terms), "edMaxExtensions");
+    edMaxExtensions->setRange(0, 9);
+    edMaxExtensions->setMaximumWidth(80);
+    chbReminders = named(new QCheckBox(QStringLiteral("Напоминать исполнителю о подходящих сроках после входа"), terms),
+                         "chbReminders");
+    auto* termsForm = new QFormLayout(terms);
+    termsForm->addRow(chbDueWorkdays);
+    termsForm->addRow(QStringLiteral("Сколько раз можно продлить срок"), edMaxExtensions);
+    termsForm->addRow(chbReminders);
+    pcSetup->addTab(terms, QStringLiteral("Сроки"));
+
     btnOk = named(new QPushButton(QStringLiteral("Сохранить"), this), "btnOk");
     btnCancel = named(new QPushButton(QStringLiteral("Закрыть"), this), "btnCancel");
     for (QPushButton* b : {btnBrowse, btnBrowseBackup, btnCancel})
@@ -131,6 +146,9 @@ void SetupForm::FormShow()
         edDirPos->setText(m_dm->values().directorPos);
         edStorePath->setText(m_dm->values().answersFolder);
         chbAutoLogin->setChecked(m_dm->values().autoSignIn);
+        chbDueWorkdays->setChecked(m_dm->deadlines().moveToWorkingDay);
+        edMaxExtensions->setValue(m_dm->deadlines().maxExtensions);
+        chbReminders->setChecked(m_dm->deadlines().reminders);
         // Long names and paths read from their start.
         for (QLineEdit* e : {edEsmt, edDirName, edDirPos, edStorePath, edBackupPath})
             e->setCursorPosition(0);
@@ -148,7 +166,8 @@ void SetupForm::btnBrowseBackupClick()
 void SetupForm::btnOkClick()
 {
     const bool saved = guarded(this, [this] {
-        m_dm->SaveSettings({edEsmt->text(), edDirPos->text(), edDirName->text(), chbAutoLogin->isChecked()},
+        const DeadlineSettings deadlines{chbDueWorkdays->isChecked(), edMaxExtensions->value(), chbReminders->isChecked()};
+        m_dm->SaveSettings({edEsmt->text(), edDirPos->text(), edDirName->text(), chbAutoLogin->isChecked(), deadlines},
                            {{IniKey::Font, cbFonts->currentText()},
                             {IniKey::FontSize, edFontSize->value()},
                             {IniKey::OnStartup, qMax(0, rgOnStartup->checkedId())},

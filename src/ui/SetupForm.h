@@ -28,6 +28,9 @@ public:
     QLineEdit* edDirPos = nullptr;
     QLineEdit* edDirName = nullptr;
     QCheckBox* chbAutoLogin = nullptr;
+    QCheckBox* chbDueWorkdays = nullptr;
+    QSpinBox* edMaxExtensions = nullptr;
+    QCheckBox* chbReminders = nullptr;
     QButtonGroup* rgOnStartup = nullptr;
     QComboBox* cbFonts = nullptr;
     QSpinBox* edFontSize = nullptr;

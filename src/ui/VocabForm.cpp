@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "ui/CalendarPage.h"
 #include "ui/InqTypesPage.h"
 #include "ui/OrganisationsPage.h"
 #include "ui/RegionalPage.h"
@@ -31,11 +32,13 @@ VocabForm::VocabForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     tshStatus = new StatusPage(dm);
     tshOrgs = new OrganisationsPage(dm);
     tshRegional = new RegionalPage(dm);
+    tshCalendar = new CalendarPage(dm);
     pcVocab->addTab(tshInqTypes, QStringLiteral("Виды обращений"));
     pcVocab->addTab(tshTopics, QStringLiteral("Темы обращений"));
     pcVocab->addTab(tshStatus, QStringLiteral("Статус заявителя"));
     pcVocab->addTab(tshOrgs, QStringLiteral("Организации"));
     pcVocab->addTab(tshRegional, QStringLiteral("Региональные"));
+    pcVocab->addTab(tshCalendar, QStringLiteral("Календарь"));
 
     btnOk = new QPushButton(QStringLiteral("Сохранить"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));

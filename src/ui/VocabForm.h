@@ -11,6 +11,7 @@ class DataModule;
 class InqTypesPage;
 class OrganisationsPage;
 class RegionalPage;
+class CalendarPage;
 class StatusPage;
 class TopicsPage;
 class VocabPage;
@@ -29,6 +30,7 @@ public:
     StatusPage* tshStatus = nullptr;
     OrganisationsPage* tshOrgs = nullptr;
     RegionalPage* tshRegional = nullptr;
+    CalendarPage* tshCalendar = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnClose = nullptr;
 

@@ -348,6 +348,10 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
         {"Имя_файла", QDir::toNativeSeparators(out)},
         {"Исх_дата_от", u8(" от 02.03.2026")},
         {"Телефон_тел", u8(", тел. 22-33-44")},
+        // a term never extended: the original is the due date itself
+        {"Срок_исп_первоначальный", u8("01.04.2026")},
+        {"Срок_продлён_до", QString()},
+        {"Причина_продления", QString()},
     };
     ASSERT_EQ(vars.size(), expected.size());
     for (int i = 0; i < vars.size(); ++i) {
@@ -556,6 +560,19 @@ TEST_F(Answers, CreateAnswerWithoutAUsableTemplateSaysSo)
     }
 }
 
+TEST_F(Answers, AnExtendedTermGivesItsOriginalDateTheNewOneAndTheReason)
+{
+    addInquiry({{"reg_id", 8}});
+    dm->ExtendDueDate(QDate(2026, 4, 30), u8("запрос в другой архив"));
+    dm->zInquiry->post();
+    for (const TemplateVariables& vars : {AnswerDocuments(*dm).AnswerVariables(QStringLiteral("x.rtf")),
+                                          AnswerDocuments(*dm).CardVariables()}) {
+        EXPECT_EQ(valueOf(vars, u8("Срок_исп_первоначальный")), u8("01.04.2026"));
+        EXPECT_EQ(valueOf(vars, u8("Срок_продлён_до")), u8("30.04.2026"));
+        EXPECT_EQ(valueOf(vars, u8("Причина_продления")), u8("запрос в другой архив"));
+    }
+}
+
 // ---- the card document -------------------------------------------------------------------------
 
 TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
@@ -573,7 +590,8 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
                             u8("ФИО"), u8("ФИО_Р"), u8("ФИО_Д"), u8("ФИО_В"), u8("ФИО_Т"), u8("ФИО_П"), u8("Тема"),
                             u8("Тема_запроса"), u8("Примечание_исп"), u8("Исх_номер"), u8("Исх_дата"),
                             u8("Категория"), u8("Исполнитель"), u8("Телефон_исполнителя"), u8("Регистратор"),
-                            u8("Срок_исп"), u8("Дата_исп"), u8("Исх_дата_от"), u8("Телефон_исполнителя_тел")};
+                            u8("Срок_исп"), u8("Срок_исп_первоначальный"), u8("Срок_продлён_до"),
+                            u8("Причина_продления"), u8("Дата_исп"), u8("Исх_дата_от"), u8("Телефон_исполнителя_тел")};
     QStringList got;
     for (const auto& v : vars)
         got << v.first;

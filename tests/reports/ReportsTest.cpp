@@ -95,6 +95,9 @@ TEST_F(SpreadsheetReportsTest, CountsMatchTheFixtureWhenReadByTheOfficeSuite)
     execTerms.executive = 3;
     run("terms_exec", execTerms);
     run("terms_empty", request(TermsReport, QDate(2026, 6, 1), QDate(2026, 6, 30)));
+    ReportRequest workdayTerms = request(TermsReport);
+    workdayTerms.workingDays = true;
+    run("terms_workdays", workdayTerms);
 
     ReportRequest executives = request(ExecutivesReport);
     executives.executives = {2, 3, 5};
@@ -195,6 +198,12 @@ TEST_F(SpreadsheetReportsTest, CountsMatchTheFixtureWhenReadByTheOfficeSuite)
     EXPECT_EQ(s["terms_exec"].at(2, 1), QStringLiteral(". Исполнитель: Фёдоров Алексей Дмитриевич."));
     EXPECT_EQ(s["terms_exec"].at(4, 1) + "=" + s["terms_exec"].at(4, 2), "5=1");
     EXPECT_EQ(s["terms_empty"].rowCount(), 3);
+    const Sheet& workdays = s["terms_workdays"];
+    EXPECT_EQ(workdays.at(3, 1), QStringLiteral("Срок в рабочих днях"));
+    QStringList workdayRows;
+    for (int r = 4; r <= workdays.rowCount(); ++r)
+        workdayRows << workdays.at(r, 1) + "=" + workdays.at(r, 2);
+    EXPECT_EQ(workdayRows, (QStringList{"0=1", "3=1", "4=1", "21=1", "23=1"})) << "weekends and 23 February are not counted";
 
     // Executives: an inquiry of two executives counts for both; a listed executive once.
     const Sheet& ex = s["executives"];

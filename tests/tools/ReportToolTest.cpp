@@ -73,6 +73,8 @@ TEST_F(ReportToolTest, BadArgumentsAreRefusedInRussianWithStatusTwo)
          QStringLiteral("не относится к отчёту «Президентский»")},
         {{"--kind", "executives", "--from", "2026-01-01", "--to", "2026-03-31", "--executive", "2", "--out", "a.xlsx"},
          "--executive"},
+        {{"--kind", "summary", "--from", "2026-01-01", "--to", "2026-03-31", "--working-days", "--out", "a.xlsx"},
+         QStringLiteral("не относится к отчёту «Сводный по темам»")},
         {{"--kind", "stat", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.xlsx"}, ".html"},
         {{"--kind", "topics", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.html"}, ".xlsx"},
         {{"--kind", "8", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.xlsx"}, QStringLiteral("неизвестный вид")},

@@ -5,6 +5,7 @@
 #include "support/UiHelpers.h"
 #include "ui/AddressForm.h"
 #include "ui/DateBox.h"
+#include "ui/DueDateLine.h"
 #include "ui/InquiryForm.h"
 #include "ui/MainForm.h"
 
@@ -909,4 +910,41 @@ TEST_F(Card, TheJournalRegistersAndOpensInquiriesThroughTheCard)
         open();
         EXPECT_TRUE(caption.startsWith(QStringLiteral("Обращение №") + kNbsp)) << caption.toStdString();
     }
+}
+
+// --- term ---------------------------------------------------------------------------------------
+
+TEST_F(Card, TermIsExtendedFromTheCardWithAReasonAndShownAtOnce)
+{
+    const qint64 id = addInquiry(5, 1, {{QStringLiteral("due_date"), QStringLiteral("2026-03-31")},
+                                        {QStringLiteral("user_id"), 3}});
+    signIn(3, RoleExecutive);
+    openExisting(id);
+    auto* line = card->findChild<QLabel*>(QStringLiteral("lblTerm"));
+    auto* extension = card->findChild<QLabel*>(QStringLiteral("lblExtension"));
+    auto* extend = card->findChild<QPushButton*>(QStringLiteral("btnExtend"));
+    ASSERT_TRUE(line && extension && extend);
+    EXPECT_EQ(line->text(), QStringLiteral("Срок исполнения: осталось 14 раб. дн."));
+    EXPECT_TRUE(extension->text().isEmpty());
+    ASSERT_TRUE(extend->isEnabled()) << "an executive may extend the term";
+
+    bool proposedAMonthLater = false;
+    QTimer::singleShot(0, card.get(), [&] {
+        auto* dialog = qobject_cast<ExtensionDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        proposedAMonthLater = dialog->date() == QDate(2026, 4, 30);
+        EXPECT_FALSE(dialog->btnOk->isEnabled()) << "no reason yet";
+        dialog->edReason->setFocus();
+        typeText(dialog->edReason, QStringLiteral("запрос в другой архив"));
+        EXPECT_TRUE(dialog->btnOk->isEnabled());
+        dialog->btnOk->click();
+    });
+    extend->click();
+    EXPECT_TRUE(proposedAMonthLater);
+    EXPECT_EQ(extension->text(), QStringLiteral("Срок продлён до 30.04.2026 (было 31.03.2026): запрос в другой архив"));
+    EXPECT_EQ(card->tabRegister->edDueDate->date(), QDate(2026, 4, 30));
+    EXPECT_EQ(stored(QStringLiteral("due_date = '2026-04-30'")), 1) << "stored at once, with its record";
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("due_date = '2026-04-30'")), 1) << "the card's own save keeps it";
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT user_name FROM due_extensions")).toString(), QStringLiteral("Смирнова Ольга"));
 }

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/MainForm.h"
+#include "ui/RemindersForm.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -427,4 +429,47 @@ TEST_F(Journal, OtherWorkstationsChangesWaitForOpenDialogs)
     form->checkOtherWorkstations();
     EXPECT_EQ(dm->zInquiry->recordCount(), 2);
     EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+}
+
+// After sign-in an executive sees his due and overdue inquiries of every year; a double-click
+// switches the year and opens the card on the inquiry.
+TEST_F(Journal, RemindersAfterSignInOpenTheInquiryOfAnyYear)
+{
+    add(1, 1, QStringLiteral("скоро срок"), QStringLiteral("2026-03-13"), {}, 0, 3);
+    add(2, 1, QStringLiteral("не его"), QStringLiteral("2026-03-01"), {}, 0, 2);
+    add(3, 1, QStringLiteral("срок не скоро"), QStringLiteral("2026-04-30"), {}, 0, 3);
+    {
+        DataModule m(folder.path());
+        m.DataModuleCreate();
+        m.CreateYearTables(2025);
+        m.db().exec(QStringLiteral("INSERT INTO inquiries2025 (reg_id, inquiry_type, declarant, subject, reg_date, due_date, "
+                                   "result_id, user_id) VALUES (7, 1, 'прошлогодний', 'тема', '2025-12-01', '2025-12-31', 0, 3)"));
+    }
+    open(3, RoleExecutive);
+    auto* notice = form->findChild<RemindersForm*>();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isModal()) << "the journal stays usable";
+    ASSERT_EQ(notice->lvReminders->topLevelItemCount(), 2);
+    QTreeWidgetItem* old = notice->lvReminders->topLevelItem(0);
+    EXPECT_EQ(old->text(0), QStringLiteral("2025"));
+    EXPECT_EQ(old->text(4), QStringLiteral("просрочено на 42 раб. дн."));
+    EXPECT_EQ(notice->lvReminders->topLevelItem(1)->text(4), QStringLiteral("осталось 2 раб. дн."));
+    EXPECT_EQ(form->sbStatus[2]->text(), QStringLiteral("Обращений на исполнении: 2"))
+        << "the year's own overdue inquiries are counted; none is overdue in 2026";
+
+    qint64 opened = 0;
+    form->setCardOpener([&] {
+        opened = dm->zInquiry->integer(QStringLiteral("reg_id"));
+        return 2;
+    });
+    Q_EMIT notice->lvReminders->itemActivated(old, 0);
+    EXPECT_EQ(dm->workingYear(), 2025);
+    EXPECT_EQ(opened, 7);
+
+    // Reminders off, or a viewer: no notice.
+    form.reset();
+    dm->SaveSettings({QString(), QString(), QString(), false, DeadlineSettings{false, 1, false}}, {});
+    open(3, RoleExecutive);
+    EXPECT_EQ(form->findChild<RemindersForm*>(), nullptr);
 }

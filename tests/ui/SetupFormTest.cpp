@@ -86,6 +86,30 @@ TEST_F(Setup, ShowsTheSettingsAndSavesRowsAndKeysTogether)
     EXPECT_EQ(ini.text(IniKey::BackupPath), QStringLiteral("/srv/backup"));
 }
 
+// The rules for terms are the office's: shared rows, added to a database made before them.
+TEST_F(Setup, TermRulesAreSavedAsSharedRows)
+{
+    SetupForm form(dm.get());
+    form.show();
+    EXPECT_FALSE(form.chbDueWorkdays->isChecked()) << "calendar days until the office asks";
+    EXPECT_EQ(form.edMaxExtensions->value(), 1);
+    EXPECT_TRUE(form.chbReminders->isChecked());
+    form.chbDueWorkdays->setChecked(true);
+    form.edMaxExtensions->setValue(2);
+    form.chbReminders->setChecked(false);
+    form.btnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(setting("due_workdays"), QStringLiteral("1"));
+    EXPECT_EQ(setting("max_extensions"), QStringLiteral("2"));
+    EXPECT_EQ(setting("due_reminders"), QStringLiteral("0"));
+
+    DataModule other(folder.path()); // another workstation
+    other.DataModuleCreate();
+    EXPECT_TRUE(other.deadlines().moveToWorkingDay);
+    EXPECT_EQ(other.deadlines().maxExtensions, 2);
+    EXPECT_FALSE(other.deadlines().reminders);
+}
+
 // A database error writes neither the rows nor the file, says so, and keeps the dialog open.
 TEST_F(Setup, AFailedUpdateWritesNothing)
 {

@@ -5,6 +5,7 @@
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
+#include "ui/CalendarPage.h"
 #include "ui/InqTypesPage.h"
 #include "ui/MainForm.h"
 #include "ui/OrganisationsPage.h"
@@ -26,6 +27,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -87,13 +91,14 @@ TEST_F(Vocab, OpensOnTheKindsTabWithEveryTabAndItsHelp)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Справочники"));
     EXPECT_EQ(form->property("helpContext").toInt(), 1140);
-    ASSERT_EQ(form->pcVocab->count(), 5);
+    ASSERT_EQ(form->pcVocab->count(), 6);
     const QStringList titles{QStringLiteral("Виды обращений"), QStringLiteral("Темы обращений"),
                              QStringLiteral("Статус заявителя"), QStringLiteral("Организации"),
-                             QStringLiteral("Региональные")};
-    for (int i = 0; i < 5; ++i) {
+                             QStringLiteral("Региональные"), QStringLiteral("Календарь")};
+    const int help[] = {1150, 1160, 1170, 1180, 1190, 1195};
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(form->pcVocab->tabText(i), titles[i]);
-        EXPECT_EQ(form->pcVocab->widget(i)->property("helpContext").toInt(), 1150 + 10 * i);
+        EXPECT_EQ(form->pcVocab->widget(i)->property("helpContext").toInt(), help[i]);
     }
     EXPECT_EQ(form->pcVocab->currentIndex(), int(Kinds));
     EXPECT_EQ(form->tshInqTypes->grITypes->model()->rowCount(), 4);
@@ -446,4 +451,25 @@ TEST_F(Vocab, TheMainWindowOpensIt)
     journal.actVocab->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(desktop.messages.size(), 1);
+}
+
+TEST_F(Vocab, CalendarClicksMarkDaysAndASecondClickTakesTheMarkBack)
+{
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("pcVocab"));
+    auto* page = form->findChild<CalendarPage*>(QStringLiteral("tshCalendar"));
+    ASSERT_TRUE(tabs && page);
+    tabs->setCurrentWidget(page);
+    page->findChild<QSpinBox*>(QStringLiteral("spYear"))->setValue(2025);
+    auto* summary = page->findChild<QLabel*>(QStringLiteral("lblSummary"));
+    EXPECT_EQ(summary->text(), QStringLiteral("Рабочих дней в 2025 году: 249, нерабочих: 116. Отмечено вручную: 0."));
+
+    // The decree of 2025: 2 May off; then a mistaken click on a working day is taken back.
+    QTest::mouseClick(page->dayButton(QDate(2025, 5, 2)), Qt::LeftButton);
+    QTest::mouseClick(page->dayButton(QDate(2025, 5, 5)), Qt::LeftButton);
+    QTest::mouseClick(page->dayButton(QDate(2025, 5, 5)), Qt::LeftButton);
+    EXPECT_EQ(stored(QStringLiteral("SELECT group_concat(day || ':' || working) FROM calendar_days")).toString(),
+              QStringLiteral("2025-05-02:0"));
+    EXPECT_FALSE(dm->calendar().isWorking(QDate(2025, 5, 2))) << "the program's own terms use it at once";
+    EXPECT_TRUE(page->dayButton(QDate(2025, 5, 2))->toolTip().contains(QStringLiteral("отмечен вручную")));
+    EXPECT_EQ(summary->text(), QStringLiteral("Рабочих дней в 2025 году: 248, нерабочих: 117. Отмечено вручную: 1."));
 }

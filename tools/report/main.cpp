@@ -45,6 +45,7 @@ const char* const kHelp =
     "  --executive ID         ответственный исполнитель: stat, topics, indicators, terms, docs, summary\n"
     "  --executives ID,ID,... столбцы отчёта executives; без параметра — все видимые пользователи\n"
     "  --place ТЕКСТ          населённый пункт: stat\n"
+    "  --working-days         terms: срок в рабочих днях по календарю базы, а не в календарных\n"
     "  --dimension D          chart: в зависимости от чего — 0 вида обращения, 1 темы, 2 результата,\n"
     "                         3 исполнителя, 4 статуса заявителя, 5 категории\n"
     "  --executed             chart: считать исполненные (по дате ответа), а не поступившие\n"
@@ -154,7 +155,7 @@ Options parse(const QStringList& args)
     QStringList positional;
     static const QStringList known{"--kind", "--from", "--to", "--inquiry-type", "--category", "--executive",
                                    "--executives", "--place", "--out", "--dimension", "--size"};
-    static const QStringList flags{"--executed", "--pie"};
+    static const QStringList flags{"--executed", "--pie", "--working-days"};
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -218,6 +219,7 @@ Options parse(const QStringList& args)
     case StatReport: uses << "--category" << "--executive" << "--place"; break;
     case PresidentReport: uses << "--category"; break;
     case ExecutivesReport: uses << "--executives"; break;
+    case TermsReport: uses << "--executive" << "--working-days"; break;
     default: uses << "--executive"; break;
     }
     for (auto it = given.cbegin(); it != given.cend(); ++it)
@@ -232,6 +234,7 @@ Options parse(const QStringList& args)
         r.executive = toId("--executive", given.value("--executive"));
     if (given.contains("--place"))
         r.place = given.value("--place");
+    r.workingDays = given.contains("--working-days");
     if (given.contains("--executives")) {
         QList<int> ids;
         for (const QString& part : given.value("--executives").split(u',', Qt::SkipEmptyParts))

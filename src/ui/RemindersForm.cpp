@@ -1,0 +1,61 @@
+#include "ui/RemindersForm.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+
+RemindersForm::RemindersForm(const QList<DueReminder>& list, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("RemindersForm"));
+    setWindowTitle(QStringLiteral("Сроки исполнения"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    int overdue = 0;
+    for (const DueReminder& r : list)
+        overdue += r.overdue ? 1 : 0;
+    auto* head = new QLabel(QStringLiteral("Обращений, у которых подходит или истёк срок исполнения: %1 (просрочено: %2). "
+                                           "Двойной щелчок открывает карточку.")
+                                .arg(list.size())
+                                .arg(overdue),
+                            this);
+    head->setWordWrap(true);
+    lvReminders = new QTreeWidget(this);
+    lvReminders->setObjectName(QStringLiteral("lvReminders"));
+    lvReminders->setRootIsDecorated(false);
+    lvReminders->setHeaderLabels({QStringLiteral("Год"), QStringLiteral("Номер"), QStringLiteral("Заявитель"),
+                                  QStringLiteral("Срок"), QStringLiteral("Осталось")});
+    for (const DueReminder& r : list) {
+        auto* item = new QTreeWidgetItem(lvReminders, {QString::number(r.year), r.number, r.applicant,
+                                                        r.due.toString(QStringLiteral("dd.MM.yyyy")), r.term});
+        item->setData(0, Qt::UserRole, r.year);
+        item->setData(1, Qt::UserRole, r.id);
+        if (r.overdue)
+            for (int c = 0; c < item->columnCount(); ++c)
+                item->setForeground(c, QColor(0xb0, 0x00, 0x00));
+    }
+    // Every column but the applicant's fits its text; long names are cut, not the dates.
+    QHeaderView* header = lvReminders->header();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < 5; ++c)
+        header->setSectionResizeMode(c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    lvReminders->setTextElideMode(Qt::ElideRight);
+    lvReminders->setMinimumSize(760, 260);
+    auto* box = new QDialogButtonBox(this);
+    box->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(head);
+    layout->addWidget(lvReminders, 1);
+    layout->addWidget(box);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(lvReminders, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        Q_EMIT openInquiry(item->data(0, Qt::UserRole).toInt(), item->data(1, Qt::UserRole).toLongLong());
+    });
+}
+
+} // namespace velmora

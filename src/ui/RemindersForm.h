@@ -1,0 +1,24 @@
+#pragma once
+
+#include "data/DueReminders.h"
+
+#include <QDialog>
+
+class QTreeWidget;
+
+namespace velmora {
+
+// The notice after sign-in: the executive's unanswered inquiries due soon or overdue, in any
+// year. It does not block the main window; a double-click asks it to open the inquiry.
+class RemindersForm : public QDialog {
+    Q_OBJECT
+public:
+    RemindersForm(const QList<DueReminder>& list, QWidget* parent = nullptr);
+
+    QTreeWidget* lvReminders;
+
+Q_SIGNALS:
+    void openInquiry(int year, qint64 id);
+};
+
+} // namespace velmora
