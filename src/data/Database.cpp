@@ -292,6 +292,22 @@ void Database::setBusyTimeout(int ms)
 int Database::exec(const QString& sql, const QVariantList& params)
 {
     Statement st(*this, sql, params);
+    // With the change history attached, a lone data change gets a transaction of its own, so
+    // its record is written with it (the commit refuses a tracked change without one).
+    if (needsTransaction && !inTransaction() && !sqlite3_stmt_readonly(st.handle())) {
+        const QStringView head = QStringView(sql).trimmed().left(7);
+        const bool dataChange = head.startsWith(u"INSERT", Qt::CaseInsensitive)
+            || head.startsWith(u"UPDATE", Qt::CaseInsensitive) || head.startsWith(u"DELETE", Qt::CaseInsensitive)
+            || head.startsWith(u"REPLACE", Qt::CaseInsensitive) || head.startsWith(u"WITH", Qt::CaseInsensitive);
+        if (dataChange) {
+            Transaction tx(*this, Transaction::Mode::Immediate);
+            while (st.step()) {
+            }
+            const int changed = sqlite3_changes(m_db);
+            tx.commit();
+            return changed;
+        }
+    }
     while (st.step()) {
     }
     return sqlite3_changes(m_db);
@@ -431,6 +447,8 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    if (m_db.beforeCommit)
+        m_db.beforeCommit();
     m_db.exec(QStringLiteral("COMMIT"));
     m_open = false;
 }

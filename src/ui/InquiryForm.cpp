@@ -10,6 +10,7 @@
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "ui/HistoryPage.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
@@ -413,6 +414,7 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
     buildRegisterTab();
     buildExecutionTab();
     buildResultTab();
+    tabHistory = new HistoryPage(m_dm, PageControl1);
     buildButtons();
 
     auto* layout = new QVBoxLayout(this);

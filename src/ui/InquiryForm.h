@@ -197,6 +197,7 @@ public:
     QWidget* tabRegister;
     QWidget* tabExDetails;
     QWidget* tabResult;
+    class HistoryPage* tabHistory; // "История": adds, enables and fills its own tab
 
     QGroupBox* gbGeneral;
     QLabel* lblRegNum;

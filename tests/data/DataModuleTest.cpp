@@ -2,6 +2,7 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "data/SchemaMigrations.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -339,7 +340,7 @@ TEST_F(DataModuleStart, OlderDatabaseGetsTheNewSharedTablesOnce)
     {
         Database db;
         db.open(folder.file(QStringLiteral("inquiry.sdb")));
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1) << "the script makes the current schema";
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1) << "the script makes the first schema";
         // as the database of an earlier version was
         db.exec(QStringLiteral("DROP TABLE name_exceptions"));
         db.exec(QStringLiteral("PRAGMA user_version = 0"));
@@ -348,7 +349,7 @@ TEST_F(DataModuleStart, OlderDatabaseGetsTheNewSharedTablesOnce)
         DataModule dm(folder.path());
         dm.DataModuleCreate();
         EXPECT_TRUE(dm.startupWarnings().isEmpty()) << dm.startupWarnings().join(u'\n').toStdString();
-        EXPECT_EQ(dm.db().scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+        EXPECT_EQ(dm.db().scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion);
         dm.db().exec(QStringLiteral("INSERT INTO name_exceptions (full_name, dative) VALUES (?1, ?2)"),
                      {QStringLiteral("Гусь %1").arg(start), QStringLiteral("Гусь")});
         EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM name_exceptions")).toInt(), start + 1)
