@@ -38,6 +38,33 @@ QVariant fromEngine(sqlite3_value* v)
     }
 }
 
+// The engine's values compared without converting them.
+bool sameValue(sqlite3_value* a, sqlite3_value* b)
+{
+    const int type = sqlite3_value_type(a);
+    if (type != sqlite3_value_type(b))
+        return false;
+    switch (type) {
+    case SQLITE_NULL:
+        return true;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    default: {
+        const void* x = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
+        const void* y = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
+        const int n = sqlite3_value_bytes(a);
+        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(x, y, size_t(n)) == 0);
+    }
+    }
+}
+
+bool isNumberColumn(const QString& column)
+{
+    return column == QLatin1String("inquiry_type") || column == QLatin1String("reg_id") || column == QLatin1String("count");
+}
+
 QJsonValue toJson(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -113,8 +140,19 @@ void ChangeHistory::attach()
     m_db.needsTransaction = [](const QString& table) { return isTracked(table.toUtf8().constData()); };
 }
 
+Statement& ChangeHistory::prepared(std::unique_ptr<Statement>& st, const char* sql)
+{
+    if (!st)
+        st = std::make_unique<Statement>(m_db, QString::fromLatin1(sql));
+    st->reset();
+    return *st;
+}
+
 void ChangeHistory::detach()
 {
+    m_head.reset();
+    m_insert.reset();
+    m_prefix.reset();
     if (m_db.handle()) {
         sqlite3_preupdate_hook(m_db.handle(), nullptr, nullptr);
         sqlite3_commit_hook(m_db.handle(), nullptr, nullptr);
@@ -161,6 +199,26 @@ void ChangeHistory::preupdate(void* self, sqlite3* db, int op, const char* dbNam
     c.rowId = op == SQLITE_INSERT ? newKey : oldKey;
     const int n = sqlite3_preupdate_count(db);
     sqlite3_value* v = nullptr;
+    if (op == SQLITE_UPDATE && std::strncmp(table, "inquiries", 9) == 0) {
+        // A save changes a column or two of 37: only those are converted, with the columns
+        // that make the registration number (once the table's column names are known).
+        const auto known = me->m_columns.constFind(c.table);
+        c.oldValues.resize(size_t(n));
+        c.newValues.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* before = nullptr;
+            sqlite3_value* after = nullptr;
+            if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK)
+                continue;
+            const bool key = known == me->m_columns.cend() || i >= known->size() || isNumberColumn(known->at(i));
+            if (!key && sameValue(before, after))
+                continue;
+            c.oldValues[size_t(i)] = fromEngine(before);
+            c.newValues[size_t(i)] = fromEngine(after);
+        }
+        me->m_changes.push_back(std::move(c));
+        return;
+    }
     if (op != SQLITE_INSERT) {
         c.oldValues.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
@@ -259,8 +317,12 @@ void ChangeHistory::flush()
             count = r[0].value(2);
         }
         const qint64 kindId = kind.toLongLong();
-        if (!prefixes.contains(kindId))
-            prefixes[kindId] = m_db.scalar(QStringLiteral("SELECT prefix FROM v_inqtype WHERE id = ?1"), {kindId}).toString();
+        if (!prefixes.contains(kindId)) {
+            Statement& st = prepared(m_prefix, "SELECT prefix FROM v_inqtype WHERE id = ?1");
+            st.bind(1, kindId);
+            prefixes[kindId] = st.step() ? st.text(0) : QString();
+            st.reset();
+        }
         QString s = prefixes[kindId] + QString::number(reg.toLongLong());
         if (count.toLongLong() > 1)
             s += QLatin1Char('/') + QString::number(count.toLongLong());
@@ -340,12 +402,18 @@ void ChangeHistory::flush()
 
     // The head is read under the write lock this transaction holds, so no other workstation
     // can append between reading it and writing after it.
-    history::Head head = history::head(m_db);
+    history::Head head{0, history::zeroHash()};
+    {
+        Statement& st = prepared(m_head, "SELECT id, hash FROM history ORDER BY id DESC LIMIT 1");
+        if (st.step())
+            head = history::Head{st.integer(0), st.text(1)};
+        st.reset(); // a statement left on its row would hold the read lock
+    }
     const auto who = m_who ? m_who() : std::pair<qint64, QString>{0, QString()};
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    Statement insert(m_db, QStringLiteral("INSERT INTO history (id, happened, user_id, user_name, action, table_name, "
-                                          "row_id, year, inquiry_id, reg_num, data, hash) "
-                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"));
+    Statement& insert = prepared(m_insert, "INSERT INTO history (id, happened, user_id, user_name, action, table_name, "
+                                           "row_id, year, inquiry_id, reg_num, data, hash) "
+                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
     // Callers read the id of the row they inserted after the commit; the history rows keep it.
     const sqlite3_int64 lastInsert = sqlite3_last_insert_rowid(m_db.handle());
     for (history::Event& e : events) {
@@ -360,6 +428,7 @@ void ChangeHistory::flush()
         insert.step();
         head = history::Head{e.id, e.hash};
     }
+    insert.reset();
     sqlite3_set_last_insert_rowid(m_db.handle(), lastInsert);
 }
 
@@ -382,7 +451,6 @@ const char* const kCreateScript =
     "  data       TEXT NOT NULL,\n"
     "  hash       TEXT NOT NULL\n"
     ");\n"
-    "CREATE INDEX IF NOT EXISTS history_inquiry ON history (year, inquiry_id);\n"
     // Rows are only ever appended; an outside tool has to drop these first to change one.
     "CREATE TRIGGER IF NOT EXISTS history_no_update BEFORE UPDATE ON history\n"
     "BEGIN SELECT RAISE(ABORT, 'Записи истории изменений не изменяются'); END;\n"
@@ -495,9 +563,10 @@ Check verify(Database& db, const std::optional<Head>& recorded)
         if (rowHash(previous, e) != e.hash) {
             c.ok = false;
             c.brokenAt = e.id;
+            const QDateTime at = QDateTime::fromString(e.happened, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             c.message = QStringLiteral("Цепочка истории нарушена на записи № %1 (%2, %3): запись изменена вне программы.")
                             .arg(e.id)
-                            .arg(e.happened, e.userName);
+                            .arg(at.isValid() ? at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : e.happened, e.userName);
             return c;
         }
         previous = e.hash;

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct sqlite3;
 namespace velmora {
 
 class Database;
+class Statement;
 
 // The audit trail of the inquiries: every insert, update and delete of a row of a year's
 // inquiries, executives, orders (resolutions) and documents tables made through this connection
@@ -79,6 +81,10 @@ private:
     std::vector<Change> m_changes;
     std::vector<Note> m_notes;
     QHash<QString, QStringList> m_columns;
+    // Prepared once: a save is a few hundred microseconds on a fast disk, and preparing these
+    // on every save cost a tenth of it.
+    std::unique_ptr<Statement> m_head, m_insert, m_prefix;
+    Statement& prepared(std::unique_ptr<Statement>& st, const char* sql);
 };
 
 namespace history {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -295,10 +296,14 @@ int Database::exec(const QString& sql, const QVariantList& params)
     // With the change history attached, a lone data change gets a transaction of its own, so
     // its record is written with it (the commit refuses a tracked change without one).
     if (needsTransaction && !inTransaction() && !sqlite3_stmt_readonly(st.handle())) {
-        const QStringView head = QStringView(sql).trimmed().left(7);
-        const bool dataChange = head.startsWith(u"INSERT", Qt::CaseInsensitive)
-            || head.startsWith(u"UPDATE", Qt::CaseInsensitive) || head.startsWith(u"DELETE", Qt::CaseInsensitive)
-            || head.startsWith(u"REPLACE", Qt::CaseInsensitive) || head.startsWith(u"WITH", Qt::CaseInsensitive);
+        // Only a recorded table's change takes the write lock early; a temporary table's does not.
+        static const QRegularExpression target(
+            QStringLiteral("^\\s*(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|"
+                           "DELETE\\s+FROM)\\s+(?:main\\.)?(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = target.match(sql);
+        const bool dataChange = m.hasMatch() ? needsTransaction(m.captured(1))
+                                             : QStringView(sql).trimmed().startsWith(u"WITH", Qt::CaseInsensitive);
         if (dataChange) {
             Transaction tx(*this, Transaction::Mode::Immediate);
             while (st.step()) {

@@ -59,7 +59,7 @@ constexpr Caption kCaptions[] = {
     {"inquiries", "address", "Адрес"},
     {"inquiries", "phone", "Телефон"},
     {"inquiries", "due_days", "Срочный"},
-    {"inquiries", "control", "На контроле"},
+    {"inquiries", "control", "Контроль"},
     {"inquiries", "prepaid", "Предоплата"},
     {"inquiries", "result_id", "Результат"},
     {"inquiries", "result_date", "Дата ответа"},

@@ -166,6 +166,20 @@ TEST_F(History, ChangeCommittedWithoutItsRecordIsRefused)
     EXPECT_NO_THROW(other.step());
 }
 
+// Only a recorded table's change waits for the write lock: another workstation writing does not
+// hold up the temporary tables (the web list) of this one.
+TEST_F(History, TemporaryTablesDoNotTakeTheWriteLock)
+{
+    Database& db = dm->db();
+    db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x INTEGER)"));
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    Transaction writing(other, Transaction::Mode::Immediate);
+    ScopedBusyTimeout shortWait(db, 100);
+    EXPECT_NO_THROW(db.exec(QStringLiteral("INSERT INTO temp.scratch (x) VALUES (1)")));
+    EXPECT_THROW(db.exec(QStringLiteral("UPDATE inquiries2026 SET notes = 'x'")), DbError);
+}
+
 TEST_F(History, DeletionKeepsTheRowAndItsDetailsInOneEvent)
 {
     const qint64 id = registerInquiry();
@@ -219,7 +233,7 @@ TEST_F(History, CardTextForATableOfChanges)
         {event("inquiries2026", history::kUpdate,
                R"({"changes":[["due_date","2026-12-20","2027-01-10"],["topic_id",null,1],["user_id",2,3],["control",0,1]]})"),
          "12.12.2026 14:05 Иванова М. П.: Срок исполнения: «20.12.2026» → «10.01.2027»; Тематика: «—» → «%1»; "
-         "Исполнитель: «%2» → «%3»; На контроле: «нет» → «да»"},
+         "Исполнитель: «%2» → «%3»; Контроль: «нет» → «да»"},
         {event("inquiries2026", history::kUpdate, R"({"changes":[["declarant","О'Нил \"Ромашка\"",""]]})"),
          "12.12.2026 14:05 Иванова М. П.: ФИО заявителя: «О'Нил \"Ромашка\"» → «—»"},
         {event("inquiries2026", history::kInsert, R"({"row":{"id":1}})"),
@@ -305,8 +319,9 @@ TEST_P(ChainTampering, BrokenLinkIsFoundAtTheRightRow)
     const history::Check check = history::verify(dm->db(), c.withHead ? std::optional(head) : std::nullopt);
     EXPECT_FALSE(check.ok);
     EXPECT_EQ(check.brokenAt, c.brokenAt) << check.message.toStdString();
-    if (c.withHead)
+    if (c.withHead) {
         EXPECT_TRUE(history::verify(dm->db()).ok) << "the chain alone cannot see it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
