@@ -1,7 +1,7 @@
 // Journal of the main window on a large working year: how the in-memory dataset layer compares
 // with fetching the same rows straight from SQLite.
 //
-//   journal [--inquiries N] [--repeat R] [--folder DIR] [--only bcdef]
+//   journal [--inquiries N] [--repeat R] [--folder DIR] [--only bcdefh]
 //
 // Builds a base folder with N inquiries in the working year (default 100000) once, in a temporary
 // folder unless --folder names one to keep, then times each action R times (default 11) after one
@@ -13,6 +13,7 @@
 
 #include "app/Clock.h"
 #include "app/Error.h"
+#include "data/ChangeHistory.h"
 #include "data/DataModule.h"
 #include "data/JournalFilters.h"
 
@@ -166,7 +167,7 @@ int main(int argc, char** argv)
             keepFolder = next;
             ++i;
         } else {
-            std::fprintf(stderr, "usage: journal [--inquiries N] [--repeat R] [--folder DIR] [--only bcdef]\n");
+            std::fprintf(stderr, "usage: journal [--inquiries N] [--repeat R] [--folder DIR] [--only bcdefh]\n");
             return 2;
         }
     }
@@ -347,6 +348,59 @@ int main(int argc, char** argv)
         noSortNoFilter();
     }
 
+    // (h) what the change history adds to saving one inquiry: the same post with the history
+    // recorded and without, alternately (which goes first alternates too), one ratio per pair.
+    double historyRatio = -1;
+    constexpr double kHistoryTarget = 1.10;
+    if (runs("h")) {
+        noSortNoFilter();
+        check(journal.moveTo(wanted / 3), "no row to edit");
+        ChangeHistory* history = dm.history();
+        check(history != nullptr, "the data module has no change history");
+        const qint64 eventsBefore = history::head(dm.db()).id;
+        const size_t offAt = figures.size();
+        add("h0", "post one edit, change history off", 0);
+        add("h1", "post one edit, change history on", 0);
+        int round = 0;
+        auto timedPost = [&](bool recorded) {
+            history->setEnabled(recorded);
+            journal.setValue(QStringLiteral("notes"), (round++ % 2) ? QStringLiteral("x") : QStringLiteral("y"));
+            const std::clock_t c0 = std::clock();
+            const auto t0 = Clock_::now();
+            journal.post();
+            const auto t1 = Clock_::now();
+            const std::clock_t c1 = std::clock();
+            return std::pair{std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                             double(c1 - c0) * 1000.0 / CLOCKS_PER_SEC};
+        };
+        // Saves are ruled by the disk's sync, which varies run to run: more pairs than the others.
+        const int pairs = std::max(repeat, 21);
+        std::vector<double> ratios;
+        qint64 recorded = 0;
+        for (int i = 0; i <= pairs; ++i) {
+            std::pair<double, double> off, on;
+            if (i % 2) {
+                on = timedPost(true);
+                off = timedPost(false);
+            } else {
+                off = timedPost(false);
+                on = timedPost(true);
+            }
+            ++recorded;
+            if (i == 0)
+                continue; // warm-up
+            figures[offAt].ms.push_back(off.first);
+            figures[offAt].cpu.push_back(off.second);
+            figures[offAt + 1].ms.push_back(on.first);
+            figures[offAt + 1].cpu.push_back(on.second);
+            ratios.push_back(on.first / off.first);
+        }
+        history->setEnabled(true);
+        check(history::head(dm.db()).id == eventsBefore + recorded, "the recorded posts did not each write one event");
+        check(history::verify(dm.db()).ok, "the chain does not verify after the benchmark");
+        historyRatio = Figure::medianOf(ratios);
+    }
+
     // --- report ---
     const double raw = figures.front().median();
     const double rawCpu = figures.front().cpuMedian();
@@ -379,6 +433,13 @@ int main(int argc, char** argv)
         std::printf("| %-3s | %s | %10.1f | %7.2fx | %8s | %10.1f | %8.1f | %7.2fx | %-6s |\n", f.label.c_str(),
                     what.toUtf8().constData(), m, ratio, target, f.best(), f.cpuMedian(), f.cpuMedian() / rawCpu,
                     verdict);
+    }
+    if (historyRatio >= 0) {
+        const bool met = historyRatio <= kHistoryTarget;
+        allMet = allMet && met;
+        std::printf("\nChange history: saving one inquiry with it on / off, median of the pairs' ratios: %.3fx "
+                    "(target <= %.2fx) %s\n",
+                    historyRatio, kHistoryTarget, met ? "met" : "MISSED");
     }
     std::printf("\nTargets are judged on the wall-clock medians; cpu = processor time of the process.\n%s\n",
                 allMet ? "All targets met." : "Some targets MISSED.");

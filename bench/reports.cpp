@@ -14,6 +14,7 @@
 
 #include "app/Clock.h"
 #include "app/Error.h"
+#include "data/ChangeHistory.h"
 #include "data/DataModule.h"
 #include "reports/ReportRun.h"
 #include "reports/Reports.h"
@@ -153,6 +154,9 @@ int main(int argc, char** argv)
     if (!dm.isConnected())
         fail(QStringLiteral("the demo database does not open"));
     Database& db = dm.db();
+    // Generated data, not anybody's changes: kept out of the change history.
+    if (dm.history())
+        dm.history()->setEnabled(false);
     for (int y = year - 2; y <= year; ++y) {
         if (!db.tableExists(QStringLiteral("inquiries") + QString::number(y)))
             dm.CreateYearTables(quint16(y));

@@ -5,6 +5,7 @@
 #include "answers/RtfFiller.h"
 #include "answers/TemplateStore.h"
 #include "app/Error.h"
+#include "data/ChangeHistory.h"
 #include "data/DataModule.h"
 
 #include <QDir>
@@ -265,6 +266,9 @@ QString AnswerDocuments::CreateAnswer()
     const QString templateFile = store.AnswerTemplateFile();
     const QString output = AnswerFileName(false);
     fill(AnswerVariables(output), templateFile, output);
+    if (ChangeHistory* h = m_dm.history())
+        h->note(QLatin1String(history::kAnswer), m_dm.workingYear(), q.integer(QStringLiteral("id")),
+                {{QStringLiteral("file"), QFileInfo(output).fileName()}});
     return output;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Error.h"
 #include "app/Platform.h"
+#include "data/ChangeHistory.h"
 #include "data/DataModule.h"
 
 #include <QDir>
@@ -83,6 +84,9 @@ void AttachDocument(DataModule& dm, const QString& source)
         throw Error(QStringLiteral("Не удалось скопировать файл «%1» в папку %2. Документ не прикреплён.")
                         .arg(source, QDir::toNativeSeparators(dm.values().attachedFolder)));
     }
+    if (ChangeHistory* h = dm.history())
+        h->note(QLatin1String(history::kAttach), dm.workingYear(), docs.integer(QStringLiteral("inquiry_id")),
+                {{QStringLiteral("file"), name}, {QStringLiteral("document"), docs.integer(QStringLiteral("id"))}});
 }
 
 void ExtractDocument(const DataModule& dm, const QString& target)
@@ -102,6 +106,10 @@ void AnswerFromFile(DataModule& dm, const QString& source, const QString& answer
     Dataset& q = *dm.zInquiry;
     q.setValue(QStringLiteral("template_id"), 0);
     q.post();
+    if (ChangeHistory* h = dm.history())
+        h->note(QLatin1String(history::kAnswerFile), dm.workingYear(), q.integer(QStringLiteral("id")),
+                {{QStringLiteral("file"), QFileInfo(source).fileName()},
+                 {QStringLiteral("answer"), QFileInfo(answerPath).fileName()}});
 }
 
 bool answerReadOnlyFor(quint16 role, quint16 userId, qint64 responsibleExecutive)

@@ -1,5 +1,7 @@
 #include "data/Backup.h"
 
+#include "data/ChangeHistory.h"
+
 #include "app/Error.h"
 #include "app/Platform.h"
 #include "app/Settings.h"
@@ -111,6 +113,20 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
     snapshot(db, dbCopy);
 
     QList<Item> items{{dbCopy, dbName}};
+    // The change history's head as the snapshot holds it: dropping the newest history rows
+    // later leaves no break in the chain, but they no longer reach this head.
+    {
+        Database snap;
+        snap.open(dbCopy);
+        if (snap.tableExists(QStringLiteral("history"))) {
+            const QString headFile = work.filePath(kHistoryHeadEntry);
+            QFile f(headFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write((history::head(snap).text() + QLatin1Char('\n')).toUtf8()) < 0)
+                throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
+            f.close();
+            items << Item{headFile, kHistoryHeadEntry};
+        }
+    }
     const QDir base(QFileInfo(baseFolder).absoluteFilePath());
     for (const char* f : {"Inquiry.ini", "cities.dat", "regions.dat", "president.xlsx", "report_y.xlsx", "table.html"}) {
         const QString path = base.filePath(QString::fromLatin1(f));
@@ -225,6 +241,11 @@ Verification verifyArchive(const QString& archivePath)
                 out.write(buf, n);
             if (n < 0)
                 throw Error(QStringLiteral("Архив %1 повреждён: %2").arg(archivePath, archiveError(r.a)));
+        } else if (name == kHistoryHeadEntry) {
+            char buf[256];
+            const la_ssize_t n = archive_read_data(r.a, buf, sizeof buf);
+            if (n > 0)
+                v.historyHead = QString::fromUtf8(buf, int(n)).trimmed();
         } else {
             archive_read_data_skip(r.a);
         }

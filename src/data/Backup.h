@@ -15,6 +15,9 @@ class Database;
 // caught half way; every file is written under a temporary name and renamed only when whole.
 namespace backup {
 
+// The archive entry that records the change history's head ("N:HASH") of the snapshot.
+inline const QString kHistoryHeadEntry = QStringLiteral("history-head.txt");
+
 // Called with the number of entries written and the total; returning false cancels.
 using Progress = std::function<bool(int done, int total)>;
 
@@ -37,6 +40,7 @@ struct Verification {
     QStringList entries;    // "path<TAB>size", in archive order
     QString database;       // the database's entry name, empty when the archive has none
     QString integrityCheck; // "ok" or the engine's findings
+    QString historyHead;    // "N:HASH" of the change history when the archive records it
     bool ok() const { return !database.isEmpty() && integrityCheck == QLatin1String("ok"); }
 };
 // Reads an archive and checks the database inside it. Throws Error when it cannot be read.

@@ -7,6 +7,7 @@
 #include "data/DatabaseSetup.h"
 #include "data/Passwords.h"
 #include "web/WebClient.h"
+#include "data/ChangeHistory.h"
 #include "data/SchemaMigrations.h"
 #include "reports/Reports.h"
 
@@ -173,6 +174,9 @@ void DataModule::DataModuleCreate()
     }
     m_connected = true;
     checkWritable();
+    // Every change of an inquiry from here on is recorded with the user signed in at the time.
+    m_history = std::make_unique<ChangeHistory>(m_db);
+    m_history->setUser([this] { return std::pair<qint64, QString>{m_values.user.id, m_values.user.name}; });
 
     try {
         readSettingsRows();
@@ -185,7 +189,8 @@ void DataModule::DataModuleCreate()
     } catch (const DbError& e) {
         // An older database still works for what it has; the new tables wait for a writable start.
         m_startupWarnings << QStringLiteral("Не удалось обновить структуру базы данных %1 до версии программы: %2\n"
-                                            "Таблица исключений склонения недоступна до следующего запуска.")
+                                            "Таблица исключений склонения и история изменений недоступны до следующего "
+                                            "запуска; изменения обращений до тех пор не сохраняются.")
                                  .arg(databaseFile(), e.text());
     }
     try {

@@ -17,6 +17,7 @@
 namespace velmora {
 
 class WebClient;
+class ChangeHistory;
 
 // Proxy of the web client, read once at start-up.
 struct ProxySettings {
@@ -51,6 +52,8 @@ public:
     const AppValues& values() const { return m_values; }
     Database& zServer() { return m_db; }
     Database& db() { return m_db; }
+    // The change history of the inquiries; null until the connection is open.
+    ChangeHistory* history() { return m_history.get(); }
 
     // Connection parameters from Inquiry.ini (the host ones have no effect on a file).
     QString hostName() const { return m_host; }
@@ -250,6 +253,7 @@ protected:
     int m_webConnectTimeout = 10;
     int m_webTimeout = 60;
     std::unique_ptr<WebClient> m_web;
+    std::unique_ptr<ChangeHistory> m_history; // after m_db: detached before the connection closes
     void prepareWebList();
 
     quint16 m_workingYear = 0;

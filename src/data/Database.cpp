@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -292,6 +293,26 @@ void Database::setBusyTimeout(int ms)
 int Database::exec(const QString& sql, const QVariantList& params)
 {
     Statement st(*this, sql, params);
+    // With the change history attached, a lone data change gets a transaction of its own, so
+    // its record is written with it (the commit refuses a tracked change without one).
+    if (needsTransaction && !inTransaction() && !sqlite3_stmt_readonly(st.handle())) {
+        // Only a recorded table's change takes the write lock early; a temporary table's does not.
+        static const QRegularExpression target(
+            QStringLiteral("^\\s*(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|"
+                           "DELETE\\s+FROM)\\s+(?:main\\.)?(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = target.match(sql);
+        const bool dataChange = m.hasMatch() ? needsTransaction(m.captured(1))
+                                             : QStringView(sql).trimmed().startsWith(u"WITH", Qt::CaseInsensitive);
+        if (dataChange) {
+            Transaction tx(*this, Transaction::Mode::Immediate);
+            while (st.step()) {
+            }
+            const int changed = sqlite3_changes(m_db);
+            tx.commit();
+            return changed;
+        }
+    }
     while (st.step()) {
     }
     return sqlite3_changes(m_db);
@@ -431,6 +452,8 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    if (m_db.beforeCommit)
+        m_db.beforeCommit();
     m_db.exec(QStringLiteral("COMMIT"));
     m_open = false;
 }

@@ -103,6 +103,16 @@ public:
     // Online copy of the whole database into another file.
     void backupTo(const QString& path);
 
+    // The change history hooks in here: Transaction::commit calls beforeCommit just before
+    // COMMIT (a throw rolls the transaction back), and writers that are not in a transaction
+    // open one for a table that needsTransaction names, so its change is recorded with it.
+    std::function<void()> beforeCommit;
+    std::function<bool(const QString& table)> needsTransaction;
+    bool writeNeedsTransaction(const QString& table) const
+    {
+        return needsTransaction && !inTransaction() && needsTransaction(table);
+    }
+
     sqlite3* handle() const { return m_db; }
     [[noreturn]] void raise(int rc, const QString& context = {}) const;
 

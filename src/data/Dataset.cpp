@@ -775,7 +775,8 @@ void Dataset::post()
             std::optional<ScopedBusyTimeout> shortWait;
             if (m_postBusyTimeoutMs >= 0)
                 shortWait.emplace(m_db, m_postBusyTimeoutMs);
-            if (m_postInTransaction) {
+            // A recorded table's change is written with its history record, under the write lock.
+            if (m_postInTransaction || m_db.writeNeedsTransaction(table())) {
                 Transaction tx(m_db, Transaction::Mode::Immediate);
                 if (beforeWrite)
                     beforeWrite(*this);
@@ -905,7 +906,13 @@ void Dataset::remove()
     const uint32_t r = m_view[size_t(m_cur)];
     if (m_idCol < 0)
         throw Error(QStringLiteral("В наборе данных %1 нет поля id").arg(m_name));
-    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(table()), {cellValue(r, m_idCol)});
+    if (m_db.writeNeedsTransaction(table())) {
+        Transaction tx(m_db, Transaction::Mode::Immediate);
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(table()), {cellValue(r, m_idCol)});
+        tx.commit();
+    } else {
+        m_db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(table()), {cellValue(r, m_idCol)});
+    }
     forgetCurrent();
 }
 

@@ -1,5 +1,6 @@
 #include "data/SchemaMigrations.h"
 
+#include "data/ChangeHistory.h"
 #include "data/Database.h"
 
 #include <iterator>
@@ -14,7 +15,7 @@ struct Migration {
 };
 
 // Append only: an office database remembers the last step it took.
-constexpr Migration kMigrations[] = {
+const Migration kMigrations[] = {
     {1, "CREATE TABLE IF NOT EXISTS name_exceptions (\n"
         "  id            INTEGER PRIMARY KEY AUTOINCREMENT,\n"
         "  full_name     TEXT NOT NULL UNIQUE,\n"
@@ -42,6 +43,8 @@ constexpr Migration kMigrations[] = {
         "  created_at    TEXT NOT NULL\n"
         ");\n"
         "CREATE INDEX IF NOT EXISTS ix_due_extensions_inq ON due_extensions (year, inquiry_id);"},
+    // The change history of the inquiries (ChangeHistory), shared by every year.
+    {3, history::kCreateScript},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

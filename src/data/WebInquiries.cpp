@@ -232,9 +232,11 @@ DataModule::WebStatusRun DataModule::UpdateWebStatuses(const std::function<void(
             }
             if (reply.startsWith(QLatin1Char('1'))) {
                 // Negative: reported, so the record leaves the set that is sent.
+                Transaction tx(m_db, Transaction::Mode::Immediate); // recorded in the history with it
                 m_db.exec(QStringLiteral("UPDATE ") + table
                               + QStringLiteral(" SET web_id = ?1 WHERE id = ?2 AND web_id = ?3"),
                           {-webId, id, webId});
+                tx.commit();
                 ++run.reported;
                 log(QStringLiteral(" — статус обновлен! [") + reply.trimmed() + QLatin1Char(']'), false);
             } else {

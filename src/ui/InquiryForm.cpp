@@ -10,6 +10,7 @@
 #include "ui/DueDateLine.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "ui/HistoryPage.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -73,6 +74,7 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
     tabResult = new ResultPage(m_ctx, PageControl1);
     addPage(tabResult, tabResult, QStringLiteral("Результат"));
     addPart(gbDocuments);
+    tabHistory = new HistoryPage(m_dm, PageControl1); // adds, enables and fills its own tab
     buildButtons();
 
     auto* layout = new QVBoxLayout(this);

@@ -22,6 +22,7 @@ namespace velmora {
 class AddressForm;
 class DataModule;
 class DueDateLine;
+class HistoryPage;
 
 // The inquiry card: the modal dialog in which the journal's current inquiry is registered,
 // assigned and executed. Created once at start-up and shown again and again; it never
@@ -105,6 +106,7 @@ public:
 
     QPushButton* btnOk;
     QPushButton* btnCancel;
+    HistoryPage* tabHistory; // "История"
     DueDateLine* m_dueLine = nullptr; // the term, its extension and the command
     QPushButton* btnPrint;
     QToolButton* btnSelect;

@@ -29,6 +29,7 @@
 #include "ui/TemplatesForm.h"
 #include "ui/UsersForm.h"
 #include "ui/VocabForm.h"
+#include "ui/ChangeLogForm.h"
 
 #include <QAction>
 #include <QTimer>
@@ -459,6 +460,14 @@ void MainForm::buildMenus()
     reports->addActions({actReport, actChart});
     QMenu* setup = menuBar()->addMenu(QStringLiteral("Настройка"));
     setup->addActions({actUsers, actVocab, actTemplates, actSetup});
+    QAction* actChangeLog = makeAction("actChangeLog", QStringLiteral("Журнал изменений"));
+    setup->addAction(actChangeLog);
+    connect(setup, &QMenu::aboutToShow, actChangeLog,
+            [this, actChangeLog] { actChangeLog->setEnabled(m_dm && m_dm->user().role >= RoleAdministrator); });
+    connect(actChangeLog, &QAction::triggered, this, [this] {
+        if (m_dm && m_dm->user().role >= RoleAdministrator)
+            guarded(this, [&] { ChangeLogForm(m_dm, this).exec(); });
+    });
     setup->addSeparator();
     actChangePassword = makeAction("actChangePassword", QStringLiteral("Сменить пароль..."));
     setup->addAction(actChangePassword);

@@ -340,7 +340,7 @@ TEST_F(DataModuleStart, OlderDatabaseGetsTheNewSharedTablesOnce)
     {
         Database db;
         db.open(folder.file(QStringLiteral("inquiry.sdb")));
-        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion) << "the script makes the current schema";
+        EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 2) << "the script makes the tables it can hold";
         // as the database of an earlier version was
         db.exec(QStringLiteral("DROP TABLE name_exceptions"));
         db.exec(QStringLiteral("DROP TABLE calendar_days"));

@@ -1,3 +1,4 @@
+#include "data/ChangeHistory.h"
 #include "data/Database.h"
 #include "support/TestSupport.h"
 
@@ -85,6 +86,19 @@ TEST(RegisterMode, TwoProcessesNeverStoreTheSameNumber)
     db.open(folder.file(QStringLiteral("inquiry.sdb")));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), before + 2 * kEach);
     expectNumberingIntact(db, table);
+
+    // Both wrote their events into one chain: each registration once, under its own user.
+    const velmora::history::Check chain = velmora::history::verify(db);
+    EXPECT_TRUE(chain.ok) << chain.message.toStdString();
+    EXPECT_EQ(chain.rows, 2 * kEach);
+    const auto perUser = db.rows(QStringLiteral("SELECT user_name, COUNT(*), COUNT(DISTINCT row_id) FROM history "
+                                                "WHERE action = 'insert' AND table_name = ?1 GROUP BY user_name"),
+                                 {table});
+    ASSERT_EQ(perUser.size(), 2);
+    for (const auto& u : perUser) {
+        EXPECT_EQ(u[1].toInt(), kEach) << u[0].toString().toStdString();
+        EXPECT_EQ(u[2].toInt(), kEach) << u[0].toString().toStdString();
+    }
 }
 
 // Workstations killed at random moments while registering. Whatever a killed one left
@@ -151,6 +165,17 @@ TEST(RegisterMode, KilledWorkstationsLeaveTheFileConsistent)
                                                   "OR due_date IS NULL)"), {lastDemoId}).toInt(), 0)
         << "half rows among the registered ones";
     expectNumberingIntact(db, table);
+    // Every registration that was stored has its one event, and no event lacks its registration.
+    const velmora::history::Check chain = velmora::history::verify(db);
+    EXPECT_TRUE(chain.ok) << chain.message.toStdString();
+    EXPECT_EQ(db.scalar(countSql + QStringLiteral(" WHERE id > ?1"), {lastDemoId}).toInt(),
+              db.scalar(QStringLiteral("SELECT COUNT(*) FROM history WHERE action = 'insert' AND table_name = ?1"), {table})
+                  .toInt());
+    EXPECT_EQ(db.scalar(countSql + QStringLiteral(" WHERE id > ?1 AND id NOT IN (SELECT row_id FROM history "
+                                                  "WHERE action = 'insert' AND table_name = ?2)"),
+                        {lastDemoId, table})
+                  .toInt(),
+              0);
     const int before = db.scalar(countSql).toInt();
     db.close();
 

@@ -106,6 +106,8 @@ int main(int argc, char** argv)
                 err() << QStringLiteral("В архиве %1 нет файла базы данных (*.sdb).\n").arg(args[0]);
                 return 1;
             }
+            if (!v.historyHead.isEmpty())
+                out() << "history_head: " << v.historyHead << '\n';
             out() << "integrity_check: " << QString(v.integrityCheck).replace(QLatin1Char('\n'), QStringLiteral("; ")) << '\n';
             return v.ok() ? 0 : 1;
         }

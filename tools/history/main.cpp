@@ -1,0 +1,125 @@
+// The change history without a window: its head for a record kept elsewhere, the check of the
+// chain (against a recorded head), and the events as tab-separated lines.
+#include "app/Error.h"
+#include "app/Settings.h"
+#include "data/ChangeHistory.h"
+#include "data/Database.h"
+#include "data/HistoryText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const char* const kUsage =
+    "velmora-history — история изменений обращений базы Velmora\n"
+    "\n"
+    "  velmora-history --head [ПАПКА_БАЗЫ]\n"
+    "      вершина цепочки истории: номер последней записи и её хеш (N:ХЕШ)\n"
+    "  velmora-history --verify [--head N:ХЕШ] [ПАПКА_БАЗЫ]\n"
+    "      проверка цепочки; с --head ещё и того, что история доходит до записанной вершины\n"
+    "      (из резервной копии, выгрузки журнала изменений или прежнего вывода --head)\n"
+    "  velmora-history --list [ПАПКА_БАЗЫ]\n"
+    "      все записи: номер, время, пользователь, действие, год, рег. номер, описание (через табуляцию)\n"
+    "  velmora-history --help\n"
+    "\n"
+    "Папка базы по умолчанию — текущая. Код выхода: 0 — готово (цепочка цела), 1 — ошибка или\n"
+    "цепочка нарушена, 2 — неверные аргументы.\n";
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+int badArguments(const QString& why)
+{
+    err() << why << "\n\n" << QString::fromUtf8(kUsage);
+    err().flush();
+    return 2;
+}
+
+// The database of a base folder as Inquiry.ini names it; never created here.
+void openDatabase(velmora::Database& db, const QString& base)
+{
+    const QString catalog = velmora::Settings(base).text(velmora::IniKey::SqlDatabase);
+    const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
+    if (!QFileInfo(path).isFile())
+        throw velmora::Error(QStringLiteral("База данных %1 не найдена.").arg(path));
+    db.open(path);
+    if (!db.tableExists(QStringLiteral("history")))
+        throw velmora::Error(QStringLiteral("В базе данных %1 нет истории изменений: запустите программу на ней, "
+                                            "чтобы обновить её структуру.")
+                                 .arg(path));
+}
+
+QString oneLine(QString s)
+{
+    return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return badArguments(QStringLiteral("Не указано действие."));
+    const QString action = args.takeFirst();
+    if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
+        out() << QString::fromUtf8(kUsage);
+        return 0;
+    }
+    try {
+        if (action == QLatin1String("--head") || action == QLatin1String("--list")) {
+            if (args.size() > 1)
+                return badArguments(QStringLiteral("%1 ждёт не больше одной папки базы.").arg(action));
+            velmora::Database db;
+            openDatabase(db, args.isEmpty() ? QDir::currentPath() : args[0]);
+            if (action == QLatin1String("--head")) {
+                out() << velmora::history::head(db).text() << '\n';
+                return 0;
+            }
+            const velmora::HistoryText text(db);
+            for (const velmora::history::Event& e : velmora::history::read(db))
+                out() << e.id << '\t' << e.happened << '\t' << oneLine(e.userName) << '\t' << e.action << '\t' << e.year
+                      << '\t' << oneLine(e.regNum) << '\t' << oneLine(text.what(e)) << '\n';
+            return 0;
+        }
+        if (action == QLatin1String("--verify")) {
+            std::optional<velmora::history::Head> recorded;
+            if (!args.isEmpty() && args[0] == QLatin1String("--head")) {
+                if (args.size() < 2)
+                    return badArguments(QStringLiteral("--head ждёт вершину в виде N:ХЕШ."));
+                recorded = velmora::history::Head::parse(args[1]);
+                if (!recorded)
+                    return badArguments(QStringLiteral("«%1» — не вершина цепочки (N:ХЕШ, 64 шестнадцатеричные цифры).")
+                                            .arg(args[1]));
+                args = args.mid(2);
+            }
+            if (args.size() > 1)
+                return badArguments(QStringLiteral("--verify ждёт не больше одной папки базы."));
+            velmora::Database db;
+            openDatabase(db, args.isEmpty() ? QDir::currentPath() : args[0]);
+            const velmora::history::Check c = velmora::history::verify(db, recorded);
+            (c.ok ? out() : err()) << c.message << '\n';
+            return c.ok ? 0 : 1;
+        }
+    } catch (const velmora::Error& e) {
+        out().flush();
+        err() << e.text() << '\n';
+        return 1;
+    }
+    return badArguments(QStringLiteral("Неизвестное действие %1.").arg(action));
+}
