@@ -101,17 +101,17 @@ TEST_F(Journal, RowColours)
         QColor background;
         QColor font;
     } cases[] = {
-        {1, MainForm::kOverdueColour, none},
-        {2, MainForm::kControlColour, none},
-        {3, MainForm::kDueSoonColour, none},
+        {1, JournalView::kOverdueColour, none},
+        {2, JournalView::kControlColour, none},
+        {3, JournalView::kDueSoonColour, none},
         {4, none, none},
-        {5, MainForm::kPrepaidColour, none},
-        {6, none, MainForm::kNewInquiryColour},
-        {7, MainForm::kOverdueColour, none},
-        {8, MainForm::kControlColour, none},
+        {5, JournalView::kPrepaidColour, none},
+        {6, none, JournalView::kNewInquiryColour},
+        {7, JournalView::kOverdueColour, none},
+        {8, JournalView::kControlColour, none},
     };
     for (const auto& c : cases) {
-        const auto got = form->rowColours(rowOf(c.regId));
+        const auto got = form->journalView->rowColours(rowOf(c.regId));
         EXPECT_EQ(got.background, c.background) << c.regId;
         EXPECT_EQ(got.font, c.font) << c.regId;
     }
