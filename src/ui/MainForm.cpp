@@ -84,7 +84,7 @@ MainForm::MainForm(QWidget* parent) : QMainWindow(parent)
         statusBar()->addWidget(sbStatus[i], i == 3 ? 1 : 0);
     }
     recordCommands = new RecordCommands(this, {actNew, miInqDuplicate, miInqCopy, miInqDel, miShowAnswer});
-    m_output = std::make_unique<JournalOutput>(this, m_today, journalView, filterBar);
+    m_output = std::make_unique<JournalOutputCommands>(this, m_today, journalView, filterBar);
     wireViews();
     applyRights();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/FilterBar.h"
-#include "ui/JournalOutput.h"
+#include "ui/JournalOutputCommands.h"
 #include "ui/JournalView.h"
 #include "ui/RecordCommands.h"
 #include "ui/SearchBox.h"
@@ -111,7 +111,7 @@ private:
     bool m_shown = false;
     std::function<int()> m_cardOpener;
     QTimer* m_changeTimer = nullptr;
-    std::unique_ptr<JournalOutput> m_output;
+    std::unique_ptr<JournalOutputCommands> m_output;
 
 public:
     // Actions, named as the menus know them.

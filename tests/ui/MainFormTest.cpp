@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QTimer>
+#include <QApplication>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -427,4 +429,31 @@ TEST_F(Journal, OtherWorkstationsChangesWaitForOpenDialogs)
     form->checkOtherWorkstations();
     EXPECT_EQ(dm->zInquiry->recordCount(), 2);
     EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+}
+
+// The timer's re-read keeps the grid scrolled where the clerk left it, and it waits while a
+// row is being edited rather than throw the edit away.
+TEST_F(Journal, OtherWorkstationsChangesKeepTheScrollAndWaitForAPendingEdit)
+{
+    for (int i = 1; i <= 60; ++i)
+        add(i, 1, QStringLiteral("Заявитель %1").arg(i), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    QApplication::processEvents();
+    QScrollBar* bar = form->MainGrid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    dm->zInquiry->first();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    add(61, 1, QStringLiteral("Заявитель 61"), QStringLiteral("2026-04-01"));
+
+    dm->zInquiry->setValue(QStringLiteral("declarant"), QStringLiteral("Правка"));
+    form->checkOtherWorkstations();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 60);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Правка"));
+
+    dm->zInquiry->cancel();
+    form->checkOtherWorkstations();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 61);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 61"));
 }

@@ -16,9 +16,9 @@ class JournalView;
 
 // The journal as shown, put on paper, into a PDF file or into a workbook: the rows, columns
 // and "Отбор" come from the views, never from a second query of their own.
-class JournalOutput {
+class JournalOutputCommands {
 public:
-    JournalOutput(QWidget* window, const QDate& today, const JournalView* journal, const FilterBar* filters);
+    JournalOutputCommands(QWidget* window, const QDate& today, const JournalView* journal, const FilterBar* filters);
 
     void attach(DataModule* dm) { m_dm = dm; }
     // After the printer dialog; `setUp` (tests) points the printer at a file first.

@@ -1,4 +1,4 @@
-#include "ui/JournalOutput.h"
+#include "ui/JournalOutputCommands.h"
 
 #include "app/Platform.h"
 #include "data/DataModule.h"
@@ -19,18 +19,18 @@
 
 namespace velmora {
 
-JournalOutput::JournalOutput(QWidget* window, const QDate& today, const JournalView* journal, const FilterBar* filters)
+JournalOutputCommands::JournalOutputCommands(QWidget* window, const QDate& today, const JournalView* journal, const FilterBar* filters)
     : m_window(window), m_today(today), m_journal(journal), m_filters(filters)
 {
 }
 
-bool JournalOutput::printTo(QPagedPaintDevice& device)
+bool JournalOutputCommands::printTo(QPagedPaintDevice& device)
 {
     ProgressWindow progress(m_window, QStringLiteral("Печать журнала"), QStringLiteral("Печать журнала..."));
     return PrintJournal(device, *m_journal->model(), m_journal->printColumns(), m_filters->filterLine(), progress.step());
 }
 
-void JournalOutput::print(const std::function<void(QPrinter&)>& setUp)
+void JournalOutputCommands::print(const std::function<void(QPrinter&)>& setUp)
 {
     if (QPrinterInfo::availablePrinters().isEmpty() && !setUp) {
         Desktop::instance().message(m_window, QStringLiteral("Печать журнала"),
@@ -50,7 +50,7 @@ void JournalOutput::print(const std::function<void(QPrinter&)>& setUp)
     });
 }
 
-void JournalOutput::printPdf()
+void JournalOutputCommands::printPdf()
 {
     QString path = Desktop::instance().chooseSaveFile(m_window, QStringLiteral("Печать журнала в PDF"),
                                                       QDir(m_dm->values().baseFolder).filePath(QStringLiteral("Журнал.pdf")),
@@ -84,7 +84,7 @@ void JournalOutput::printPdf()
     });
 }
 
-void JournalOutput::exportWorkbook()
+void JournalOutputCommands::exportWorkbook()
 {
     const QString path = uniqueFilePath(reportOutputFolder(m_dm->values().tempFolder),
                                         QStringLiteral("Журнал %1.xlsx").arg(m_today.toString(QStringLiteral("dd.MM.yyyy"))));
