@@ -4,6 +4,7 @@
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
+#include "ui/DateBox.h"
 #include "ui/MainForm.h"
 
 #include <gtest/gtest.h>
@@ -456,4 +457,33 @@ TEST_F(Journal, OtherWorkstationsChangesKeepTheScrollAndWaitForAPendingEdit)
     EXPECT_EQ(dm->zInquiry->recordCount(), 61);
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 61"));
+}
+
+// "Отобрать" takes the period as the boxes show it away from the focus ("1 января 2026 г.");
+// the words are the stored date, not a date typed wrong.
+TEST_F(Journal, SelectionPanelSelectsByThePeriodItShows)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("Петров"), QStringLiteral("2026-04-01"));
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("UPDATE inquiries2026 SET reg_date = '2026-02-10' WHERE reg_id = 2"));
+    }
+    open(1, RoleAdministrator);
+    form->actSelect->trigger();
+    ASSERT_TRUE(form->pSelect->isVisible());
+    form->dtDateStart->setDate(QDate(2026, 2, 15));
+    ASSERT_EQ(form->dtDateStart->text(), QStringLiteral("15 февраля 2026 г."));
+
+    form->btnSelect->click();
+    EXPECT_FALSE(form->dtDateStart->isRefused());
+    EXPECT_FALSE(form->dtDateEnd->isRefused());
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Иванов"));
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 1"));
+
+    form->cbPeriod->setCurrentIndex(2); // без учёта даты
+    form->btnSelect->click();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
 }
