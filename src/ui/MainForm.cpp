@@ -324,9 +324,10 @@ void MainForm::wireViews()
     btnReset = selectionPanel->btnReset;
 
     // Whatever changes the rows shown is counted again in the status line.
-    for (auto* view : {static_cast<QObject*>(journalView), static_cast<QObject*>(searchBox),
-                       static_cast<QObject*>(filterBar), static_cast<QObject*>(selectionPanel)})
-        connect(view, SIGNAL(rowsChanged()), this, SLOT(UpdateStatusLine()));
+    connect(journalView, &JournalView::rowsChanged, this, &MainForm::UpdateStatusLine);
+    connect(searchBox, &SearchBox::rowsChanged, this, &MainForm::UpdateStatusLine);
+    connect(filterBar, &FilterBar::rowsChanged, this, &MainForm::UpdateStatusLine);
+    connect(selectionPanel, &SelectionPanel::rowsChanged, this, &MainForm::UpdateStatusLine);
 
     connect(journalView, &JournalView::kindChanged, searchBox, &SearchBox::setPersonSubject);
     connect(journalView, &JournalView::currentRowChanged, this, &MainForm::pmGridMenuPopup);
