@@ -152,6 +152,11 @@ bool DateBox::outOfRange(const QDate& d) const
 
 bool DateBox::commit()
 {
+    // Away from the box a long display format shows the stored date in words, which is no
+    // typed text to read back: the date stands as it is.
+    if (!m_refused && !hasFocus() && !m_displayFormat.isEmpty() && m_date.isValid()
+        && text() == locale().toString(m_date, m_displayFormat))
+        return true;
     bool ok = false;
     const QDate d = parse(text(), &ok);
     if (!ok || (d.isNull() && !m_nullable) || outOfRange(d)) {

@@ -1,5 +1,8 @@
 #include "ui/RemindersForm.h"
 
+#include "data/DataModule.h"
+#include "ui/Guard.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,6 +12,19 @@
 
 namespace velmora {
 
+
+RemindersForm* RemindersForm::showFor(DataModule* dm, QWidget* parent)
+{
+    if (!dm || !dm->isConnected() || !dm->deadlines().reminders || dm->user().role == RoleView)
+        return nullptr;
+    QList<DueReminder> list;
+    guarded(parent, [&] { list = duereminders::forCurrentUser(*dm); });
+    if (list.isEmpty())
+        return nullptr;
+    auto* form = new RemindersForm(list, parent);
+    form->show(); // not modal: the journal stays usable
+    return form;
+}
 
 RemindersForm::RemindersForm(const QList<DueReminder>& list, QWidget* parent) : QDialog(parent)
 {

@@ -105,7 +105,7 @@ TEST_F(JournalOutput, PrintToPdfShowsTheJournalAsShown)
     const int petrov = value->findText(QStringLiteral("Петров Сергей"));
     ASSERT_GT(petrov, 0);
     value->setCurrentIndex(petrov);
-    form->cbParamValueChange(petrov); // as choosing it does
+    form->filterBar->cbParamValueChange(petrov); // as choosing it does
     desktop.chosenFiles = {pdf};
     form->actPrintPdf->trigger();
     const QString text = pdfText(pdf);

@@ -4,6 +4,7 @@
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
+#include "ui/DateBox.h"
 #include "ui/MainForm.h"
 #include "ui/RemindersForm.h"
 
@@ -13,6 +14,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QTimer>
+#include <QApplication>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
@@ -103,17 +106,17 @@ TEST_F(Journal, RowColours)
         QColor background;
         QColor font;
     } cases[] = {
-        {1, MainForm::kOverdueColour, none},
-        {2, MainForm::kControlColour, none},
-        {3, MainForm::kDueSoonColour, none},
+        {1, JournalView::kOverdueColour, none},
+        {2, JournalView::kControlColour, none},
+        {3, JournalView::kDueSoonColour, none},
         {4, none, none},
-        {5, MainForm::kPrepaidColour, none},
-        {6, none, MainForm::kNewInquiryColour},
-        {7, MainForm::kOverdueColour, none},
-        {8, MainForm::kControlColour, none},
+        {5, JournalView::kPrepaidColour, none},
+        {6, none, JournalView::kNewInquiryColour},
+        {7, JournalView::kOverdueColour, none},
+        {8, JournalView::kControlColour, none},
     };
     for (const auto& c : cases) {
-        const auto got = form->rowColours(rowOf(c.regId));
+        const auto got = form->journalView->rowColours(rowOf(c.regId));
         EXPECT_EQ(got.background, c.background) << c.regId;
         EXPECT_EQ(got.font, c.font) << c.regId;
     }
@@ -429,6 +432,62 @@ TEST_F(Journal, OtherWorkstationsChangesWaitForOpenDialogs)
     form->checkOtherWorkstations();
     EXPECT_EQ(dm->zInquiry->recordCount(), 2);
     EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+}
+
+// The timer's re-read keeps the grid scrolled where the clerk left it, and it waits while a
+// row is being edited rather than throw the edit away.
+TEST_F(Journal, OtherWorkstationsChangesKeepTheScrollAndWaitForAPendingEdit)
+{
+    for (int i = 1; i <= 60; ++i)
+        add(i, 1, QStringLiteral("Заявитель %1").arg(i), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    QApplication::processEvents();
+    QScrollBar* bar = form->MainGrid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    dm->zInquiry->first();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    add(61, 1, QStringLiteral("Заявитель 61"), QStringLiteral("2026-04-01"));
+
+    dm->zInquiry->setValue(QStringLiteral("declarant"), QStringLiteral("Правка"));
+    form->checkOtherWorkstations();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 60);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Правка"));
+
+    dm->zInquiry->cancel();
+    form->checkOtherWorkstations();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 61);
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 61"));
+}
+
+// "Отобрать" takes the period as the boxes show it away from the focus ("1 января 2026 г.");
+// the words are the stored date, not a date typed wrong.
+TEST_F(Journal, SelectionPanelSelectsByThePeriodItShows)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("Петров"), QStringLiteral("2026-04-01"));
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("UPDATE inquiries2026 SET reg_date = '2026-02-10' WHERE reg_id = 2"));
+    }
+    open(1, RoleAdministrator);
+    form->actSelect->trigger();
+    ASSERT_TRUE(form->pSelect->isVisible());
+    form->dtDateStart->setDate(QDate(2026, 2, 15));
+    ASSERT_EQ(form->dtDateStart->text(), QStringLiteral("15 февраля 2026 г."));
+
+    form->btnSelect->click();
+    EXPECT_FALSE(form->dtDateStart->isRefused());
+    EXPECT_FALSE(form->dtDateEnd->isRefused());
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Иванов"));
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 1"));
+
+    form->cbPeriod->setCurrentIndex(2); // без учёта даты
+    form->btnSelect->click();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
 }
 
 // After sign-in an executive sees his due and overdue inquiries of every year; a double-click
