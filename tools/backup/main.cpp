@@ -5,12 +5,18 @@
 #include "data/Backup.h"
 #include "data/Database.h"
 
+#include "common/ToolConsole.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
+
+using velmora::tool::err;
+using velmora::tool::openDatabase;
+using velmora::tool::out;
 
 const char* const kUsage =
     "velmora-backup — резервные копии базы Velmora\n"
@@ -25,36 +31,7 @@ const char* const kUsage =
     "\n"
     "Папка базы по умолчанию — текущая. Код выхода: 0 — готово, 1 — ошибка, 2 — неверные аргументы.\n";
 
-QTextStream& out()
-{
-    static QTextStream s(stdout);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-QTextStream& err()
-{
-    static QTextStream s(stderr);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-int badArguments(const QString& why)
-{
-    err() << why << "\n\n" << QString::fromUtf8(kUsage);
-    err().flush();
-    return 2;
-}
-
-// The database of a base folder as Inquiry.ini names it; never created here.
-void openDatabase(velmora::Database& db, const QString& base)
-{
-    const QString catalog = velmora::Settings(base).text(velmora::IniKey::SqlDatabase);
-    const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
-    if (!QFileInfo(path).isFile())
-        throw velmora::Error(QStringLiteral("База данных %1 не найдена.").arg(path));
-    db.open(path);
-}
+int badArguments(const QString& why) { return velmora::tool::badArguments(why, kUsage); }
 
 } // namespace
 

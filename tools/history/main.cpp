@@ -6,12 +6,17 @@
 #include "data/Database.h"
 #include "data/HistoryText.h"
 
+#include "common/ToolConsole.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
 namespace {
+
+using velmora::tool::err;
+using velmora::tool::out;
 
 const char* const kUsage =
     "velmora-history — история изменений обращений базы Velmora\n"
@@ -28,39 +33,16 @@ const char* const kUsage =
     "Папка базы по умолчанию — текущая. Код выхода: 0 — готово (цепочка цела), 1 — ошибка или\n"
     "цепочка нарушена, 2 — неверные аргументы.\n";
 
-QTextStream& out()
-{
-    static QTextStream s(stdout);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-QTextStream& err()
-{
-    static QTextStream s(stderr);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-int badArguments(const QString& why)
-{
-    err() << why << "\n\n" << QString::fromUtf8(kUsage);
-    err().flush();
-    return 2;
-}
+int badArguments(const QString& why) { return velmora::tool::badArguments(why, kUsage); }
 
 // The database of a base folder as Inquiry.ini names it; never created here.
 void openDatabase(velmora::Database& db, const QString& base)
 {
-    const QString catalog = velmora::Settings(base).text(velmora::IniKey::SqlDatabase);
-    const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
-    if (!QFileInfo(path).isFile())
-        throw velmora::Error(QStringLiteral("База данных %1 не найдена.").arg(path));
-    db.open(path);
+    velmora::tool::openDatabase(db, base);
     if (!db.tableExists(QStringLiteral("history")))
         throw velmora::Error(QStringLiteral("В базе данных %1 нет истории изменений: запустите программу на ней, "
                                             "чтобы обновить её структуру.")
-                                 .arg(path));
+                                 .arg(db.path()));
 }
 
 QString oneLine(QString s)

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the command-line tools share: UTF-8 console streams, the refusal of bad arguments with
+// exit status 2, and opening the database a base folder's Inquiry.ini names.
+
+#include "app/Error.h"
+#include "app/Settings.h"
+#include "data/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace velmora::tool {
+
+inline QTextStream& out()
+{
+    static QTextStream s(stdout);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+inline QTextStream& err()
+{
+    static QTextStream s(stderr);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+// Says why, then the usage; the tools' status for bad arguments.
+inline int badArguments(const QString& why, const char* usage)
+{
+    err() << why << "\n\n" << QString::fromUtf8(usage);
+    err().flush();
+    return 2;
+}
+
+// The database of a base folder as Inquiry.ini names it; never created here.
+inline void openDatabase(Database& db, const QString& base)
+{
+    const QString catalog = Settings(base).text(IniKey::SqlDatabase);
+    const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
+    if (!QFileInfo(path).isFile())
+        throw Error(QStringLiteral("База данных %1 не найдена.").arg(path));
+    db.open(path);
+}
+
+} // namespace velmora::tool
