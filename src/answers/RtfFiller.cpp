@@ -365,9 +365,10 @@ private:
 };
 
 // The filled document. Text appended directly after a control word that has no delimiter yet
-// would run into it (\b followed by "Иван" written as "Ivan" becomes \bIvan), so the tail of
-// what was written is followed byte by byte rather than scanned back on every append, which
-// would go over a long run of letters again each time.
+// would run into it (\b followed by "Иван" written as "Ivan" becomes \bIvan), and hex digits
+// after a damaged escape (\' or \'f) would complete it, so the tail of what was written is
+// followed byte by byte rather than scanned back on every append, which would go over a long
+// run of letters again each time.
 class Output {
 public:
     explicit Output(qsizetype reserve) { m_out.reserve(reserve); }
@@ -380,14 +381,25 @@ public:
         if ((isLetter(first) || isDigit(first) || first == ' ' || first == '-')
             && (m_tail == Tail::Word || m_tail == Tail::Number))
             feed(' ');
-        for (const char c : chunk)
+        qsizetype from = 0;
+        // No delimiter fits here (the dash after a word is text already), so the first
+        // character goes in as an escape of its own, which reads the same.
+        if ((hexValue(first) >= 0 && (m_tail == Tail::Quote || m_tail == Tail::Hex))
+            || (isDigit(first) && m_tail == Tail::Sign)) {
+            static const char hex[] = "0123456789abcdef";
+            const auto b = static_cast<unsigned char>(first);
+            for (const char c : {'\\', '\'', hex[b >> 4], hex[b & 15]})
+                feed(c);
+            from = 1;
+        }
+        for (const char c : chunk.sliced(from))
             feed(c);
     }
 
     QByteArray take() { return std::move(m_out); }
 
 private:
-    enum class Tail { Text, Backslash, Word, Sign, Number };
+    enum class Tail { Text, Backslash, Word, Sign, Number, Quote, Hex };
 
     void feed(char c)
     {
@@ -398,8 +410,14 @@ private:
         }
         switch (m_tail) {
         case Tail::Backslash:
-            m_tail = isLetter(c) ? Tail::Word : Tail::Text;
+            m_tail = isLetter(c) ? Tail::Word : c == '\'' ? Tail::Quote : Tail::Text;
             m_letters = 1;
+            break;
+        case Tail::Quote:
+            m_tail = hexValue(c) >= 0 ? Tail::Hex : Tail::Text;
+            break;
+        case Tail::Hex:
+            m_tail = Tail::Text;
             break;
         case Tail::Word:
             if (isLetter(c))

@@ -98,8 +98,11 @@ Reading read(const QByteArray& rtf)
             qsizetype j = i + 2;
             while (j < n && j < i + 4 && hex(rtf[j]))
                 ++j;
-            if (j == i + 4)
-                character(QChar(0xFFFD));
+            // code page bytes are not this reader's to spell, but ASCII is the same in all
+            if (j == i + 4) {
+                const int byte = rtf.mid(i + 2, 2).toInt(nullptr, 16);
+                character(byte < 0x80 ? QChar(byte) : QChar(0xFFFD));
+            }
             else if (skip > 0)
                 --skip;
             i = j;
