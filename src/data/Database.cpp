@@ -60,6 +60,11 @@ QString engineErrorText(int rc, const QString& engineText)
     return sentence + QStringLiteral(" (") + engineText + QLatin1Char(')');
 }
 
+QDate storedDate(const QVariant& value)
+{
+    return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
 StorageKind storageKind(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

@@ -2,6 +2,7 @@
 
 #include "app/Error.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -20,6 +21,8 @@ class Database;
 // How a value is stored: the one place that maps Qt's types onto the engine's.
 enum class StorageKind { Null, Integer, Real, Text, Blob };
 StorageKind storageKind(const QVariant& value);
+// A date as bound below ('yyyy-MM-dd', a time after it ignored); invalid for anything else.
+QDate storedDate(const QVariant& value);
 
 // The clerk's sentence for an engine failure, the engine's own text kept in brackets.
 // Result codes without a sentence of their own (SQL errors) keep the engine's text alone.

@@ -638,7 +638,7 @@ QDate Dataset::date(int col) const
     const QVariant v = value(col);
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
-    return QDate::fromString(v.toString().left(10), kDateFormat);
+    return storedDate(v);
 }
 
 void Dataset::setValue(int col, const QVariant& v)

@@ -9,8 +9,6 @@ namespace {
 
 const QString kDay = QStringLiteral("dd.MM.yyyy");
 
-QDate storedDate(const QVariant& v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
-
 } // namespace
 
 QList<DueExtension> list(Database& db, int year, qint64 inquiryId)

@@ -53,7 +53,7 @@ QList<DueReminder> forCurrentUser(DataModule& dm)
             d.id = r.value(0).toLongLong();
             d.number = dm.FullRegNumber(r.value(1).toLongLong(), r.value(2).toLongLong(), r.value(3).toLongLong());
             d.applicant = r.value(4).toString();
-            d.due = QDate::fromString(r.value(5).toString().left(10), Qt::ISODate);
+            d.due = storedDate(r.value(5));
             if (!d.due.isValid())
                 continue;
             d.workingDaysLeft = dm.calendar().workingDaysBetween(today, d.due);

@@ -65,7 +65,7 @@ void WorkCalendar::load(Database& db)
     if (!db.tableExists(QStringLiteral("calendar_days")))
         return;
     for (const QVariantList& row : db.rows(QStringLiteral("SELECT day, working FROM calendar_days"))) {
-        const QDate d = QDate::fromString(row.value(0).toString(), Qt::ISODate);
+        const QDate d = storedDate(row.value(0));
         if (d.isValid())
             m_marks.insert(d, row.value(1).toLongLong() != 0);
     }

@@ -30,7 +30,6 @@ public:
     static Day computed(const QDate& day);
     static bool isHoliday(const QDate& day);
 
-    void clearMarks() { m_marks.clear(); }
     // Loads every mark from calendar_days (absent table: no marks).
     void load(Database& db);
     // Stores the day as working or not; a day that then matches the rules loses its mark.

@@ -397,8 +397,8 @@ void Reports::BuildTermsReport(int kind, int executive, const QDate& start, cons
                 + filter,
             params, QStringLiteral("SELECT * FROM (%1)"));
         for (const QVariantList& p : pairs) {
-            const QDate reg = QDate::fromString(p.value(0).toString().left(10), Qt::ISODate);
-            const QDate done = QDate::fromString(p.value(1).toString().left(10), Qt::ISODate);
+            const QDate reg = storedDate(p.value(0));
+            const QDate done = storedDate(p.value(1));
             if (reg.isValid() && done.isValid())
                 ++counts[calendar.workingDaysBetween(reg, done)];
             else

@@ -108,10 +108,8 @@ void DueDateLine::btnExtendClick()
     ExtensionDialog dialog(proposed, current, window());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (guarded(this, [&] { m_dm->ExtendDueDate(dialog.date(), dialog.reason()); })) {
+    if (guarded(this, [&] { m_dm->ExtendDueDate(dialog.date(), dialog.reason()); }))
         showInquiry(m_mayEdit);
-        Q_EMIT extended();
-    }
 }
 
 } // namespace velmora

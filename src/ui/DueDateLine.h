@@ -45,9 +45,6 @@ public:
 public Q_SLOTS:
     void btnExtendClick();
 
-Q_SIGNALS:
-    void extended();
-
 private:
     DataModule* m_dm;
     QLabel* lblTerm;
