@@ -5,6 +5,7 @@
 #include "answers/Declension.h"
 #include "app/Settings.h"
 #include "data/DatabaseSetup.h"
+#include "data/InquirySearch.h"
 #include "data/Passwords.h"
 #include "web/WebClient.h"
 #include "data/ChangeHistory.h"
@@ -194,6 +195,14 @@ void DataModule::DataModuleCreate()
                                  .arg(databaseFile(), e.text());
     }
     try {
+        // Years written before the index existed, or by a version without it, are indexed once.
+        search::ensureAllYears(m_db);
+    } catch (const Error& e) {
+        m_startupWarnings << QStringLiteral("Не удалось подготовить поиск по всем годам: %1\n"
+                                            "Поиск может не находить часть обращений до перестроения индекса.")
+                                 .arg(e.text());
+    }
+    try {
         m_calendar.load(m_db);
     } catch (const DbError& e) {
         m_startupWarnings << QStringLiteral("Не удалось прочитать производственный календарь: %1\n"
@@ -370,6 +379,7 @@ void DataModule::ensureYearIndexes(quint16 year)
         "CREATE INDEX IF NOT EXISTS ix_documents%1_inq ON documents%1 (inquiry_id);\n").arg(y);
     try {
         m_db.execScript(script);
+        search::ensureYear(m_db, year);
     } catch (const DbError&) {
         // Indexes only speed things up; a locked or read-only file must not stop the switch.
     }

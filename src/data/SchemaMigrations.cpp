@@ -45,6 +45,11 @@ const Migration kMigrations[] = {
         "CREATE INDEX IF NOT EXISTS ix_due_extensions_inq ON due_extensions (year, inquiry_id);"},
     // The change history of the inquiries (ChangeHistory), shared by every year.
     {3, history::kCreateScript},
+    // The full-text index of every year's inquiries (InquirySearch); the year tables' triggers
+    // fill it, made in code for each year.
+    {4, "CREATE VIRTUAL TABLE IF NOT EXISTS inquiry_search USING fts5(\n"
+        "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61'\n"
+        ");"},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

@@ -1,5 +1,6 @@
 #include "ui/FilterBar.h"
 
+#include "data/Applicants.h"
 #include "data/DataModule.h"
 #include "ui/Guard.h"
 #include "ui/JournalCondition.h"
@@ -7,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 
 namespace velmora {
@@ -141,6 +143,18 @@ void FilterBar::act3DaysExecute()
     if (!a)
         return;
     setJournalCondition(this, m_dm, QStringLiteral("menu"), filters::answerTime(a->data().toInt()));
+    Q_EMIT rowsChanged();
+}
+
+void FilterBar::actRepeatedExecute()
+{
+    if (!m_dm)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool marked = guarded(this, [&] { applicants::markRepeated(m_dm->db()); });
+    QGuiApplication::restoreOverrideCursor();
+    if (marked)
+        setJournalCondition(this, m_dm, QStringLiteral("menu"), applicants::repeatedCondition());
     Q_EMIT rowsChanged();
 }
 

@@ -38,6 +38,8 @@ public Q_SLOTS:
     // "Исполненные в срок ...": the triggering action's data is the days.
     void act3DaysExecute();
     void actFullListExecute();
+    // "Повторные": inquiries whose applicant had written before, in any year.
+    void actRepeatedExecute();
 
 Q_SIGNALS:
     void rowsChanged();

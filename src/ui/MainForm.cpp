@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "data/Backup.h"
 #include "data/DataModule.h"
+#include "data/InquirySearch.h"
 #include "ui/AboutForm.h"
 #include "ui/ChangeLogForm.h"
 #include "ui/ChartForm.h"
@@ -15,6 +16,7 @@
 #include "ui/StatusPanel.h"
 #include "ui/PasswordDialog.h"
 #include "ui/RemindersForm.h"
+#include "ui/SearchAllForm.h"
 #include "ui/ReportForm.h"
 #include "ui/SetupForm.h"
 #include "ui/TemplatesForm.h"
@@ -156,7 +158,11 @@ void MainForm::buildActions()
     actMoreThanMonth->setData(-31);
     act45Days = quick("act45Days", QStringLiteral("свыше &45 дней"));
     act45Days->setData(-45);
+    actRepeated = quick("actRepeated", QStringLiteral("Повторные"));
     actFullList = quick("actFullList", QStringLiteral("Все"));
+    actSearchAll = makeAction("actSearchAll", QStringLiteral("Поиск по всем годам..."),
+                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    actRebuildSearch = makeAction("actRebuildSearch", QStringLiteral("Перестроить поисковый индекс"));
 
     actReport = makeAction("actReport", QStringLiteral("Текстовые ..."));
     actReport->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
@@ -217,7 +223,7 @@ void MainForm::buildActions()
 void MainForm::buildMenus()
 {
     QMenu* journal = menuBar()->addMenu(QStringLiteral("Журнал"));
-    journal->addActions({actNew, actSelect, actDetails, actPrint, actPrintPdf, actExport});
+    journal->addActions({actNew, actSelect, actSearchAll, actDetails, actPrint, actPrintPdf, actExport});
     journal->addSeparator();
     journal->addActions({actWebList, actUpdateStatus});
     journal->addSeparator();
@@ -240,6 +246,8 @@ void MainForm::buildMenus()
     actDue->setMenu(due);
     inquiries->addAction(actDue);
     inquiries->addSeparator();
+    inquiries->addAction(actRepeated);
+    inquiries->addSeparator();
     inquiries->addAction(actFullList);
 
     QMenu* reports = menuBar()->addMenu(QStringLiteral("Отчёты"));
@@ -249,6 +257,9 @@ void MainForm::buildMenus()
     actChangeLog = makeAction("actChangeLog", QStringLiteral("Журнал изменений"));
     setup->addAction(actChangeLog);
     connect(actChangeLog, &QAction::triggered, this, &MainForm::actChangeLogExecute);
+    setup->addAction(actRebuildSearch);
+    connect(actRebuildSearch, &QAction::triggered, this, &MainForm::actRebuildSearchExecute);
+    connect(actSearchAll, &QAction::triggered, this, &MainForm::actSearchAllExecute);
     setup->addSeparator();
     actChangePassword = makeAction("actChangePassword", QStringLiteral("Сменить пароль..."));
     setup->addAction(actChangePassword);
@@ -365,6 +376,7 @@ void MainForm::wireViews()
     for (QAction* a : {act3Days, act10Days, actMonth, actMoreThanMonth, act45Days})
         connect(a, &QAction::triggered, filterBar, &FilterBar::act3DaysExecute);
     connect(actFullList, &QAction::triggered, filterBar, &FilterBar::actFullListExecute);
+    connect(actRepeated, &QAction::triggered, filterBar, &FilterBar::actRepeatedExecute);
 
     // Record commands.
     connect(actNew, &QAction::triggered, recordCommands, &RecordCommands::actNewExecute);
@@ -520,6 +532,8 @@ void MainForm::applyRights()
     actVocab->setEnabled(attached && role >= RoleAdministrator);
     actSetup->setEnabled(attached && role >= RoleAdministrator);
     actChangeLog->setEnabled(attached && role >= RoleAdministrator);
+    actRebuildSearch->setEnabled(attached && role >= RoleAdministrator && m_dm->isConnected());
+    actSearchAll->setEnabled(attached && m_dm->isConnected());
     const bool canDelete = role >= RoleAllInquiries;
     miInqDel->setVisible(canDelete);
     miInqDel->setEnabled(attached && canDelete);
@@ -708,6 +722,39 @@ void MainForm::actChangeLogExecute()
 {
     if (m_dm && m_dm->user().role >= RoleAdministrator)
         guarded(this, [&] { ChangeLogForm(m_dm, this).exec(); });
+}
+
+void MainForm::actSearchAllExecute()
+{
+    if (!m_dm || !m_dm->isConnected())
+        return;
+    if (!m_searchAll) {
+        m_searchAll = new SearchAllForm(m_dm, this);
+        connect(m_searchAll, &SearchAllForm::openInquiry, this, &MainForm::openInquiryOf);
+    }
+    m_searchAll->show();
+    m_searchAll->raise();
+    m_searchAll->activateWindow();
+    m_searchAll->edFind->setFocus();
+    m_searchAll->edFind->selectAll();
+}
+
+void MainForm::actRebuildSearchExecute()
+{
+    if (!m_dm || m_dm->user().role < RoleAdministrator)
+        return;
+    Desktop& desktop = Desktop::instance();
+    if (desktop.message(this, QStringLiteral("Поисковый индекс"),
+                        QStringLiteral("Перестроить поисковый индекс по обращениям всех лет? Другие рабочие места "
+                                       "не смогут сохранять обращения, пока он строится."),
+                        Desktop::Icon::Question, Desktop::Buttons::YesNo)
+        != Desktop::Yes)
+        return;
+    ProgressWindow progress(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Индексируются обращения всех лет..."));
+    const auto step = progress.step();
+    if (guarded(this, [&] { search::rebuild(m_dm->db(), [&](int done, int total) { step(done, total); }); }))
+        desktop.message(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Поисковый индекс перестроен."),
+                        Desktop::Icon::Information);
 }
 
 void MainForm::actVocabExecute()

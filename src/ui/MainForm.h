@@ -37,6 +37,7 @@ namespace velmora {
 
 class DataModule;
 class DateBox;
+class SearchAllForm;
 class UpdateStatusForm;
 class WebInquiriesListForm;
 
@@ -78,6 +79,8 @@ public Q_SLOTS:
     void actSetupExecute();
     void actVocabExecute();
     void actChangeLogExecute();
+    void actSearchAllExecute();
+    void actRebuildSearchExecute();
     // Opens the card on an inquiry of any year, switching the working year as the arrows do.
     void openInquiryOf(int year, qint64 id);
     void actTemplatesExecute();
@@ -110,6 +113,7 @@ private:
     DataModule* m_dm = nullptr;
     WebInquiriesListForm* m_webList = nullptr;
     UpdateStatusForm* m_updateStatus = nullptr;
+    SearchAllForm* m_searchAll = nullptr;
     QDate m_today;
     bool m_shown = false;
     std::function<int()> m_cardOpener;
@@ -126,6 +130,9 @@ public:
     QAction *actReport, *actChart, *actUsers, *actVocab, *actTemplates, *actSetup, *actHelp, *actAbout;
     QAction* actChangePassword = nullptr;
     QAction* actChangeLog = nullptr;
+    QAction* actSearchAll = nullptr;
+    QAction* actRebuildSearch = nullptr;
+    QAction* actRepeated = nullptr;
     QAction* actPrintPdf = nullptr;
     // Tests print to a file instead of a real printer.
     std::function<void(QPrinter&)> m_printerForTests;

@@ -1,5 +1,6 @@
 #include "ui/RegistrationPage.h"
 
+#include "data/Applicants.h"
 #include "data/DataModule.h"
 #include "ui/AddressForm.h"
 #include "ui/CardWidgets.h"
@@ -8,6 +9,7 @@
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "ui/InquiryRefList.h"
 #include "ui/ReadOnlyCheckBox.h"
 
 #include <QAbstractItemView>
@@ -25,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -188,6 +191,26 @@ void RegistrationPage::buildDeclarant()
     m_declarantGrid->setColumnStretch(0, 3);
     m_declarantGrid->setColumnStretch(1, 1);
     m_declarantGrid->setColumnStretch(2, 1);
+    // The applicant's earlier inquiries, under the address; its room is kept while it is empty.
+    lblEarlier = label(QString(), "lblEarlier", gbDeclarant);
+    lblEarlier->setTextFormat(Qt::RichText);
+    lblEarlier->setToolTip(QStringLiteral("Показать прежние обращения заявителя"));
+    retainSpace(lblEarlier);
+    lblEarlier->hide();
+    m_declarantGrid->addWidget(lblEarlier, 6, 0, 1, 3);
+    m_earlierTimer = new QTimer(this);
+    m_earlierTimer->setSingleShot(true);
+    m_earlierTimer->setInterval(400);
+    connect(m_earlierTimer, &QTimer::timeout, this, &RegistrationPage::updateEarlier);
+    connect(lblEarlier, &QLabel::linkActivated, this, &RegistrationPage::lblEarlierClick);
+    const auto later = [this] {
+        if (m_card.shown)
+            m_earlierTimer->start();
+    };
+    connect(cbOrg, &QComboBox::editTextChanged, this, later);
+    connect(edContact, &QLineEdit::textChanged, this, later);
+    connect(edAddress, &QLineEdit::textChanged, this, later);
+    connect(cbStatus, &QComboBox::currentIndexChanged, this, later);
     for (int row : {1, 3})
         m_declarantGrid->setRowMinimumHeight(row + 1, 0);
     for (int row : {2, 4})
@@ -356,6 +379,7 @@ void RegistrationPage::cardOpened(bool fresh)
 
 void RegistrationPage::cardReady()
 {
+    updateEarlier();
     // A user who may not register sees the marks but cannot change them.
     chbUrgent->setReadOnly(!isEnabled());
     chbControl->setReadOnly(!isEnabled());
@@ -374,10 +398,49 @@ void RegistrationPage::cardClosing()
 
 void RegistrationPage::cardClosed()
 {
+    m_earlierTimer->stop();
+    m_earlier.clear();
+    lblEarlier->hide();
     guarded(this, [&] {
         m_card.dm->zOrgs->setFilter({});
         m_card.dm->zOrgs->close();
     });
+}
+
+void RegistrationPage::updateEarlier()
+{
+    m_earlierTimer->stop();
+    m_earlier.clear();
+    const bool legal = cbStatus->currentIndex() >= 0 && isLegal(cbStatus->currentData().toLongLong());
+    const applicants::Applicant who{legal ? cbOrg->currentText() : edContact->text(), edAddress->text(), legal};
+    const Dataset* inq = m_card.zInquiry;
+    if (!who.name.trimmed().isEmpty() && inq->isOpen()) {
+        // Only a hint: a failed lookup leaves the line empty instead of interrupting the typing.
+        try {
+            m_earlier = applicants::earlier(m_card.dm->db(), who, m_card.dm->workingYear(),
+                                            m_card.isNew() ? 0 : inq->integer(QStringLiteral("id")), edDateReg->date());
+        } catch (const Error&) {
+            m_earlier.clear();
+        }
+    }
+    if (m_earlier.isEmpty()) {
+        lblEarlier->hide();
+        return;
+    }
+    const InquiryRef& last = m_earlier.first();
+    lblEarlier->setText(QStringLiteral("<a href=\"earlier\">Прежних обращений: %1 (последнее — %2 от %3)</a>")
+                            .arg(m_earlier.size())
+                            .arg(last.number.toHtmlEscaped(), last.date.toString(QStringLiteral("dd.MM.yyyy"))));
+    lblEarlier->show();
+}
+
+void RegistrationPage::lblEarlierClick()
+{
+    if (m_earlier.isEmpty())
+        return;
+    const QString name = m_earlier.first().applicant;
+    EarlierInquiriesForm form(name, m_earlier, this);
+    form.exec();
 }
 
 // --- helpers -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/InquirySearch.h"
 #include "ui/CardPart.h"
 #include "ui/ReadOnlyCheckBox.h"
 
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
+class QTimer;
 class QToolButton;
 
 namespace velmora {
@@ -68,6 +70,9 @@ public Q_SLOTS:
     void SpeedButton2Click();
     void grExecsEnter();
     void grExecsExit();
+    // "Прежних обращений: N (последнее — ...)": looked up a moment after the applicant changes.
+    void updateEarlier();
+    void lblEarlierClick();
 
 private:
     void buildGeneral();
@@ -88,6 +93,8 @@ private:
     DatasetModel* m_orgModel = nullptr;
     QCompleter* m_orgCompleter = nullptr;
     QBoxLayout* m_docsHome = nullptr; // where the documents group sits
+    QTimer* m_earlierTimer = nullptr;
+    QList<InquiryRef> m_earlier;
 
     bool m_handlersAttached = false; // the change handlers of cbOrg and cbInquiryType
     bool m_cleanUpAttached = false;  // the subject clean-up, for new inquiries
@@ -127,6 +134,7 @@ public:
     QToolButton* btnAddress;
     QLabel* lblPhone;
     QLineEdit* edPhone;
+    QLabel* lblEarlier;
 
     ReadOnlyCheckBox* chbControl;
     ReadOnlyCheckBox* chbUrgent;

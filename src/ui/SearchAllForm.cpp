@@ -1,0 +1,88 @@
+#include "ui/SearchAllForm.h"
+
+#include "data/DataModule.h"
+#include "data/InquirySearch.h"
+#include "ui/Guard.h"
+#include "ui/InquiryRefList.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+SearchAllForm::SearchAllForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("SearchAllForm"));
+    setWindowTitle(QStringLiteral("Поиск по всем годам"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setProperty("helpContext", 1230);
+
+    auto* hint = new QLabel(QStringLiteral("Слова из номера, заявителя, адреса, содержания, телефона или примечания; "
+                                           "все слова обязательны. Петров* — слова, начинающиеся с «Петров»; "
+                                           "\"текст в кавычках\" — фраза целиком."),
+                            this);
+    hint->setWordWrap(true);
+    edFind = new QLineEdit(this);
+    edFind->setObjectName(QStringLiteral("edFind"));
+    edFind->setClearButtonEnabled(true);
+    btnFind = new QPushButton(QStringLiteral("Найти"), this);
+    btnFind->setObjectName(QStringLiteral("btnFind"));
+    btnFind->setAutoDefault(false);
+    lblFound = new QLabel(this);
+    lblFound->setObjectName(QStringLiteral("lblFound"));
+    lvFound = new InquiryRefList(this);
+    lvFound->setObjectName(QStringLiteral("lvFound"));
+    lvFound->setMinimumSize(900, 320);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    close->setAutoDefault(false);
+    auto* field = new QHBoxLayout;
+    field->addWidget(edFind, 1);
+    field->addWidget(btnFind);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(hint);
+    layout->addLayout(field);
+    layout->addWidget(lblFound);
+    layout->addWidget(lvFound, 1);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(edFind, &QLineEdit::returnPressed, this, &SearchAllForm::btnFindClick);
+    connect(btnFind, &QPushButton::clicked, this, &SearchAllForm::btnFindClick);
+    connect(lvFound, &InquiryRefList::openInquiry, this, &SearchAllForm::openInquiry);
+}
+
+void SearchAllForm::btnFindClick()
+{
+    if (!m_dm)
+        return;
+    QList<InquiryRef> found;
+    bool truncated = false;
+    bool ok = false;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        ok = guarded(this, [&] { found = search::find(m_dm->db(), edFind->text(), kLimit, &truncated); });
+        QGuiApplication::restoreOverrideCursor();
+    }
+    lvFound->setInquiries(found);
+    if (!ok)
+        lblFound->setText(QStringLiteral("Поиск не выполнен."));
+    else if (search::matchExpression(edFind->text()).isEmpty())
+        lblFound->setText(QStringLiteral("Введите слова для поиска."));
+    else if (found.isEmpty())
+        lblFound->setText(QStringLiteral("Ничего не найдено."));
+    else if (truncated)
+        lblFound->setText(QStringLiteral("Показаны %1 последних из найденных; уточните запрос.").arg(found.size()));
+    else
+        lblFound->setText(QStringLiteral("Найдено: %1. Enter или двойной щелчок открывает карточку.").arg(found.size()));
+    if (!found.isEmpty())
+        lvFound->setFocus();
+}
+
+} // namespace velmora

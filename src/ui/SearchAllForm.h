@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+class DataModule;
+class InquiryRefList;
+
+// "Поиск по всем годам": words, a word's beginning with *, or "a phrase" looked up in every
+// year's inquiries through the full-text index; Enter or a double-click on a result asks the
+// main window to open it, switching the working year. Not modal: the journal stays usable.
+class SearchAllForm : public QDialog {
+    Q_OBJECT
+public:
+    SearchAllForm(DataModule* dm, QWidget* parent = nullptr);
+
+    static constexpr int kLimit = 500;
+
+public Q_SLOTS:
+    void btnFindClick();
+
+Q_SIGNALS:
+    void openInquiry(int year, qint64 id);
+
+public:
+    QLineEdit* edFind;
+    QPushButton* btnFind;
+    QLabel* lblFound;
+    InquiryRefList* lvFound;
+
+private:
+    DataModule* m_dm;
+};
+
+} // namespace velmora
