@@ -35,7 +35,7 @@ QString markedHtml(const InquiryRef& r)
         if (start < at || start + length > text.size())
             continue;
         html += text.mid(at, start - at).toHtmlEscaped();
-        html += QStringLiteral("<span style=\"background-color:#ffe27a\"><b>") + text.mid(start, length).toHtmlEscaped()
+        html += QStringLiteral("<span style=\"background-color:#ffe27a; color:#000000\"><b>") + text.mid(start, length).toHtmlEscaped()
             + QStringLiteral("</b></span>");
         at = start + length;
     }

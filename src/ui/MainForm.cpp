@@ -753,7 +753,7 @@ void MainForm::actRebuildSearchExecute()
     ProgressWindow progress(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Индексируются обращения всех лет..."));
     const auto step = progress.step();
     if (guarded(this, [&] { search::rebuild(m_dm->db(), [&](int done, int total) { step(done, total); }); }))
-        desktop.message(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Поисковый индекс перестроен."),
+        desktop.message(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Поисковый индекс перестроен: обращения всех лет снова находятся поиском."),
                         Desktop::Icon::Information);
 }
 
