@@ -364,6 +364,7 @@ void DataModule::CreateYearTables(quint16 year)
     if (m_db.tableExists(QStringLiteral("inquiries") + y))
         return;
     m_db.execScript(lines.join(QLatin1Char('\n')));
+    search::addNewYear(m_db, year);
     tx.commit();
 }
 

@@ -303,6 +303,12 @@ void ensureYear(Database& db, int year)
     tx.commit();
 }
 
+void addNewYear(Database& db, int year)
+{
+    if (indexExists(db))
+        createTriggers(db, year);
+}
+
 void ensureAllYears(Database& db)
 {
     for (const int year : years(db))

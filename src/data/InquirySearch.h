@@ -48,6 +48,8 @@ QList<int> years(Database& db);
 // Makes the triggers of a year's table where they are missing and, having made them, indexes
 // the rows that were written without them. Cheap when they exist.
 void ensureYear(Database& db, int year);
+// The triggers of a year's table made just now, in the caller's transaction (no rows to index).
+void addNewYear(Database& db, int year);
 void ensureAllYears(Database& db);
 
 // Throws the index away and builds it again from every year's table, in one transaction.

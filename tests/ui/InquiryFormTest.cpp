@@ -7,6 +7,8 @@
 #include "ui/DateBox.h"
 #include "ui/DueDateLine.h"
 #include "ui/InquiryForm.h"
+#include "ui/InquiryRefList.h"
+#include "ui/RegistrationPage.h"
 #include "ui/MainForm.h"
 
 #include <gtest/gtest.h>
@@ -947,4 +949,55 @@ TEST_F(Card, TermIsExtendedFromTheCardWithAReasonAndShownAtOnce)
     card->btnOk->click();
     EXPECT_EQ(stored(QStringLiteral("due_date = '2026-04-30'")), 1) << "the card's own save keeps it";
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT user_name FROM due_extensions")).toString(), QStringLiteral("Смирнова Ольга"));
+}
+
+// Typing the applicant's name shows the inquiries of the same person in any year; the list
+// shows each read-only. A namesake at another address is somebody else.
+TEST_F(Card, TypedApplicantShowsTheirEarlierInquiriesOfAnyYear)
+{
+    addInquiry(5, 1, {{QStringLiteral("address"), QStringLiteral("г. Пермь, ул. Мира, 1")}});
+    addInquiry(6, 1, {{QStringLiteral("address"), QStringLiteral("г. Кунгур")}});
+    dm->CreateYearTables(2025);
+    velmora::test::insertRow(dm->db(), QStringLiteral("inquiries2025"),
+                             velmora::test::completeInquiry(7, {{QStringLiteral("inquiry_type"), 2},
+                                                                {QStringLiteral("reg_date"), QStringLiteral("2025-04-03")},
+                                                                {QStringLiteral("declarant"), QStringLiteral("ИВАНОВ И. И.")}}));
+    openNew(1);
+    RegistrationPage* page = card->tabRegister;
+    EXPECT_FALSE(page->lblEarlier->isVisible());
+    retype(page->edContact, QStringLiteral("Иванов  Иван Иванович"));
+    retype(page->edAddress, QStringLiteral("г. Пермь, ул. Мира, 1"));
+    QTRY_VERIFY_WITH_TIMEOUT(page->lblEarlier->text().contains(QStringLiteral("Прежних обращений: 2 (последнее — С5 от 01.03.2026)")),
+                             3000);
+    EXPECT_TRUE(page->lblEarlier->isVisible());
+
+    int listed = -1;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<EarlierInquiriesForm*>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        listed = list->lvEarlier->topLevelItemCount();
+        QTimer::singleShot(0, [&] {
+            if (auto* preview = qobject_cast<InquiryPreview*>(QApplication::activeModalWidget())) {
+                shown = preview->windowTitle();
+                preview->reject();
+            }
+            QTimer::singleShot(0, [] {
+                if (QWidget* w = QApplication::activeModalWidget())
+                    static_cast<QDialog*>(w)->reject();
+            });
+        });
+        list->lvEarlier->setCurrentItem(list->lvEarlier->topLevelItem(1));
+        Q_EMIT list->lvEarlier->itemActivated(list->lvEarlier->topLevelItem(1), 0);
+    });
+    Q_EMIT page->lblEarlier->linkActivated(QStringLiteral("earlier"));
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(shown, QStringLiteral("Обращение Т7 от 03.04.2025"));
+
+    retype(page->edAddress, QStringLiteral("г. Оса"));
+    QTRY_VERIFY_WITH_TIMEOUT(page->lblEarlier->text().contains(QStringLiteral("Прежних обращений: 1 (последнее — Т7")), 3000);
+    retype(page->edContact, QStringLiteral("Никто Не Писал"));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->lblEarlier->isVisible(), 3000);
+    card->btnCancel->click();
 }

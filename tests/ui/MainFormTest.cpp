@@ -7,6 +7,8 @@
 #include "ui/DateBox.h"
 #include "ui/MainForm.h"
 #include "ui/RemindersForm.h"
+#include "ui/SearchAllForm.h"
+#include "ui/InquiryRefList.h"
 
 #include <gtest/gtest.h>
 
@@ -531,4 +533,71 @@ TEST_F(Journal, RemindersAfterSignInOpenTheInquiryOfAnyYear)
     dm->SaveSettings({QString(), QString(), QString(), false, DeadlineSettings{false, 1, false}}, {});
     open(3, RoleExecutive);
     EXPECT_EQ(form->findChild<RemindersForm*>(), nullptr);
+}
+
+// "Поиск по всем годам": typed words find inquiries of every year, newest first; opening one of
+// an earlier year switches the working year; text that looks like the engine's syntax is text.
+// "Повторные" keeps the applicants who wrote before.
+TEST_F(Journal, SearchAcrossAllYearsOpensTheInquiryOfAnyYearAndRepeatedFilter)
+{
+    add(1, 1, QStringLiteral("Воронцова Ольга"), QStringLiteral("2026-03-31"));
+    add(2, 1, QStringLiteral("Прохоров Илья"), QStringLiteral("2026-03-31"));
+    {
+        DataModule m(folder.path());
+        m.DataModuleCreate();
+        m.CreateYearTables(2025);
+        m.db().exec(QStringLiteral("INSERT INTO inquiries2025 (reg_id, inquiry_type, declarant, subject, reg_date, due_date) "
+                                   "VALUES (9, 2, 'Воронцова Ольга', 'Родословная Воронцовых', '2025-05-06', '2025-06-05')"));
+    }
+    open(1, RoleAdministrator);
+    ASSERT_TRUE(form->actSearchAll->isEnabled());
+    form->actSearchAll->trigger();
+    auto* search = form->findChild<SearchAllForm*>();
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_FALSE(search->isModal());
+    velmora::test::typeText(search->edFind, QStringLiteral("воронцов*"));
+    QTest::keyClick(search->edFind, Qt::Key_Return);
+    ASSERT_EQ(search->lvFound->topLevelItemCount(), 2);
+    EXPECT_EQ(search->lvFound->topLevelItem(0)->text(0), QStringLiteral("2026"));
+    QTreeWidgetItem* old = search->lvFound->topLevelItem(1);
+    EXPECT_EQ(old->text(1), QStringLiteral("Т9"));
+    EXPECT_EQ(old->text(2), QStringLiteral("06.05.2025"));
+
+    for (const QString& text : {QStringLiteral("\"воронцова"), QStringLiteral("NEAR(ольга"), QStringLiteral("declarant:ольга -")}) {
+        search->edFind->setText(text);
+        search->btnFindClick();
+        EXPECT_TRUE(desktop.messages.isEmpty() && desktop.errors.isEmpty()) << text.toStdString();
+        EXPECT_EQ(search->lvFound->topLevelItemCount(), text.startsWith(u'"') ? 2 : 0) << text.toStdString();
+    }
+
+    search->edFind->setText(QStringLiteral("воронцов*"));
+    search->btnFindClick();
+    qint64 opened = 0;
+    form->setCardOpener([&] {
+        opened = dm->zInquiry->integer(QStringLiteral("reg_id"));
+        return 2;
+    });
+    Q_EMIT search->lvFound->itemActivated(search->lvFound->topLevelItem(1), 0);
+    EXPECT_EQ(dm->workingYear(), 2025);
+    EXPECT_EQ(opened, 9);
+
+    form->filterBar->udYearChangingEx(2025, 2026);
+    ASSERT_EQ(dm->workingYear(), 2026);
+    form->actRepeated->trigger();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Воронцова Ольга"));
+    form->actFullList->trigger();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+
+    // The administrator's rebuild asks first and says when it is done; the index still finds.
+    form->actRebuildSearch->trigger();
+    ASSERT_EQ(desktop.messages.size(), 2);
+    EXPECT_EQ(desktop.messages[0].buttons, Desktop::Buttons::YesNo);
+    EXPECT_TRUE(desktop.messages[1].text.startsWith(QStringLiteral("Поисковый индекс перестроен")));
+    search->btnFindClick();
+    EXPECT_EQ(search->lvFound->topLevelItemCount(), 2);
+    open(3, RoleExecutive);
+    EXPECT_FALSE(form->actRebuildSearch->isEnabled());
+    EXPECT_TRUE(form->actSearchAll->isEnabled());
 }
