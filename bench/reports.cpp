@@ -9,11 +9,9 @@
 // then two earlier years are filled and a period spanning all three is reported on. Prints the
 // medians and their ratio to the raw query; exits with 3 when a ratio is above the target of 3.
 
-#include "DemoBuilder.h"
-#include "DemoOptions.h"
+#include "BenchSupport.h"
 
 #include "app/Clock.h"
-#include "app/Error.h"
 #include "data/ChangeHistory.h"
 #include "data/DataModule.h"
 #include "reports/ReportRun.h"
@@ -33,29 +31,12 @@ using namespace velmora;
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 constexpr double kTarget = 3.0;
 
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "reports: %s\n", text.toUtf8().constData());
-    std::exit(1);
-}
+using bench::median;
+using bench::timed;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-template <class F>
-double timed(F&& f)
-{
-    const auto t0 = SteadyClock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
-}
+[[noreturn]] void fail(const QString& text) { bench::fail("reports", text); }
 
 // Steps through every row and column of the query's result.
 qint64 rawQuery(sqlite3* db, const QByteArray& sql)
@@ -139,16 +120,7 @@ int main(int argc, char** argv)
     const int year = today.year();
     QTemporaryDir tmp;
     const QString folder = tmp.path() + QStringLiteral("/base");
-    demo::DemoOptions options;
-    options.folder = folder;
-    options.inquiries = 200;
-    options.force = true;
-    options.today = today;
-    try {
-        demo::DemoBuilder(options).build();
-    } catch (const Error& e) {
-        fail(e.text());
-    }
+    bench::makeDemoBase("reports", folder, today, 200);
     DataModule dm(folder);
     dm.DataModuleCreate();
     if (!dm.isConnected())

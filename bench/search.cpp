@@ -11,11 +11,9 @@
 // Builds a demo base folder and fills Y years (default 10) with N inquiries each (default
 // 100000) of varied names, addresses and subjects. Exits with 3 when a target is missed.
 
-#include "DemoBuilder.h"
-#include "DemoOptions.h"
+#include "BenchSupport.h"
 
 #include "app/Clock.h"
-#include "app/Error.h"
 #include "data/Applicants.h"
 #include "data/ChangeHistory.h"
 #include "data/DataModule.h"
@@ -37,27 +35,10 @@ using namespace velmora;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+using bench::median;
+using bench::timed;
 
-[[noreturn]] void fail(const QString& text)
-{
-    std::fprintf(stderr, "search: %s\n", text.toUtf8().constData());
-    std::exit(1);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-template <class F>
-double timed(F&& f)
-{
-    const auto t0 = SteadyClock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
-}
+[[noreturn]] void fail(const QString& text) { bench::fail("search", text); }
 
 const QStringList kSurnames = {
     QStringLiteral("Иванов"),  QStringLiteral("Петров"),   QStringLiteral("Сидоров"),  QStringLiteral("Смирнов"),
@@ -175,16 +156,7 @@ int main(int argc, char** argv)
     const int year = today.year();
     QTemporaryDir tmp;
     const QString folder = tmp.path() + QStringLiteral("/base");
-    demo::DemoOptions options;
-    options.folder = folder;
-    options.inquiries = 10;
-    options.force = true;
-    options.today = today;
-    try {
-        demo::DemoBuilder(options).build();
-    } catch (const Error& e) {
-        fail(e.text());
-    }
+    bench::makeDemoBase("search", folder, today, 10);
     DataModule dm(folder);
     dm.DataModuleCreate();
     if (!dm.isConnected())

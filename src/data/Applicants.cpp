@@ -12,19 +12,7 @@ namespace {
 
 QStringList letterRuns(const QString& text)
 {
-    QStringList out;
-    QString run;
-    for (const QChar c : search::fold(text).toLower()) {
-        if (c.isLetterOrNumber()) {
-            run += c;
-        } else if (!run.isEmpty()) {
-            out << run;
-            run.clear();
-        }
-    }
-    if (!run.isEmpty())
-        out << run;
-    return out;
+    return search::words(search::fold(text).toLower());
 }
 
 // Names that can stand for the same person have the same surname, the same number of words
@@ -63,15 +51,6 @@ bool registeredBefore(const InquiryRef& r, int year, qint64 id, const QDate& dat
     if (date.isValid() && r.date.isValid() && r.date != date)
         return r.date < date;
     return id == 0 || r.id < id;
-}
-
-bool newestFirst(const InquiryRef& a, const InquiryRef& b)
-{
-    if (a.year != b.year)
-        return a.year > b.year;
-    if (a.date != b.date)
-        return a.date > b.date;
-    return a.id > b.id;
 }
 
 } // namespace
@@ -166,16 +145,30 @@ QList<InquiryRef> earlier(Database& db, const Applicant& who, int year, qint64 i
         if (typed.isEmpty())
             return {};
         const QString sig = signature(typed);
-        for (const search::IndexedApplicant& a : search::applicantsWithWords(db, typed.first()))
-            if (signature(nameParts(a.applicant)) == sig)
+        const auto collect = [&](bool byInitials) {
+            keys.clear();
+            bool initials = false;
+            for (const search::IndexedApplicant& a : search::personsNamed(db, typed, byInitials)) {
+                const QStringList parts = nameParts(a.applicant);
+                if (signature(parts) != sig)
+                    continue;
                 keys.append({a.year, a.id});
+                initials = initials || compareNames(typed, parts) == Match::ByInitials;
+            }
+            return initials;
+        };
+        // The same name written out finds most; where initials stand for a name, everyone who
+        // fits the same initials is needed to tell whether they are ambiguous.
+        const bool typedInitials = std::any_of(typed.cbegin() + 1, typed.cend(), [](const QString& w) { return w.size() == 1; });
+        if (typedInitials || collect(false))
+            collect(true);
     }
     QList<InquiryRef> known = search::load(db, keys);
     known.erase(std::remove_if(known.begin(), known.end(),
                                [&](const InquiryRef& r) { return !registeredBefore(r, year, id, date); }),
                 known.end());
     QList<InquiryRef> out = matching(who, known);
-    std::sort(out.begin(), out.end(), newestFirst);
+    std::sort(out.begin(), out.end(), search::newestFirst);
     return out;
 }
 
@@ -205,7 +198,7 @@ QHash<int, QSet<qint64>> repeated(Database& db)
     for (QList<InquiryRef>& group : groups) {
         if (group.size() < 2)
             continue;
-        std::sort(group.begin(), group.end(), [](const InquiryRef& a, const InquiryRef& b) { return newestFirst(b, a); });
+        std::sort(group.begin(), group.end(), [](const InquiryRef& a, const InquiryRef& b) { return search::newestFirst(b, a); });
         QList<QStringList> parts;
         QStringList keys;
         QStringList addresses;

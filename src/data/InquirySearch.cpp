@@ -80,27 +80,11 @@ void indexYear(Database& db, int year)
                 .arg(indexedValues(QStringLiteral("i"))));
 }
 
-bool isTokenChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark();
-}
-
-// One term of the expression: the token characters of `text` as a quoted phrase (a word is a
-// phrase of one), so nothing of it is read as syntax.
+// One term of the expression: the words of `text` as a quoted phrase (a word is a phrase of
+// one), so nothing of it is read as syntax.
 QString phraseTerm(const QString& text, bool prefix)
 {
-    QStringList tokens;
-    QString token;
-    for (const QChar c : text) {
-        if (isTokenChar(c)) {
-            token += c;
-        } else if (!token.isEmpty()) {
-            tokens << token;
-            token.clear();
-        }
-    }
-    if (!token.isEmpty())
-        tokens << token;
+    const QStringList tokens = words(text);
     if (tokens.isEmpty())
         return {};
     return QLatin1Char('"') + tokens.join(QLatin1Char(' ')) + QLatin1Char('"') + (prefix ? QStringLiteral("*") : QString());
@@ -186,15 +170,6 @@ void markSubject(InquiryRef& r, const QString& marked)
         r.subjectMarks = marks;
 }
 
-bool newestFirst(const InquiryRef& a, const InquiryRef& b)
-{
-    if (a.year != b.year)
-        return a.year > b.year;
-    if (a.date != b.date)
-        return a.date > b.date;
-    return a.id > b.id;
-}
-
 QList<InquiryRef> run(Database& db, const QString& expression, int limit, bool* truncated)
 {
     if (truncated)
@@ -226,6 +201,32 @@ QList<InquiryRef> run(Database& db, const QString& expression, int limit, bool* 
 }
 
 } // namespace
+
+QStringList words(const QString& text)
+{
+    QStringList out;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber() || c.isMark()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            out << word;
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        out << word;
+    return out;
+}
+
+bool newestFirst(const InquiryRef& a, const InquiryRef& b)
+{
+    if (a.year != b.year)
+        return a.year > b.year;
+    if (a.date != b.date)
+        return a.date > b.date;
+    return a.id > b.id;
+}
 
 QString fold(const QString& text)
 {
@@ -341,19 +342,51 @@ QList<InquiryRef> find(Database& db, const QString& userText, int limit, bool* t
     return run(db, matchExpression(userText), limit, truncated);
 }
 
-QList<IndexedApplicant> applicantsWithWords(Database& db, const QString& phrase)
+namespace {
+
+QList<IndexedApplicant> applicantRows(Database& db, const QString& expression)
 {
     QList<IndexedApplicant> out;
-    const QString term = phraseTerm(fold(phrase), false);
-    if (term.isEmpty() || !indexExists(db))
+    if (!indexExists(db))
         return out;
     Statement st(db, QStringLiteral("SELECT rowid, applicant, address FROM inquiry_search WHERE inquiry_search MATCH ?"),
-                 {QStringLiteral("applicant : ") + term});
+                 {QStringLiteral("applicant : (%1)").arg(expression)});
     while (st.step()) {
         const qint64 key = st.integer(0);
         out.append({int(key >> kYearShift), key & kIdMask, st.text(1), st.text(2)});
     }
     return out;
+}
+
+QString quoted(const QString& word)
+{
+    return QLatin1Char('"') + word + QLatin1Char('"');
+}
+
+} // namespace
+
+QList<IndexedApplicant> applicantsWithWords(Database& db, const QString& phrase)
+{
+    const QString term = phraseTerm(fold(phrase), false);
+    return term.isEmpty() ? QList<IndexedApplicant>() : applicantRows(db, term);
+}
+
+QList<IndexedApplicant> personsNamed(Database& db, const QStringList& name, bool byInitials)
+{
+    QStringList terms;
+    for (const QString& part : name) {
+        const QStringList w = words(fold(part));
+        if (w.size() != 1)
+            return {};
+        const QString word = w.first();
+        if (terms.isEmpty())
+            terms << quoted(word); // the surname as written
+        else if (word.size() == 1 || byInitials)
+            terms << quoted(word.left(1)) + QLatin1Char('*'); // an initial: any name it may stand for
+        else
+            terms << QStringLiteral("(%1 OR %2)").arg(quoted(word), quoted(word.left(1))); // or its initial
+    }
+    return terms.isEmpty() ? QList<IndexedApplicant>() : applicantRows(db, terms.join(QStringLiteral(" AND ")));
 }
 
 QList<InquiryRef> load(Database& db, const QList<std::pair<int, qint64>>& keys)

@@ -37,6 +37,12 @@ namespace search {
 // The tokenizer folds case but not ё; the triggers and the queries fold it the same way.
 QString fold(const QString& text);
 
+// The runs of letters and digits in `text`, as the tokenizer splits it.
+QStringList words(const QString& text);
+
+// Newest year first, then the latest registration date, then the latest id.
+bool newestFirst(const InquiryRef& a, const InquiryRef& b);
+
 // The FTS5 expression for what a user typed: words all required, "a phrase" in quotes, a
 // trailing * for a word's beginning. Everything else is data: operators, columns, brackets
 // and stray quotes never reach the engine as syntax. Empty when nothing is left to look for.
@@ -69,6 +75,10 @@ struct IndexedApplicant {
 };
 // Rows whose applicant holds the words of `phrase` in a row (whole words, folded).
 QList<IndexedApplicant> applicantsWithWords(Database& db, const QString& phrase);
+// Rows whose applicant may be the person named by `name` (one word each, surname first): the
+// surname, and for each other word that word or its initial, or for an initial (or for every
+// word, byInitials) any word it begins.
+QList<IndexedApplicant> personsNamed(Database& db, const QStringList& name, bool byInitials = false);
 
 // The inquiries named by year and id; those no longer there are left out.
 QList<InquiryRef> load(Database& db, const QList<std::pair<int, qint64>>& keys);

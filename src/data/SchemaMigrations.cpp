@@ -48,7 +48,7 @@ const Migration kMigrations[] = {
     // The full-text index of every year's inquiries (InquirySearch); the year tables' triggers
     // fill it, made in code for each year.
     {4, "CREATE VIRTUAL TABLE IF NOT EXISTS inquiry_search USING fts5(\n"
-        "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61'\n"
+        "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61', columnsize = 0\n"
         ");"},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);

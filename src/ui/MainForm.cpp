@@ -730,7 +730,12 @@ void MainForm::actSearchAllExecute()
         return;
     if (!m_searchAll) {
         m_searchAll = new SearchAllForm(m_dm, this);
-        connect(m_searchAll, &SearchAllForm::openInquiry, this, &MainForm::openInquiryOf);
+        connect(m_searchAll, &SearchAllForm::openInquiry, this, [this](int year, qint64 id) {
+            openInquiryOf(year, id);
+            // The card may have changed or deleted what the list shows.
+            if (m_searchAll && m_searchAll->isVisible())
+                m_searchAll->refreshResults();
+        });
     }
     m_searchAll->show();
     m_searchAll->raise();

@@ -60,20 +60,41 @@ SearchAllForm::SearchAllForm(DataModule* dm, QWidget* parent) : QDialog(parent),
 
 void SearchAllForm::btnFindClick()
 {
+    run(edFind->text());
+    if (lvFound->topLevelItemCount() > 0)
+        lvFound->setFocus();
+}
+
+void SearchAllForm::refreshResults()
+{
+    const InquiryRef current = lvFound->inquiryAt(lvFound->currentItem());
+    run(m_lastText);
+    for (int i = 0; i < lvFound->topLevelItemCount(); ++i) {
+        const InquiryRef r = lvFound->inquiryAt(lvFound->topLevelItem(i));
+        if (r.year == current.year && r.id == current.id) {
+            lvFound->setCurrentItem(lvFound->topLevelItem(i));
+            break;
+        }
+    }
+}
+
+void SearchAllForm::run(const QString& text)
+{
     if (!m_dm)
         return;
+    m_lastText = text;
     QList<InquiryRef> found;
     bool truncated = false;
     bool ok = false;
     {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        ok = guarded(this, [&] { found = search::find(m_dm->db(), edFind->text(), kLimit, &truncated); });
+        ok = guarded(this, [&] { found = search::find(m_dm->db(), text, kLimit, &truncated); });
         QGuiApplication::restoreOverrideCursor();
     }
     lvFound->setInquiries(found);
     if (!ok)
         lblFound->setText(QStringLiteral("Поиск не выполнен."));
-    else if (search::matchExpression(edFind->text()).isEmpty())
+    else if (search::matchExpression(text).isEmpty())
         lblFound->setText(QStringLiteral("Введите слова для поиска."));
     else if (found.isEmpty())
         lblFound->setText(QStringLiteral("Ничего не найдено."));
@@ -81,8 +102,6 @@ void SearchAllForm::btnFindClick()
         lblFound->setText(QStringLiteral("Показаны %1 последних из найденных; уточните запрос.").arg(found.size()));
     else
         lblFound->setText(QStringLiteral("Найдено: %1. Enter или двойной щелчок открывает карточку.").arg(found.size()));
-    if (!found.isEmpty())
-        lvFound->setFocus();
 }
 
 } // namespace velmora

@@ -23,6 +23,8 @@ public:
 
 public Q_SLOTS:
     void btnFindClick();
+    // The last search again, on the same row, after a card it opened may have changed it.
+    void refreshResults();
 
 Q_SIGNALS:
     void openInquiry(int year, qint64 id);
@@ -34,7 +36,10 @@ public:
     InquiryRefList* lvFound;
 
 private:
+    void run(const QString& text);
+
     DataModule* m_dm;
+    QString m_lastText;
 };
 
 } // namespace velmora

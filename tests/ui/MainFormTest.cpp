@@ -576,11 +576,17 @@ TEST_F(Journal, SearchAcrossAllYearsOpensTheInquiryOfAnyYearAndRepeatedFilter)
     qint64 opened = 0;
     form->setCardOpener([&] {
         opened = dm->zInquiry->integer(QStringLiteral("reg_id"));
-        return 2;
+        dm->db().exec(QStringLiteral("UPDATE inquiries2025 SET result_id = 1 WHERE reg_id = 9"));
+        return 1;
     });
+    search->lvFound->setCurrentItem(search->lvFound->topLevelItem(1));
     Q_EMIT search->lvFound->itemActivated(search->lvFound->topLevelItem(1), 0);
     EXPECT_EQ(dm->workingYear(), 2025);
     EXPECT_EQ(opened, 9);
+    // What the card changed shows in the list at once, on the same row.
+    ASSERT_TRUE(search->lvFound->currentItem());
+    EXPECT_EQ(search->lvFound->currentItem()->text(1), QStringLiteral("Т9"));
+    EXPECT_EQ(search->lvFound->currentItem()->text(5), QStringLiteral("Положительный"));
 
     form->filterBar->udYearChangingEx(2025, 2026);
     ASSERT_EQ(dm->workingYear(), 2026);

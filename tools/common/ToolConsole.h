@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <optional>
+
 namespace velmora::tool {
 
 inline QTextStream& out()
@@ -33,6 +35,20 @@ inline int badArguments(const QString& why, const char* usage)
     err() << why << "\n\n" << QString::fromUtf8(usage);
     err().flush();
     return 2;
+}
+
+// Takes the action (the first argument) off `args`. Returns the exit status when there is
+// nothing more to do: no action (refused) or --help (the usage printed).
+inline std::optional<int> takeAction(QStringList& args, const char* usage, QString& action)
+{
+    if (args.isEmpty())
+        return badArguments(QStringLiteral("Не указано действие."), usage);
+    action = args.takeFirst();
+    if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
+        out() << QString::fromUtf8(usage);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 // The database of a base folder as Inquiry.ini names it; never created here.

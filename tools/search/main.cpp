@@ -40,13 +40,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
-        return badArguments(QStringLiteral("Не указано действие."));
-    const QString action = args.takeFirst();
-    if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
-        out() << QString::fromUtf8(kUsage);
-        return 0;
-    }
+    QString action;
+    if (const std::optional<int> done = velmora::tool::takeAction(args, kUsage, action))
+        return *done;
     try {
         if (action == QLatin1String("--rebuild")) {
             if (args.size() > 1)
