@@ -4,8 +4,8 @@
 #include "app/Settings.h"
 #include "data/Backup.h"
 #include "data/DataModule.h"
-#include "data/InquirySearch.h"
 #include "ui/AboutForm.h"
+#include "ui/BackupCommand.h"
 #include "ui/ChangeLogForm.h"
 #include "ui/ChartForm.h"
 #include "ui/DateBox.h"
@@ -31,8 +31,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -732,34 +730,16 @@ void MainForm::actSearchAllExecute()
         m_searchAll = new SearchAllForm(m_dm, this);
         connect(m_searchAll, &SearchAllForm::openInquiry, this, [this](int year, qint64 id) {
             openInquiryOf(year, id);
-            // The card may have changed or deleted what the list shows.
-            if (m_searchAll && m_searchAll->isVisible())
-                m_searchAll->refreshResults();
+            m_searchAll->refreshResults(); // the card may have changed what the list shows
         });
     }
-    m_searchAll->show();
-    m_searchAll->raise();
-    m_searchAll->activateWindow();
-    m_searchAll->edFind->setFocus();
-    m_searchAll->edFind->selectAll();
+    m_searchAll->showAndFocus();
 }
 
 void MainForm::actRebuildSearchExecute()
 {
-    if (!m_dm || m_dm->user().role < RoleAdministrator)
-        return;
-    Desktop& desktop = Desktop::instance();
-    if (desktop.message(this, QStringLiteral("Поисковый индекс"),
-                        QStringLiteral("Перестроить поисковый индекс по обращениям всех лет? Другие рабочие места "
-                                       "не смогут сохранять обращения, пока он строится."),
-                        Desktop::Icon::Question, Desktop::Buttons::YesNo)
-        != Desktop::Yes)
-        return;
-    ProgressWindow progress(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Индексируются обращения всех лет..."));
-    const auto step = progress.step();
-    if (guarded(this, [&] { search::rebuild(m_dm->db(), [&](int done, int total) { step(done, total); }); }))
-        desktop.message(this, QStringLiteral("Поисковый индекс"), QStringLiteral("Поисковый индекс перестроен: обращения всех лет снова находятся поиском."),
-                        Desktop::Icon::Information);
+    if (m_dm && m_dm->user().role >= RoleAdministrator)
+        SearchAllForm::rebuildIndex(m_dm, this);
 }
 
 void MainForm::actVocabExecute()
@@ -806,27 +786,8 @@ void MainForm::actUpdateStatusExecute()
 
 void MainForm::actBackupExecute()
 {
-    if (!m_dm || !actBackup->isEnabled())
-        return;
-    const QString chosen = Desktop::instance().chooseSaveFile(
-        this, QStringLiteral("Резервная копия"), QDir(m_dm->values().baseFolder).filePath(QStringLiteral("Резервная копия.zip")),
-        QStringLiteral("ZIP-архивы (*.zip);;7Z-архивы (*.7z)"));
-    if (chosen.isEmpty())
-        return;
-    QString archive = chosen;
-    const QString suffix = QFileInfo(archive).suffix().toLower();
-    if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
-        archive += QStringLiteral(".zip");
-    bool done = false;
-    bool ok = false;
-    {
-        ProgressWindow progress(this, QStringLiteral("Резервная копия"), QStringLiteral("Резервная копия данных и ответов..."));
-        ok = guarded(this, [&] { done = backup::makeArchive(m_dm->db(), m_dm->values().baseFolder, archive, progress.step()); });
-    }
-    if (ok && done)
-        Desktop::instance().message(this, QStringLiteral("Резервная копия"),
-                                    QStringLiteral("Резервная копия данных и ответов сохранена в файле %1").arg(archive),
-                                    Desktop::Icon::Information);
+    if (m_dm && actBackup->isEnabled())
+        makeBackupFromMenu(m_dm, this);
 }
 
 // --- journal output ----------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include "data/DataModule.h"
 #include "data/InquirySearch.h"
+#include "ui/Desktop.h"
 #include "ui/Guard.h"
 #include "ui/InquiryRefList.h"
+#include "ui/ProgressWindow.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -56,6 +58,33 @@ SearchAllForm::SearchAllForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     connect(edFind, &QLineEdit::returnPressed, this, &SearchAllForm::btnFindClick);
     connect(btnFind, &QPushButton::clicked, this, &SearchAllForm::btnFindClick);
     connect(lvFound, &InquiryRefList::openInquiry, this, &SearchAllForm::openInquiry);
+}
+
+void SearchAllForm::showAndFocus()
+{
+    show();
+    raise();
+    activateWindow();
+    edFind->setFocus();
+    edFind->selectAll();
+}
+
+void SearchAllForm::rebuildIndex(DataModule* dm, QWidget* parent)
+{
+    const QString caption = QStringLiteral("Поисковый индекс");
+    Desktop& desktop = Desktop::instance();
+    if (desktop.message(parent, caption,
+                        QStringLiteral("Перестроить поисковый индекс по обращениям всех лет? Другие рабочие места "
+                                       "не смогут сохранять обращения, пока он строится."),
+                        Desktop::Icon::Question, Desktop::Buttons::YesNo)
+        != Desktop::Yes)
+        return;
+    ProgressWindow progress(parent, caption, QStringLiteral("Индексируются обращения всех лет..."));
+    const auto step = progress.step();
+    if (guarded(parent, [&] { search::rebuild(dm->db(), [&](int done, int total) { step(done, total); }); }))
+        desktop.message(parent, caption,
+                        QStringLiteral("Поисковый индекс перестроен: обращения всех лет снова находятся поиском."),
+                        Desktop::Icon::Information);
 }
 
 void SearchAllForm::btnFindClick()

@@ -21,6 +21,11 @@ public:
 
     static constexpr int kLimit = 500;
 
+    // Shows the window in front with the field ready for new words.
+    void showAndFocus();
+    // "Перестроить поисковый индекс": asks, rebuilds with a progress window, says how it went.
+    static void rebuildIndex(DataModule* dm, QWidget* parent);
+
 public Q_SLOTS:
     void btnFindClick();
     // The last search again, on the same row, after a card it opened may have changed it.

@@ -1,5 +1,6 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
+#include "data/Backup.h"
 #include "data/DataModule.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
@@ -411,6 +412,26 @@ TEST_F(Journal, CloseLeavesACopyUnlessAutomaticBackupIsOff)
     Database copy;
     copy.open(folder.file(QStringLiteral("Backup/inquiry.sdb")));
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT declarant FROM inquiries2026")).toString(), QStringLiteral("Иванов-Петров"));
+}
+
+// "Резервная копия ...": the chosen name gets .zip when it has no archive suffix, the archive
+// holds the database, and the user is told where it went; a cancelled picker writes nothing.
+TEST_F(Journal, BackupCommandWritesTheChosenArchive)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    ASSERT_TRUE(form->actBackup->isEnabled());
+    form->actBackup->trigger(); // the picker cancelled
+    EXPECT_TRUE(desktop.messages.isEmpty());
+
+    desktop.chosenFiles << folder.file(QStringLiteral("копия"));
+    form->actBackup->trigger();
+    const QString archive = folder.file(QStringLiteral("копия.zip"));
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].text.endsWith(archive)) << desktop.messages[0].text.toStdString();
+    const backup::Verification v = backup::verifyArchive(archive);
+    EXPECT_TRUE(v.ok()) << v.integrityCheck.toStdString();
 }
 
 // Another workstation's new inquiry shows up at the timer's next look, but not while a dialog
