@@ -34,6 +34,13 @@ struct InquiryRef {
 // any other program writing the tables keep working.
 namespace search {
 
+// The index itself, made by a schema step. No column sizes: nothing ranks by them, and each
+// post writes one table less.
+inline constexpr const char* kCreateScript =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS inquiry_search USING fts5(\n"
+    "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61', columnsize = 0\n"
+    ");";
+
 // The tokenizer folds case but not ё; the triggers and the queries fold it the same way.
 QString fold(const QString& text);
 

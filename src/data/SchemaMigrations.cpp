@@ -1,6 +1,7 @@
 #include "data/SchemaMigrations.h"
 
 #include "data/ChangeHistory.h"
+#include "data/InquirySearch.h"
 #include "data/Database.h"
 
 #include <iterator>
@@ -47,9 +48,7 @@ const Migration kMigrations[] = {
     {3, history::kCreateScript},
     // The full-text index of every year's inquiries (InquirySearch); the year tables' triggers
     // fill it, made in code for each year.
-    {4, "CREATE VIRTUAL TABLE IF NOT EXISTS inquiry_search USING fts5(\n"
-        "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61', columnsize = 0\n"
-        ");"},
+    {4, search::kCreateScript},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
