@@ -27,11 +27,15 @@ QString signature(const QStringList& parts)
     return s;
 }
 
+// Addresses by their plain keys; an empty one (not given) matches any.
+bool sameAddressKey(const QString& a, const QString& b)
+{
+    return a.isEmpty() || b.isEmpty() || a == b;
+}
+
 bool sameAddress(const QString& a, const QString& b)
 {
-    const QString ka = plainKey(a);
-    const QString kb = plainKey(b);
-    return ka.isEmpty() || kb.isEmpty() || ka == kb;
+    return sameAddressKey(plainKey(a), plainKey(b));
 }
 
 qsizetype letters(const QStringList& parts)
@@ -214,7 +218,7 @@ QHash<int, QSet<qint64>> repeated(Database& db)
             bool same = false;
             bool byInitials = false;
             for (qsizetype j = 0; j < i && !same; ++j) {
-                if (!addresses[i].isEmpty() && !addresses[j].isEmpty() && addresses[i] != addresses[j])
+                if (!sameAddressKey(addresses[i], addresses[j]))
                     continue;
                 if (r.organisation) {
                     same = keys[j] == keys[i];

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <stdexcept>
 
 namespace velmora::test {
@@ -86,6 +87,24 @@ QVariantMap completeInquiry(int regId, const QVariantMap& more)
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         v.insert(it.key(), it.value());
     return v;
+}
+
+ToolRun runTool(const QString& name, const QStringList& args, const QString& workingDir)
+{
+    ToolRun r;
+    QProcess p;
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/") + name, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
 }
 
 QString sourceDir() { return QStringLiteral(VELMORA_SOURCE_DIR); }

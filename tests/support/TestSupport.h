@@ -35,6 +35,15 @@ qint64 insertRow(Database& db, const QString& table, const QVariantMap& values);
 // The columns of a complete registration (kind 1, 1 March 2026, due 31 March), overridden by `more`.
 QVariantMap completeInquiry(int regId, const QVariantMap& more = {});
 
+// One run of a command-line tool of the build (tools/<name>): exit status (-1 when it crashed
+// or hung), standard output and error. An empty working folder keeps the test's own.
+struct ToolRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+ToolRun runTool(const QString& name, const QStringList& args, const QString& workingDir = {});
+
 QString sourceDir();
 QString fixturesDir();
 

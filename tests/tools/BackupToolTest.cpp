@@ -8,20 +8,11 @@ using velmora::test::TempFolder;
 
 namespace {
 
-struct ToolRun {
-    int code;
-    QString out;
-    QString err;
-};
+using velmora::test::ToolRun;
 
 ToolRun backupTool(const QStringList& args, const QString& workingDir)
 {
-    QProcess p;
-    p.setWorkingDirectory(workingDir);
-    p.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/velmora-backup"), args);
-    if (!p.waitForFinished(60000))
-        p.kill();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return velmora::test::runTool(QStringLiteral("velmora-backup"), args, workingDir);
 }
 
 } // namespace

@@ -14,25 +14,11 @@ namespace {
 using test::webEntry;
 using test::webList;
 
-struct ToolRun {
-    int code = -1;
-    QString out, err;
-};
+using velmora::test::ToolRun;
 
 ToolRun runWeb(const QStringList& args)
 {
-    ToolRun r;
-    QProcess p;
-    p.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/velmora-web"), args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return velmora::test::runTool(QStringLiteral("velmora-web"), args);
 }
 
 TEST(WebTool, ListsTabSeparatedAndSaysWhenTheServiceFails)
