@@ -171,6 +171,7 @@ InquiryPreview::InquiryPreview(const InquiryRef& r, QWidget* parent) : QDialog(p
     layout->addLayout(form, 1);
     layout->addWidget(buttons);
     resize(560, 420);
+    setMinimumSize(sizeHint()); // wrapped lines are not in the layout's minimum
 }
 
 EarlierInquiriesForm::EarlierInquiriesForm(const QString& applicant, const QList<InquiryRef>& list, QWidget* parent)
@@ -196,6 +197,7 @@ EarlierInquiriesForm::EarlierInquiriesForm(const QString& applicant, const QList
     layout->addWidget(head);
     layout->addWidget(lvEarlier, 1);
     layout->addWidget(buttons);
+    setMinimumSize(sizeHint()); // the wrapped heading is not in the layout's minimum
     connect(lvEarlier, &InquiryRefList::openInquiry, this, [this] {
         InquiryPreview preview(lvEarlier->inquiryAt(lvEarlier->currentItem()), this);
         preview.exec();

@@ -58,6 +58,8 @@ SearchAllForm::SearchAllForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     connect(edFind, &QLineEdit::returnPressed, this, &SearchAllForm::btnFindClick);
     connect(btnFind, &QPushButton::clicked, this, &SearchAllForm::btnFindClick);
     connect(lvFound, &InquiryRefList::openInquiry, this, &SearchAllForm::openInquiry);
+    // The wrapped hint's height is not in the layout's minimum; never smaller than this.
+    setMinimumSize(sizeHint());
 }
 
 void SearchAllForm::showAndFocus()
