@@ -375,6 +375,11 @@ void DataModule::ensureYearIndexes(quint16 year)
         "CREATE INDEX IF NOT EXISTS ix_inquiries%1_kind ON inquiries%1 (inquiry_type, reg_id);\n"
         "CREATE INDEX IF NOT EXISTS ix_inquiries%1_reg ON inquiries%1 (reg_id);\n"
         "CREATE INDEX IF NOT EXISTS ix_inquiries%1_date ON inquiries%1 (reg_date);\n"
+        // The status line's counts of the signed-in user's inquiries and the common quick
+        // filters (executive, due date, result) read these instead of the whole year.
+        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_user ON inquiries%1 (user_id, result_id, due_date);\n"
+        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_notified ON inquiries%1 (user_id, notified);\n"
+        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_due ON inquiries%1 (due_date);\n"
         "CREATE INDEX IF NOT EXISTS ix_executives%1_inq ON executives%1 (inquiry_id);\n"
         "CREATE INDEX IF NOT EXISTS ix_orders%1_exec ON orders%1 (exec_id, inquiry_id);\n"
         "CREATE INDEX IF NOT EXISTS ix_documents%1_inq ON documents%1 (inquiry_id);\n").arg(y);
@@ -811,30 +816,24 @@ DataModule::UserCounts DataModule::CountUserInquiries()
         && zInquiry->sql().value(1).trimmed().isEmpty() && userCol >= 0 && notifiedCol >= 0 && resultCol >= 0;
     if (wholeYear) {
         const double uid = m_values.user.id;
-        auto number = [](const Dataset::Row& row, int col, double* out) {
-            const QVariant v = row.value(col);
-            const int type = v.typeId();
-            if (type != QMetaType::LongLong && type != QMetaType::Int && type != QMetaType::Double)
-                return false;
-            *out = v.toDouble();
-            return true;
-        };
-        c.fresh = zInquiry->countLoaded([&](const Dataset::Row& row) {
-            double user = 0, notified = 0;
-            return number(row, userCol, &user) && user == uid && number(row, notifiedCol, &notified) && notified == 0;
-        });
-        c.active = zInquiry->countLoaded([&](const Dataset::Row& row) {
-            double user = 0, result = 0;
-            return number(row, userCol, &user) && user == uid && number(row, resultCol, &result) && result < 1;
-        });
         const int dueCol = zInquiry->fieldIndex(QStringLiteral("due_date"));
-        const QString today = m_today.toString(Qt::ISODate);
-        c.overdue = dueCol < 0 ? 0 : zInquiry->countLoaded([&](const Dataset::Row& row) {
-            double user = 0, result = 0;
-            if (!number(row, userCol, &user) || user != uid || !number(row, resultCol, &result) || result >= 1)
+        const QByteArray today = m_today.toString(Qt::ISODate).toUtf8();
+        const std::string_view todayText(today.constData(), size_t(today.size()));
+        // One pass over the stored rows for all three counts; the cells are read in place.
+        zInquiry->countLoaded([&](const Dataset::Row& row) {
+            double user = 0, value = 0;
+            if (!row.number(userCol, &user) || user != uid)
                 return false;
-            const QVariant due = row.value(dueCol);
-            return due.typeId() == QMetaType::QString && !due.toString().isEmpty() && due.toString() < today;
+            if (row.number(notifiedCol, &value) && value == 0)
+                ++c.fresh;
+            if (row.number(resultCol, &value) && value < 1) {
+                ++c.active;
+                if (dueCol >= 0) {
+                    const std::string_view due = row.utf8(dueCol);
+                    c.overdue += !due.empty() && due < todayText ? 1 : 0;
+                }
+            }
+            return false;
         });
         return c;
     }

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -88,7 +89,231 @@ void appendUtf16(const char* utf8, qsizetype n, bool fold, QString& out)
     out += fold ? s.toCaseFolded() : s;
 }
 
+// Tags of the stored row format; a short text's tag is kShortText plus its length.
+enum Tag : uint8_t {
+    kNull = 0,
+    kZero = 1,
+    kOne = 2,
+    kInt8 = 3,
+    kInt16 = 4,
+    kInt32 = 5,
+    kInt64 = 6,
+    kReal = 7,
+    kDate = 8, // 'yyyy-MM-dd' as the number yyyymmdd in four bytes
+    kLongText = 9,
+    kBlob = 10,
+    kShortText = 16,
+};
+constexpr size_t kMaxShortText = 255 - kShortText;
+constexpr int kHintEvery = 8;
+constexpr uint8_t kFixedSize[kShortText] = {0, 0, 0, 1, 2, 4, 8, 8, 4, 0, 0, 0, 0, 0, 0, 0};
+
+int hintCount(int columns) { return columns > 0 ? (columns - 1) / kHintEvery : 0; }
+
+uint32_t readU32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Bytes the value of a tag takes at p.
+size_t valueSize(uint8_t tag, const uint8_t* p)
+{
+    if (tag >= kShortText)
+        return tag - kShortText;
+    if (tag == kLongText || tag == kBlob)
+        return 4 + readU32(p);
+    return kFixedSize[tag];
+}
+
+bool isStoredDate(const char* t, size_t n)
+{
+    if (n != 10 || t[4] != '-' || t[7] != '-')
+        return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return true;
+}
+
 } // namespace
+
+// Builds one row's encoding; reused from row to row, so loading allocates nothing per row.
+class Dataset::Encoder {
+public:
+    void start(int columns)
+    {
+        m_columns = columns;
+        m_col = 0;
+        m_tags.clear();
+        m_hints.clear();
+        m_payload.clear();
+    }
+    void null() { column(kNull); }
+    void integer(qint64 v)
+    {
+        if (v == 0 || v == 1) {
+            column(v == 0 ? kZero : kOne);
+        } else if (v >= INT8_MIN && v <= INT8_MAX) {
+            put(kInt8, int8_t(v));
+        } else if (v >= INT16_MIN && v <= INT16_MAX) {
+            put(kInt16, int16_t(v));
+        } else if (v >= INT32_MIN && v <= INT32_MAX) {
+            put(kInt32, int32_t(v));
+        } else {
+            put(kInt64, v);
+        }
+    }
+    void real(double d) { put(kReal, d); }
+    void text(const char* t, size_t n)
+    {
+        if (isStoredDate(t, n)) {
+            auto two = [t](int i) { return uint32_t(t[i] - '0') * 10 + uint32_t(t[i + 1] - '0'); };
+            put(kDate, (two(0) * 100 + two(2)) * 10000 + two(5) * 100 + two(8));
+        } else if (n <= kMaxShortText) {
+            column(uint8_t(kShortText + n));
+            m_payload.append(t, n);
+        } else {
+            put(kLongText, uint32_t(n));
+            m_payload.append(t, n);
+        }
+    }
+    void blob(const char* b, size_t n)
+    {
+        put(kBlob, uint32_t(n));
+        m_payload.append(b, n);
+    }
+    void cell(const Cell& x)
+    {
+        switch (x.type) {
+        case Int:
+            integer(x.i);
+            break;
+        case Real:
+            real(x.d);
+            break;
+        case Text:
+            text(x.data(), x.len);
+            break;
+        case Blob:
+            blob(x.p, x.len);
+            break;
+        default:
+            null();
+        }
+    }
+    size_t size() const { return m_tags.size() + m_hints.size() * 4 + m_payload.size(); }
+    void writeTo(uint8_t* d) const
+    {
+        Q_ASSERT(m_col == m_columns);
+        std::memcpy(d, m_tags.data(), m_tags.size());
+        d += m_tags.size();
+        std::memcpy(d, m_hints.data(), m_hints.size() * 4);
+        d += m_hints.size() * 4;
+        std::memcpy(d, m_payload.data(), m_payload.size());
+    }
+
+private:
+    void column(uint8_t tag)
+    {
+        if (m_col > 0 && m_col % kHintEvery == 0)
+            m_hints.push_back(uint32_t(m_payload.size()));
+        m_tags.push_back(char(tag));
+        ++m_col;
+    }
+    template <class T>
+    void put(uint8_t tag, T v)
+    {
+        column(tag);
+        m_payload.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+
+    int m_columns = 0;
+    int m_col = 0;
+    std::string m_tags;
+    std::vector<uint32_t> m_hints;
+    std::string m_payload;
+};
+
+// Finds and decodes cells of one stored row.
+struct Dataset::RowReader {
+    const uint8_t* tags;
+    const uint8_t* payload;
+    int columns;
+
+    RowReader(const uint8_t* row, int n) : tags(row), payload(row + n + hintCount(n) * 4), columns(n) {}
+
+    Cell cell(int col) const
+    {
+        const int start = col - col % kHintEvery;
+        const uint8_t* p = payload + (start ? readU32(tags + columns + (start / kHintEvery - 1) * 4) : 0);
+        for (int c = start; c < col; ++c)
+            p += valueSize(tags[c], p);
+        Cell x;
+        const uint8_t tag = tags[col];
+        if (tag >= kShortText) {
+            x.type = Text;
+            x.p = reinterpret_cast<const char*>(p);
+            x.len = tag - kShortText;
+            return x;
+        }
+        switch (tag) {
+        case kZero:
+        case kOne:
+            x.type = Int;
+            x.i = tag == kOne;
+            break;
+        case kInt8:
+            x.type = Int;
+            x.i = int8_t(*p);
+            break;
+        case kInt16: {
+            int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            x.type = Int;
+            x.i = v;
+            break;
+        }
+        case kInt32: {
+            int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            x.type = Int;
+            x.i = v;
+            break;
+        }
+        case kInt64:
+            x.type = Int;
+            std::memcpy(&x.i, p, sizeof x.i);
+            break;
+        case kReal:
+            x.type = Real;
+            std::memcpy(&x.d, p, sizeof x.d);
+            break;
+        case kDate: {
+            uint32_t v = readU32(p);
+            for (int i : {9, 8, 6, 5, 3, 2, 1, 0}) {
+                x.date[i] = char('0' + v % 10);
+                v /= 10;
+            }
+            x.date[4] = x.date[7] = '-';
+            x.type = Text;
+            x.packedDate = true;
+            x.len = 10;
+            break;
+        }
+        case kLongText:
+        case kBlob:
+            x.type = tag == kBlob ? Blob : Text;
+            x.len = readU32(p);
+            x.p = reinterpret_cast<const char*>(p + 4);
+            break;
+        default:
+            break;
+        }
+        return x;
+    }
+};
 
 // --- Row -------------------------------------------------------------------
 
@@ -105,12 +330,39 @@ QStringView Dataset::Row::foldedText(int col, QString& scratch) const
     scratch.resize(0);
     if (col < 0 || col >= int(m_ds.m_fields.size()))
         return scratch;
-    const Cell& x = m_ds.cell(m_row, col);
+    const Cell x = m_ds.cell(m_row, col);
     if (x.type == Text)
-        appendUtf16(m_ds.m_arena.data() + x.s.off, qsizetype(x.s.len), true, scratch);
+        appendUtf16(x.data(), qsizetype(x.len), true, scratch);
     else if (x.type != Null)
         scratch = text(col).toCaseFolded();
     return scratch;
+}
+
+bool Dataset::Row::number(int col, double* out) const
+{
+    if (col < 0 || col >= int(m_ds.m_fields.size()))
+        return false;
+    const Cell x = m_ds.cell(m_row, col);
+    if (x.type == Int)
+        *out = double(x.i);
+    else if (x.type == Real)
+        *out = x.d;
+    else
+        return false;
+    return true;
+}
+
+std::string_view Dataset::Row::utf8(int col) const
+{
+    if (col < 0 || col >= int(m_ds.m_fields.size()))
+        return {};
+    const Cell x = m_ds.cell(m_row, col);
+    if (x.type != Text)
+        return {};
+    if (!x.packedDate)
+        return {x.p, x.len};
+    std::memcpy(m_date, x.date, sizeof m_date);
+    return {m_date, sizeof m_date};
 }
 
 // --- construction and statement ---------------------------------------------
@@ -225,32 +477,35 @@ void Dataset::load()
         QStringList fields;
         QHash<QString, int> fieldIndex;
         int idCol;
-        std::vector<Cell> cells;
-        std::string arena;
+        std::vector<const uint8_t*> rows;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks;
+        size_t blockFree, blockBytes, nextBlock;
+        uint8_t* blockPos;
         std::vector<uint32_t> live, view;
         int cur;
         bool eof, bof;
-    } kept{m_fields, m_fieldIndex, m_idCol, std::move(m_cells), std::move(m_arena),
-           std::move(m_live), std::move(m_view), m_cur, m_eof, m_bof};
+    } kept{m_fields, m_fieldIndex, m_idCol, std::move(m_rows), std::move(m_blocks),
+           m_blockFree, m_blockBytes, m_nextBlock, m_blockPos, std::move(m_live), std::move(m_view), m_cur, m_eof, m_bof};
     clearRows();
     m_fields = fields;
     m_fieldIndex = index;
     m_idCol = fieldIndex(QStringLiteral("id"));
     try {
-        // Storage sized once: growing it row by row copies the whole journal again and again.
-        size_t expected = kept.live.size();
-        if (expected == 0)
-            expected = countRows();
-        m_cells.reserve(expected * size_t(std::max(n, 1)));
-        m_live.reserve(expected);
-        m_arena.reserve(kept.arena.empty() ? expected * 64 : kept.arena.size());
+        // The row index sized from the previous reading; the rows' own bytes go to blocks that
+        // are never copied as they grow.
+        m_rows.reserve(kept.rows.size());
+        m_live.reserve(kept.live.size());
         loadRows(st);
     } catch (...) {
         m_fields = std::move(kept.fields);
         m_fieldIndex = std::move(kept.fieldIndex);
         m_idCol = kept.idCol;
-        m_cells = std::move(kept.cells);
-        m_arena = std::move(kept.arena);
+        m_rows = std::move(kept.rows);
+        m_blocks = std::move(kept.blocks);
+        m_blockFree = kept.blockFree;
+        m_blockBytes = kept.blockBytes;
+        m_nextBlock = kept.nextBlock;
+        m_blockPos = kept.blockPos;
         m_live = std::move(kept.live);
         m_view = std::move(kept.view);
         m_cur = kept.cur;
@@ -265,59 +520,46 @@ void Dataset::load()
     m_eof = m_view.empty();
 }
 
-size_t Dataset::countRows() const
-{
-    Statement st(m_db, QStringLiteral("SELECT COUNT(*) FROM (") + statementText() + QLatin1Char(')'));
-    bindParams(st);
-    return st.step() ? size_t(std::max<qint64>(st.integer(0), 0)) : 0;
-}
-
 void Dataset::loadRows(Statement& st)
 {
     const int n = st.columnCount();
+    sqlite3_stmt* const h = st.handle();
+    Encoder e;
     while (st.step()) {
-        const uint32_t r = addPhysicalRow();
+        e.start(n);
         for (int c = 0; c < n; ++c) {
-            Cell& x = cell(r, c);
-            switch (st.columnType(c)) {
+            switch (sqlite3_column_type(h, c)) {
             case SQLITE_INTEGER:
-                x.type = Int;
-                x.i = st.integer(c);
+                e.integer(sqlite3_column_int64(h, c));
                 break;
             case SQLITE_FLOAT:
-                x.type = Real;
-                x.d = st.real(c);
+                e.real(sqlite3_column_double(h, c));
                 break;
             case SQLITE_TEXT: {
-                int len = 0;
-                const char* t = st.rawText(c, &len);
-                x.type = Text;
-                x.s.off = uint32_t(m_arena.size());
-                x.s.len = uint32_t(len);
-                m_arena.append(t, size_t(len));
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
+                e.text(t, t ? size_t(sqlite3_column_bytes(h, c)) : 0);
                 break;
             }
             case SQLITE_BLOB: {
-                const int len = sqlite3_column_bytes(st.handle(), c);
-                const char* b = static_cast<const char*>(sqlite3_column_blob(st.handle(), c));
-                x.type = Blob;
-                x.s.off = uint32_t(m_arena.size());
-                x.s.len = uint32_t(len);
-                m_arena.append(b, size_t(len));
+                const auto* b = static_cast<const char*>(sqlite3_column_blob(h, c));
+                e.blob(b, b ? size_t(sqlite3_column_bytes(h, c)) : 0);
                 break;
             }
             default:
-                x.type = Null;
+                e.null();
             }
         }
-        m_live.push_back(r);
+        m_live.push_back(storeEncoded(e));
     }
 }
 
 void Dataset::clearRows()
 {
-    m_cells.clear();
-    m_arena.clear();
+    m_rows.clear();
+    m_blocks.clear();
+    m_blockFree = m_blockBytes = 0;
+    m_nextBlock = 0;
+    m_blockPos = nullptr;
     m_live.clear();
     m_view.clear();
     m_buffer.clear();
@@ -378,67 +620,144 @@ bool Dataset::refreshRow(qint64 id)
     // Where the stored row of this id sits in load order, if loaded (an index: reading appends).
     std::ptrdiff_t stored = -1;
     for (size_t i = 0; i < m_live.size(); ++i) {
-        const Cell& x = cell(m_live[i], m_idCol);
-        if (x.type == Int && x.i == id) {
+        if (idOf(m_live[i]) == id) {
             stored = std::ptrdiff_t(i);
             break;
         }
     }
-    const qint64 curId = m_cur >= 0 ? idAt(m_cur) : -1;
     const int oldCur = m_cur;
     // Read into a fresh physical row: a failure half way leaves the rows as they were.
-    const size_t cellsBefore = m_cells.size();
-    const size_t arenaBefore = m_arena.size();
+    // (The bytes of a reading given up stay in the blocks until the next full read.)
+    const size_t rowsBefore = m_rows.size();
     const size_t liveBefore = m_live.size();
     try {
         loadRows(st);
     } catch (...) {
-        m_cells.resize(cellsBefore);
-        m_arena.resize(arenaBefore);
+        m_rows.resize(rowsBefore);
         m_live.resize(liveBefore);
         throw;
     }
     if (m_live.size() > liveBefore + 1) {
         // Not one row per id (a join, say): only a full re-read knows where these go.
-        m_cells.resize(cellsBefore);
-        m_arena.resize(arenaBefore);
+        m_rows.resize(rowsBefore);
         m_live.resize(liveBefore);
         return false;
     }
     const bool found = m_live.size() > liveBefore;
     if (!found && stored < 0)
         return true; // neither loaded nor passing the condition: nothing to show
+    const uint32_t curRow = m_cur >= 0 ? m_view[size_t(m_cur)] : kNoRow;
+    const uint32_t oldRow = stored >= 0 ? m_live[size_t(stored)] : kNoRow;
+    const uint32_t newRow = found ? m_live.back() : kNoRow;
     if (stored >= 0) {
         if (found) {
-            // The new reading takes the old one's place in load order; the old cells stay unused.
-            m_live[size_t(stored)] = m_live.back();
+            // The new reading takes the old one's place in load order; the old bytes stay unused.
+            m_live[size_t(stored)] = newRow;
             m_live.pop_back();
         } else {
             m_live.erase(m_live.begin() + stored);
         }
     } else {
         // A row new to this dataset: a table read in id order has it at its id's place.
-        const uint32_t added = m_live.back();
         m_live.pop_back();
-        auto idOfRow = [this](uint32_t r) {
-            const Cell& x = cell(r, m_idCol);
-            return x.type == Int ? x.i : std::numeric_limits<qint64>::min();
-        };
+        auto idOfRow = [this](uint32_t r) { return idOf(r); };
         const bool idOrder = std::is_sorted(m_live.begin(), m_live.end(),
                                             [&](uint32_t a, uint32_t b) { return idOfRow(a) < idOfRow(b); });
         auto at = idOrder ? std::lower_bound(m_live.begin(), m_live.end(), id,
                                              [&](uint32_t r, qint64 v) { return idOfRow(r) < v; })
                           : m_live.end();
-        m_live.insert(at, added);
+        m_live.insert(at, newRow);
     }
-    arrangeView();
+    const int shownAt = placeInView(oldRow, newRow);
     Q_EMIT reset();
-    if (found && locateId(id))
+    if (shownAt >= 0) {
+        setCursor(shownAt);
         return true;
-    if (curId >= 0 && curId != id && locateId(curId))
-        return true;
+    }
+    if (curRow != kNoRow && curRow != oldRow) {
+        const auto it = std::find(m_view.begin(), m_view.end(), curRow);
+        if (it != m_view.end()) {
+            setCursor(int(it - m_view.begin()));
+            return true;
+        }
+    }
     setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
     return true;
+}
+
+int Dataset::placeInView(uint32_t oldRow, uint32_t newRow)
+{
+    // Rows posted but not yet placed other than this one: only a full arrangement is right.
+    const bool othersUnplaced = m_unplacedMany || (m_unplaced != kNoRow && m_unplaced != oldRow);
+    m_unplaced = kNoRow;
+    m_unplacedMany = false;
+    if (othersUnplaced) {
+        arrangeView();
+        if (newRow == kNoRow)
+            return -1;
+        const auto it = std::find(m_view.begin(), m_view.end(), newRow);
+        return it == m_view.end() ? -1 : int(it - m_view.begin());
+    }
+    if (oldRow != kNoRow) {
+        const auto it = std::find(m_view.begin(), m_view.end(), oldRow);
+        if (it != m_view.end())
+            m_view.erase(it);
+    }
+    if (newRow == kNoRow || (m_filter && !m_filter(Row(*this, newRow))))
+        return -1;
+    // Where a full arrangement would show it: by the sort key, equal keys in load order.
+    std::vector<uint32_t> order(m_rows.size(), std::numeric_limits<uint32_t>::max());
+    for (size_t i = 0; i < m_live.size(); ++i)
+        order[m_live[i]] = uint32_t(i);
+    const bool sorted = m_sortCol >= 0 && m_sortCol < int(m_fields.size());
+    const SortKey key = sorted ? sortKey(newRow, m_sortCol) : SortKey{};
+    const auto shownBefore = [&](uint32_t r, uint32_t) {
+        if (sorted) {
+            int c = compareSortKeys(sortKey(r, m_sortCol), key);
+            if (!m_sortAsc)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return order[r] < order[newRow];
+    };
+    const auto at = std::lower_bound(m_view.begin(), m_view.end(), newRow, shownBefore);
+    const int shownAt = int(at - m_view.begin());
+    m_view.insert(at, newRow);
+    return shownAt;
+}
+
+Dataset::SortKey Dataset::sortKey(uint32_t physical, int col) const
+{
+    SortKey k;
+    const Cell x = cell(physical, col);
+    k.rank = x.type == Null ? 0 : (x.type == Int || x.type == Real) ? 1 : 2;
+    if (x.type == Int) {
+        k.num = double(x.i);
+    } else if (x.type == Real) {
+        k.num = x.d;
+    } else if (x.type == Text) {
+        appendUtf16(x.data(), qsizetype(x.len), true, k.exact);
+        k.folded = k.exact;
+        k.folded.replace(QChar(0x0451), QChar(0x0435));
+    }
+    return k;
+}
+
+int Dataset::compareSortKeys(const SortKey& a, const SortKey& b)
+{
+    // The order arrangeView sorts by: numbers before texts, texts as a dictionary orders them.
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1)
+        return a.num < b.num ? -1 : b.num < a.num ? 1 : 0;
+    if (a.rank == 2) {
+        if (const int c = QStringView(a.folded).compare(QStringView(b.folded)))
+            return c < 0 ? -1 : 1;
+        if (a.exact != b.exact)
+            return QStringView(a.exact) < QStringView(b.exact) ? -1 : 1;
+    }
+    return 0;
 }
 
 void Dataset::setState(State s)
@@ -453,46 +772,92 @@ void Dataset::setState(State s)
 
 uint32_t Dataset::addPhysicalRow()
 {
-    const uint32_t r = uint32_t(m_cells.size() / std::max<size_t>(m_fields.size(), 1));
-    Cell empty{};
-    empty.i = 0;
-    empty.type = Null;
-    m_cells.resize(m_cells.size() + std::max<size_t>(m_fields.size(), 1), empty);
-    return r;
+    Encoder e;
+    const int n = int(m_fields.size());
+    e.start(n);
+    for (int c = 0; c < n; ++c)
+        e.null();
+    return storeEncoded(e);
 }
 
-Dataset::Cell Dataset::makeCell(const QVariant& v)
+uint32_t Dataset::storeEncoded(const Encoder& e)
 {
-    Cell x{};
-    x.i = 0;
-    x.type = Null;
+    uint8_t* d = nullptr;
+    allocate(e.size(), d);
+    e.writeTo(d);
+    m_rows.push_back(d);
+    return uint32_t(m_rows.size() - 1);
+}
+
+void Dataset::replaceEncoded(uint32_t physical, const Encoder& e)
+{
+    uint8_t* d = nullptr;
+    allocate(e.size(), d);
+    e.writeTo(d);
+    m_rows[physical] = d; // the old bytes stay unused until the next full read
+}
+
+const uint8_t* Dataset::allocate(size_t bytes, uint8_t*& out)
+{
+    if (bytes > m_blockFree) {
+        // Blocks double up to a few megabytes: small datasets stay small, large ones do not
+        // allocate often, and nothing already stored is ever copied.
+        constexpr size_t kFirst = 4096;
+        constexpr size_t kLargest = size_t(4) << 20;
+        m_nextBlock = m_nextBlock == 0 ? kFirst : std::min(m_nextBlock * 2, kLargest);
+        const size_t size = std::max(m_nextBlock, bytes);
+        m_blocks.emplace_back(new uint8_t[size]);
+        m_blockPos = m_blocks.back().get();
+        m_blockFree = size;
+        m_blockBytes += size;
+    }
+    out = m_blockPos;
+    m_blockPos += bytes;
+    m_blockFree -= bytes;
+    return out;
+}
+
+size_t Dataset::storageBytes() const
+{
+    return m_blockBytes + m_rows.capacity() * sizeof(void*) + m_blocks.capacity() * sizeof(void*)
+        + (m_live.capacity() + m_view.capacity()) * sizeof(uint32_t);
+}
+
+Dataset::Cell Dataset::cell(uint32_t physical, int col) const
+{
+    return RowReader(m_rows[physical], int(m_fields.size())).cell(col);
+}
+
+qint64 Dataset::idOf(uint32_t physical) const
+{
+    if (m_idCol < 0)
+        return std::numeric_limits<qint64>::min();
+    const Cell x = cell(physical, m_idCol);
+    return x.type == Int ? x.i : std::numeric_limits<qint64>::min();
+}
+
+void Dataset::encodeValue(Encoder& e, const QVariant& v) const
+{
     switch (storageKind(v)) {
     case StorageKind::Null:
-        return x;
+        e.null();
+        return;
     case StorageKind::Integer:
-        x.type = Int;
-        x.i = v.toLongLong();
-        return x;
+        e.integer(v.toLongLong());
+        return;
     case StorageKind::Real:
-        x.type = Real;
-        x.d = v.toDouble();
-        return x;
+        e.real(v.toDouble());
+        return;
     case StorageKind::Blob: {
         const QByteArray b = v.toByteArray();
-        x.type = Blob;
-        x.s.off = uint32_t(m_arena.size());
-        x.s.len = uint32_t(b.size());
-        m_arena.append(b.constData(), size_t(b.size()));
-        return x;
+        e.blob(b.constData(), size_t(b.size()));
+        return;
     }
     default: {
         const QByteArray t = v.typeId() == QMetaType::QDate ? v.toDate().toString(kDateFormat).toUtf8()
                                                              : v.toString().toUtf8();
-        x.type = Text;
-        x.s.off = uint32_t(m_arena.size());
-        x.s.len = uint32_t(t.size());
-        m_arena.append(t.constData(), size_t(t.size()));
-        return x;
+        e.text(t.constData(), size_t(t.size()));
+        return;
     }
     }
 }
@@ -501,16 +866,16 @@ QVariant Dataset::cellValue(uint32_t physical, int col) const
 {
     if (col < 0 || col >= int(m_fields.size()))
         return {};
-    const Cell& x = cell(physical, col);
+    const Cell x = cell(physical, col);
     switch (x.type) {
     case Int:
         return QVariant(x.i);
     case Real:
         return QVariant(x.d);
     case Text:
-        return QVariant(QString::fromUtf8(m_arena.data() + x.s.off, qsizetype(x.s.len)));
+        return QVariant(QString::fromUtf8(x.data(), qsizetype(x.len)));
     case Blob:
-        return QVariant(QByteArray(m_arena.data() + x.s.off, qsizetype(x.s.len)));
+        return QVariant(QByteArray(x.p, qsizetype(x.len)));
     default:
         return {};
     }
@@ -801,6 +1166,12 @@ void Dataset::post()
         }
     }
     const bool inserted = m_state == State::Insert;
+    // The stored row may now belong elsewhere in the sort or the filter until it is placed.
+    const uint32_t posted = m_view[size_t(m_cur)];
+    if (m_unplaced == kNoRow || m_unplaced == posted)
+        m_unplaced = posted;
+    else
+        m_unplacedMany = true;
     storeBuffer();
     if (inserted)
         m_live.push_back(m_insertRow);
@@ -866,11 +1237,16 @@ void Dataset::writeRow()
 void Dataset::storeBuffer()
 {
     const uint32_t r = m_view[size_t(m_cur)];
-    for (int c = 0; c < int(m_fields.size()); ++c) {
+    Encoder e;
+    const int n = int(m_fields.size());
+    e.start(n);
+    for (int c = 0; c < n; ++c) {
         if (m_state == State::Edit && !m_changed[size_t(c)])
-            continue;
-        cell(r, c) = makeCell(m_buffer[size_t(c)]);
+            e.cell(cell(r, c));
+        else
+            encodeValue(e, m_buffer[size_t(c)]);
     }
+    replaceEncoded(r, e);
     m_buffer.clear();
     m_changed.clear();
 }
@@ -954,7 +1330,7 @@ void Dataset::rebuildView(qint64 keepId)
         Q_EMIT reset();
     if (keepId >= 0 && m_idCol >= 0) {
         for (size_t i = 0; i < m_view.size(); ++i) {
-            if (cell(m_view[i], m_idCol).type == Int && cell(m_view[i], m_idCol).i == keepId) {
+            if (idOf(m_view[i]) == keepId) {
                 setCursor(int(i));
                 return;
             }
@@ -965,6 +1341,8 @@ void Dataset::rebuildView(qint64 keepId)
 
 void Dataset::arrangeView()
 {
+    m_unplaced = kNoRow;
+    m_unplacedMany = false;
     m_view.clear();
     m_view.reserve(m_live.size());
     for (uint32_t r : m_live) {
@@ -992,7 +1370,7 @@ void Dataset::arrangeView()
         folded.reserve(qsizetype(m_view.size()) * 16);
         for (size_t i = 0; i < m_view.size(); ++i) {
             const uint32_t r = m_view[i];
-            const Cell& x = cell(r, col);
+            const Cell x = cell(r, col);
             Item& k = items[i];
             k.row = r;
             k.num = 0;
@@ -1005,7 +1383,7 @@ void Dataset::arrangeView()
             else if (x.type == Real)
                 k.num = x.d;
             else if (x.type == Text) {
-                appendUtf16(m_arena.data() + x.s.off, qsizetype(x.s.len), true, folded);
+                appendUtf16(x.data(), qsizetype(x.len), true, folded);
                 k.len = uint32_t(folded.size()) - k.off;
                 const QStringView text(folded.constData() + k.off, k.len);
                 if (text.contains(QChar(0x0451))) {
@@ -1064,13 +1442,13 @@ bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool part
     const QString wanted = caseInsensitive ? v.toString().toCaseFolded() : v.toString();
     QString s; // reused for every row: typing in the search field scans many of them
     for (size_t i = 0; i < m_view.size(); ++i) {
-        const Cell& x = cell(m_view[i], col);
+        const Cell x = cell(m_view[i], col);
         bool hit = false;
         if (numeric && x.type == Int) {
             hit = x.i == v.toLongLong();
         } else if (x.type == Text) {
             s.resize(0);
-            appendUtf16(m_arena.data() + x.s.off, qsizetype(x.s.len), caseInsensitive, s);
+            appendUtf16(x.data(), qsizetype(x.len), caseInsensitive, s);
             hit = partial ? s.startsWith(wanted) : s == wanted;
         } else if (x.type != Null) {
             s = cellValue(m_view[i], col).toString();
@@ -1089,8 +1467,7 @@ bool Dataset::locateId(qint64 id)
     if (m_idCol < 0)
         return false;
     for (size_t i = 0; i < m_view.size(); ++i) {
-        const Cell& x = cell(m_view[i], m_idCol);
-        if (x.type == Int && x.i == id) {
+        if (idOf(m_view[i]) == id) {
             if (int(i) != m_cur)
                 return moveTo(int(i));
             setCursor(int(i)); // still tell the listeners after a reload

@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -39,10 +42,15 @@ public:
         // text(col).toCaseFolded(), decoded into `scratch` and valid until it changes; a filter
         // that passes the same scratch for every row allocates nothing per cell.
         QStringView foldedText(int col, QString& scratch) const;
+        // The value when it is an integer or a real number, as the engine compares numbers.
+        bool number(int col, double* out) const;
+        // The UTF-8 bytes of a text value (empty for other kinds), valid until the next call.
+        std::string_view utf8(int col) const;
 
     private:
         const Dataset& m_ds;
         uint32_t m_row;
+        mutable char m_date[10];
     };
     using Predicate = std::function<bool(const Row&)>;
 
@@ -172,29 +180,48 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    struct Cell {
-        union {
-            qint64 i;
-            double d;
-            struct {
-                uint32_t off;
-                uint32_t len;
-            } s;
-        };
-        uint8_t type; // Kind
-    };
     enum Kind : uint8_t { Null, Int, Real, Text, Blob };
+    // One value decoded from a stored row. A packed date is rebuilt into `date`, so the
+    // text is read through data(), never through `p` alone.
+    struct Cell {
+        Kind type = Null;
+        bool packedDate = false;
+        qint64 i = 0;
+        double d = 0;
+        const char* p = nullptr;
+        uint32_t len = 0;
+        char date[10];
+        const char* data() const { return packedDate ? date : p; }
+    };
+    // Stored rows are variable-width: a tag byte per column (its kind, small integers and the
+    // length of a short text), a payload offset for every eighth column so a cell is found in
+    // a few steps, then the values packed back to back. Rows live in blocks that never move.
+    struct RowReader;
+    class Encoder;
 
     void load();
     void loadRows(class Statement& st);
-    size_t countRows() const;
     void arrangeView();
     void clearRows();
     uint32_t addPhysicalRow();
-    Cell makeCell(const QVariant& v);
+    uint32_t storeEncoded(const Encoder& e); // appends a physical row, returns its index
+    void replaceEncoded(uint32_t physical, const Encoder& e);
+    const uint8_t* allocate(size_t bytes, uint8_t*& out);
+    void encodeValue(Encoder& e, const QVariant& v) const;
+    Cell cell(uint32_t physical, int col) const;
+    qint64 idOf(uint32_t physical) const; // the id column's integer, or the lowest qint64
     QVariant cellValue(uint32_t physical, int col) const;
-    const Cell& cell(uint32_t physical, int col) const { return m_cells[size_t(physical) * m_fields.size() + col]; }
-    Cell& cell(uint32_t physical, int col) { return m_cells[size_t(physical) * m_fields.size() + col]; }
+    // Puts a new reading of a row where a full arrangement would (the old one taken out);
+    // returns its visible index, -1 when hidden.
+    int placeInView(uint32_t oldRow, uint32_t newRow);
+    struct SortKey {
+        uint8_t rank = 0; // 0 NULL, 1 number, 2 text or blob
+        double num = 0;
+        QString folded; // case-folded, ё read as е
+        QString exact;  // case-folded
+    };
+    SortKey sortKey(uint32_t physical, int col) const;
+    static int compareSortKeys(const SortKey& a, const SortKey& b);
     void rebuildView(qint64 keepId);
     void setCursor(int viewRow, bool notify = true);
     void startBuffer();
@@ -206,6 +233,11 @@ private:
     void bindParams(class Statement& st) const;
     int idColumn() const { return m_idCol; }
 
+public:
+    // Bytes the stored rows take (blocks handed out, bookkeeping vectors included).
+    size_t storageBytes() const;
+
+private:
     Database& m_db;
     QString m_name;
     QStringList m_lines;
@@ -221,10 +253,17 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
     int m_idCol = -1;
 
-    std::vector<Cell> m_cells;
-    std::string m_arena;
+    std::vector<const uint8_t*> m_rows;              // physical row -> its encoding
+    std::vector<std::unique_ptr<uint8_t[]>> m_blocks; // where the encodings live
+    uint8_t* m_blockPos = nullptr;                    // next free byte of the last block
+    size_t m_blockFree = 0;                           // bytes left in the last block
+    size_t m_blockBytes = 0;                          // sum of the blocks' sizes
+    size_t m_nextBlock = 0;                           // size of the last block asked for
     std::vector<uint32_t> m_live; // stored rows not deleted, in load order
     std::vector<uint32_t> m_view; // visible rows, in display order
+    static constexpr uint32_t kNoRow = std::numeric_limits<uint32_t>::max();
+    uint32_t m_unplaced = kNoRow; // a posted row the view has not been arranged for
+    bool m_unplacedMany = false;  // more than one such row
     int m_cur = -1;
     bool m_eof = true;
     bool m_bof = true;

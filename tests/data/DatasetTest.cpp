@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -972,6 +973,75 @@ TEST_F(DatasetTest, LoadsAHundredThousandRows)
     EXPECT_EQ(ds->valueAt(0, 2).toLongLong(), 100000);
     EXPECT_TRUE(ds->locate("name", "СТРОКА 777", true));
     EXPECT_EQ(ds->integer("qty"), 777);
+}
+
+// Rows are stored packed (small numbers and dates shortened, texts inline, NULLs as a tag);
+// every kind of value in every column position must read back as the engine holds it, also
+// after an edit re-packs the row around one changed cell.
+TEST_F(DatasetTest, StoredRowsReadBackEveryValueAsTheEngineHoldsIt)
+{
+    const QByteArray blob("\0\x01\xff" "a\0", 5);
+    const QVariantList samples = {
+        QVariant(), qint64(0), qint64(1), qint64(-1), qint64(127), qint64(128), qint64(-129), qint64(32767),
+        qint64(-32769), qint64(2147483647), qint64(-2147483648LL) - 1, std::numeric_limits<qint64>::max(),
+        std::numeric_limits<qint64>::min(), 0.5, -1e300, QString(""), QString("2026-02-28"), QString("0000-00-00"),
+        QString("2026-2-28"), QString("2026-02-28 "), QString("99-99-9999"), QString::fromUtf8("Ёлкина А. Б."),
+        QString(239, QLatin1Char('x')), QString(240, QChar(0x0436)), QString(100000, QLatin1Char('z')), blob,
+    };
+    constexpr int kColumns = 21; // past two of the every-eighth-column offsets
+    QStringList cols, marks;
+    for (int c = 0; c < kColumns; ++c) {
+        cols << QStringLiteral("c%1").arg(c);
+        marks << QStringLiteral("?%1").arg(c + 1);
+    }
+    db.exec("CREATE TABLE wide(id INTEGER PRIMARY KEY, " + cols.join(", ") + ")");
+    const int rows = int(samples.size());
+    for (int r = 0; r < rows; ++r) {
+        QVariantList values;
+        for (int c = 0; c < kColumns; ++c)
+            values << samples[(r + c * 7) % samples.size()];
+        db.exec("INSERT INTO wide (" + cols.join(", ") + ") VALUES (" + marks.join(", ") + ")", values);
+    }
+    auto ds = open("SELECT * FROM wide ORDER BY id");
+    ASSERT_EQ(ds->recordCount(), rows);
+
+    auto expectAsStored = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QList<QVariantList> truth = other.rows("SELECT * FROM wide ORDER BY id");
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c <= kColumns; ++c) {
+                const QVariant mine = ds->valueAt(r, c);
+                const QVariant engine = truth[r][c];
+                SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+                EXPECT_EQ(mine.isNull(), engine.isNull());
+                if (engine.isNull())
+                    continue;
+                EXPECT_EQ(mine.typeId(), engine.typeId());
+                EXPECT_EQ(mine, engine);
+            }
+        }
+    };
+    expectAsStored("after reading");
+
+    // An edit of one cell per row, written back and re-packed with the cells around it.
+    for (int r = 0; r < rows; ++r) {
+        ASSERT_TRUE(ds->moveTo(r));
+        ds->setValue(QStringLiteral("c%1").arg((r * 5) % kColumns), samples[(r * 3 + 1) % samples.size()]);
+        ds->post();
+    }
+    expectAsStored("after editing");
+
+    // Filters read cells in place: numbers and texts as the engine would compare them.
+    int numbers = 0, dates = 0;
+    const int col = ds->field(QStringLiteral("c9"));
+    ds->countLoaded([&](const Dataset::Row& row) {
+        double n = 0;
+        numbers += row.number(col, &n) ? 1 : 0;
+        dates += row.utf8(col) == "2026-02-28" ? 1 : 0;
+        return true;
+    });
+    EXPECT_EQ(numbers, other.scalar("SELECT count(*) FROM wide WHERE typeof(c9) IN ('integer', 'real')").toInt());
+    EXPECT_EQ(dates, other.scalar("SELECT count(*) FROM wide WHERE c9 = '2026-02-28'").toInt());
 }
 
 // --- the connection underneath ---------------------------------------------------------

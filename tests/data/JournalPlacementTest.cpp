@@ -111,6 +111,16 @@ TEST_F(JournalPlacement, OneRowPlacedAsAFullReadWouldShowIt)
              dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, declarant) VALUES (7, 2, 'Зуев')"));
              return dm->db().lastInsertId();
          }},
+        {"ties with another in the sort: load order decides", [&] { dm->zInquiry->setSort(declarant, true); },
+         [&] {
+             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET declarant = 'андреев' WHERE reg_id = 5"));
+             return idOf(5);
+         }},
+        {"ties in a descending sort", [&] { dm->zInquiry->setSort(declarant, false); },
+         [&] {
+             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET declarant = 'Андреев' WHERE reg_id = 1"));
+             return idOf(1);
+         }},
         {"is new and passes a date filter",
          [&] {
              dm->SetCondition(QStringLiteral("date|reg_date >= :from"), {{QStringLiteral("from"), QStringLiteral("2026-02-03")}});
@@ -135,6 +145,55 @@ TEST_F(JournalPlacement, OneRowPlacedAsAFullReadWouldShowIt)
         // The inquiry just posted is the current row when it is shown at all.
         if (dm->zInquiry->locateId(id)) {
             EXPECT_TRUE(QString::fromStdString(placed).endsWith(QStringLiteral("current %1").arg(id)));
+        }
+    }
+}
+
+// Edits posted through the journal itself (the card's save) are placed by the after-post hook,
+// also when several wait while the journal's refresh is held and are placed together.
+TEST_F(JournalPlacement, PostedEditsPlacedAsAFullReadWouldShowThem)
+{
+    const int declarant = dm->zInquiry->field(QStringLiteral("declarant"));
+    struct Case {
+        const char* what;
+        bool held;
+        std::vector<std::pair<int, const char*>> edits; // reg_id, new declarant
+    } cases[] = {
+        {"moves to the top", false, {{4, "Абрамов"}}},
+        {"moves to the bottom", false, {{2, "Яшин"}}},
+        {"leaves the search", false, {{5, "Жуков"}}},
+        {"ties with another", false, {{6, "Волков"}}},
+        {"two held edits", true, {{6, "Аксёнов"}, {1, "Юдин"}}},
+        // The second edit, still where it was when the first is placed, must not mislead it.
+        {"two held edits, the later one in the way", true, {{3, "Гусев"}, {4, "Яковлев"}}},
+        {"a held edit and a new inquiry", true, {{3, "Ёлкин"}, {0, "Абалкин"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        Dataset& q = *dm->zInquiry;
+        q.setSort(declarant, true);
+        q.setFilter(filters::searchPredicate(q, filters::SearchOption::AllFields, QStringLiteral("в")));
+        dm->holdJournalRefresh(c.held);
+        qint64 lastId = 0;
+        for (const auto& [regId, name] : c.edits) {
+            if (regId == 0) {
+                q.append();
+                q.setValue(QStringLiteral("inquiry_type"), 1);
+                q.setValue(QStringLiteral("reg_id"), 50);
+            } else {
+                ASSERT_TRUE(q.locateId(idOf(regId))) << "reg " << regId << " is shown";
+            }
+            q.setValue(declarant, QString::fromUtf8(name));
+            q.post();
+            lastId = q.integer(QStringLiteral("id"));
+        }
+        dm->holdJournalRefresh(false);
+        const std::string placed = snapshot();
+        q.refresh();
+        EXPECT_EQ(placed, snapshot());
+        if (q.locateId(lastId) && !c.held) {
+            EXPECT_TRUE(QString::fromStdString(placed).endsWith(QStringLiteral("current %1").arg(lastId)));
         }
     }
 }
