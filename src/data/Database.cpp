@@ -275,10 +275,12 @@ int busyHandler(void* arg, int attempt)
     const int timeoutMs = db->busyTimeout();
     if (attempt == 0 && db->onBusyWait)
         db->onBusyWait();
-    constexpr int kStepMs = 5;
-    if (attempt * kStepMs >= timeoutMs)
+    // A commit holds the lock for a few milliseconds: a short step takes the file soon after
+    // it is free, so two workstations registering at once lose little to waiting.
+    constexpr int kStepUs = 1000;
+    if (qint64(attempt) * kStepUs >= qint64(timeoutMs) * 1000)
         return 0;
-    sqlite3_sleep(kStepMs);
+    sqlite3_sleep(kStepUs / 1000);
     return 1;
 }
 

@@ -513,6 +513,10 @@ void Dataset::load()
         m_bof = kept.bof;
         throw;
     }
+    forgetIdIndex();
+    m_liveInIdOrder = m_idCol >= 0;
+    for (size_t i = 1; i < m_live.size() && m_liveInIdOrder; ++i)
+        m_liveInIdOrder = idOf(m_live[i - 1]) < idOf(m_live[i]);
     // Callers announce the new rows and the cursor once, when the dataset is in its final state.
     arrangeView();
     m_cur = m_view.empty() ? -1 : 0;
@@ -555,6 +559,7 @@ void Dataset::loadRows(Statement& st)
 
 void Dataset::clearRows()
 {
+    forgetIdIndex();
     m_rows.clear();
     m_blocks.clear();
     m_blockFree = m_blockBytes = 0;
@@ -619,10 +624,17 @@ bool Dataset::refreshRow(qint64 id)
 
     // Where the stored row of this id sits in load order, if loaded (an index: reading appends).
     std::ptrdiff_t stored = -1;
-    for (size_t i = 0; i < m_live.size(); ++i) {
-        if (idOf(m_live[i]) == id) {
-            stored = std::ptrdiff_t(i);
-            break;
+    const auto idBelow = [this](uint32_t r, qint64 v) { return idOf(r) < v; };
+    if (const uint32_t r = physicalOfId(id); r != kNoRow) {
+        const auto at = std::find(m_live.begin(), m_live.end(), r);
+        if (at != m_live.end())
+            stored = at - m_live.begin();
+    } else if (!m_idIndexValid) {
+        for (size_t i = 0; i < m_live.size(); ++i) {
+            if (idOf(m_live[i]) == id) {
+                stored = std::ptrdiff_t(i);
+                break;
+            }
         }
     }
     const int oldCur = m_cur;
@@ -660,13 +672,18 @@ bool Dataset::refreshRow(qint64 id)
     } else {
         // A row new to this dataset: a table read in id order has it at its id's place.
         m_live.pop_back();
-        auto idOfRow = [this](uint32_t r) { return idOf(r); };
-        const bool idOrder = std::is_sorted(m_live.begin(), m_live.end(),
-                                            [&](uint32_t a, uint32_t b) { return idOfRow(a) < idOfRow(b); });
-        auto at = idOrder ? std::lower_bound(m_live.begin(), m_live.end(), id,
-                                             [&](uint32_t r, qint64 v) { return idOfRow(r) < v; })
-                          : m_live.end();
+        const auto at = m_liveInIdOrder ? std::lower_bound(m_live.begin(), m_live.end(), id, idBelow) : m_live.end();
         m_live.insert(at, newRow);
+    }
+    if (m_idIndexValid) {
+        const auto at = std::lower_bound(m_idIndex.begin(), m_idIndex.end(), std::pair{id, uint32_t(0)});
+        const bool listed = at != m_idIndex.end() && at->first == id;
+        if (listed && newRow != kNoRow)
+            at->second = newRow;
+        else if (listed)
+            m_idIndex.erase(at);
+        else if (newRow != kNoRow)
+            m_idIndex.insert(at, {id, newRow});
     }
     const int shownAt = placeInView(oldRow, newRow);
     Q_EMIT reset();
@@ -683,6 +700,36 @@ bool Dataset::refreshRow(qint64 id)
     }
     setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
     return true;
+}
+
+uint32_t Dataset::physicalOfId(qint64 id) const
+{
+    if (!m_idIndexValid && m_idCol >= 0 && !m_idIndexBroken) {
+        m_idIndex.clear();
+        m_idIndex.reserve(m_live.size());
+        for (uint32_t r : m_live)
+            m_idIndex.emplace_back(idOf(r), r);
+        std::sort(m_idIndex.begin(), m_idIndex.end());
+        // Ids that are not one per row (a join, say) cannot be looked up this way.
+        const bool unique = std::adjacent_find(m_idIndex.begin(), m_idIndex.end(), [](const auto& a, const auto& b) {
+                                return a.first == b.first;
+                            }) == m_idIndex.end();
+        m_idIndexValid = unique;
+        m_idIndexBroken = !unique;
+        if (!unique)
+            m_idIndex.clear();
+    }
+    if (!m_idIndexValid)
+        return kNoRow;
+    const auto at = std::lower_bound(m_idIndex.begin(), m_idIndex.end(), std::pair{id, uint32_t(0)});
+    return at != m_idIndex.end() && at->first == id ? at->second : kNoRow;
+}
+
+void Dataset::forgetIdIndex()
+{
+    m_idIndex.clear();
+    m_idIndexValid = false;
+    m_idIndexBroken = false;
 }
 
 int Dataset::placeInView(uint32_t oldRow, uint32_t newRow)
@@ -1172,9 +1219,24 @@ void Dataset::post()
         m_unplaced = posted;
     else
         m_unplacedMany = true;
+    if (m_idCol >= 0 && m_state == State::Edit && m_changed[size_t(m_idCol)]) {
+        m_liveInIdOrder = false;
+        forgetIdIndex();
+    }
     storeBuffer();
-    if (inserted)
+    if (inserted) {
+        if (m_liveInIdOrder && !m_live.empty() && idOf(m_live.back()) >= idOf(m_insertRow))
+            m_liveInIdOrder = false;
         m_live.push_back(m_insertRow);
+        if (m_idIndexValid) {
+            const std::pair entry{idOf(m_insertRow), m_insertRow};
+            const auto at = std::lower_bound(m_idIndex.begin(), m_idIndex.end(), entry);
+            if (at != m_idIndex.end() && at->first == entry.first)
+                forgetIdIndex(); // a second row with this id
+            else
+                m_idIndex.insert(at, entry);
+        }
+    }
     setState(State::Browse);
     Q_EMIT rowChanged(m_cur);
     if (afterPost)
@@ -1261,6 +1323,11 @@ void Dataset::forgetCurrent()
     const int at = m_cur;
     m_view.erase(m_view.begin() + at);
     m_live.erase(std::find(m_live.begin(), m_live.end(), r));
+    if (m_idIndexValid) {
+        const auto entry = std::find_if(m_idIndex.begin(), m_idIndex.end(), [r](const auto& e) { return e.second == r; });
+        if (entry != m_idIndex.end())
+            m_idIndex.erase(entry);
+    }
     Q_EMIT reset();
     setCursor(std::min(at, int(m_view.size()) - 1));
 }
@@ -1466,6 +1533,17 @@ bool Dataset::locateId(qint64 id)
 {
     if (m_idCol < 0)
         return false;
+    // (A new row being entered is not in the index yet: it is looked for one by one.)
+    if (const uint32_t r = isEditing() ? kNoRow : physicalOfId(id); m_idIndexValid && !isEditing()) {
+        const auto it = r == kNoRow ? m_view.end() : std::find(m_view.begin(), m_view.end(), r);
+        if (it == m_view.end())
+            return false;
+        const int i = int(it - m_view.begin());
+        if (i != m_cur)
+            return moveTo(i);
+        setCursor(i); // still tell the listeners after a reload
+        return true;
+    }
     for (size_t i = 0; i < m_view.size(); ++i) {
         if (idOf(m_view[i]) == id) {
             if (int(i) != m_cur)

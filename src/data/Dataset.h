@@ -214,6 +214,8 @@ private:
     // Puts a new reading of a row where a full arrangement would (the old one taken out);
     // returns its visible index, -1 when hidden.
     int placeInView(uint32_t oldRow, uint32_t newRow);
+    uint32_t physicalOfId(qint64 id) const; // kNoRow when not stored or ids repeat
+    void forgetIdIndex();
     struct SortKey {
         uint8_t rank = 0; // 0 NULL, 1 number, 2 text or blob
         double num = 0;
@@ -261,6 +263,11 @@ private:
     size_t m_nextBlock = 0;                           // size of the last block asked for
     std::vector<uint32_t> m_live; // stored rows not deleted, in load order
     std::vector<uint32_t> m_view; // visible rows, in display order
+    // id -> physical row of the stored rows, sorted; built at the first lookup after a reading.
+    mutable std::vector<std::pair<qint64, uint32_t>> m_idIndex;
+    mutable bool m_idIndexValid = false;
+    mutable bool m_idIndexBroken = false; // ids repeat: look rows up one by one
+    bool m_liveInIdOrder = false; // m_live ascends by id (a table read in id order): found by halving
     static constexpr uint32_t kNoRow = std::numeric_limits<uint32_t>::max();
     uint32_t m_unplaced = kNoRow; // a posted row the view has not been arranged for
     bool m_unplacedMany = false;  // more than one such row
