@@ -64,12 +64,31 @@ int main(int argc, char** argv)
             return 0;
     }
 
+    // --sign-in USER: unattended starts (the benchmark) sign in without the dialog; the password
+    // comes from the environment, never from the command line that any user can list.
+    QString signInUser;
+    const qsizetype signInArg = args.indexOf(QStringLiteral("--sign-in"));
+    if (signInArg >= 0) {
+        signInUser = args.value(signInArg + 1);
+        if (signInUser.isEmpty() || signInUser.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "После --sign-in нужно имя пользователя.\n");
+            return 2;
+        }
+    }
+    const QString signInPassword = qEnvironmentVariable("VELMORA_PASSWORD");
+    // Programs started from here (an answer's editor, a mail client) need not see it.
+    qunsetenv("VELMORA_PASSWORD");
+    const bool reportFirstPaint = args.contains(QStringLiteral("--report-first-paint"));
+
     for (;;) {
         QDir::setCurrent(base);
         Startup startup(QDir::currentPath());
         startup.setInteractive(!smoke);
         startup.setDatabaseSetupRequested(args.contains(QStringLiteral("--setup-database")));
         startup.setBaseChoice(chooseBase);
+        if (!signInUser.isEmpty())
+            startup.setSignIn(signInUser, signInPassword);
+        startup.setReportFirstPaint(reportFirstPaint);
         if (!startup.start()) {
             if (startup.chosenBase().isEmpty())
                 return startup.exitCode();

@@ -7,15 +7,56 @@
 #include "ui/DatabaseSetupForm.h"
 #include "ui/HelpWindow.h"
 #include "ui/InquiryForm.h"
+#include "ui/JournalView.h"
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QTableView>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
+
 namespace velmora {
+
+namespace {
+
+// Watches the journal grid's viewport until it paints with rows, then reports and quits. The
+// time is taken on the next turn of the event loop, when that paint has been flushed to the
+// window, so it is the moment the rows are on screen.
+class FirstPaintReport : public QObject {
+public:
+    explicit FirstPaintReport(QAbstractItemView* grid) : QObject(grid), m_grid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || !m_grid->model() || m_grid->model()->rowCount() == 0)
+            return false;
+        m_grid->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, [] {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+            std::printf("first-paint %lld\n", static_cast<long long>(ns));
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+        return false;
+    }
+
+private:
+    QAbstractItemView* m_grid;
+};
+
+} // namespace
 
 Startup::Startup(const QString& baseFolder) : m_baseFolder(baseFolder) {}
 
@@ -55,10 +96,15 @@ bool Startup::start()
         return false;
     }
 
-    if (!m_dm->values().autoSignIn) {
+    bool signedIn = m_dm->values().autoSignIn;
+    if (!m_signInUser.isEmpty())
+        signedIn = m_dm->SignIn(m_signInUser, m_signInPassword);
+    if (!signedIn) {
         if (!m_interactive) {
-            Desktop::instance().message(nullptr, QStringLiteral("Velmora"),
-                                        QStringLiteral("Автоматический вход не выполнен"), Desktop::Icon::Error);
+            const QString text = m_signInUser.isEmpty()
+                ? QStringLiteral("Автоматический вход не выполнен")
+                : QStringLiteral("Вход пользователя «%1» не выполнен: неверное имя или пароль").arg(m_signInUser);
+            Desktop::instance().message(nullptr, QStringLiteral("Velmora"), text, Desktop::Icon::Error);
             m_exitCode = 3;
             return false;
         }
@@ -102,6 +148,9 @@ bool Startup::start()
     } catch (const std::exception& e) {
         Desktop::instance().showError(nullptr, QString::fromLocal8Bit(e.what()));
     }
+    // Before the window is shown, so that not even a paint during show() is missed.
+    if (m_reportFirstPaint)
+        new FirstPaintReport(m_main->journalView->MainGrid);
     m_main->show();
     return true;
 }

@@ -29,6 +29,16 @@ public:
     // start() returns false and chosenBase() names it; the caller starts again there.
     void setBaseChoice(bool on) { m_baseChoice = on; }
     QString chosenBase() const { return m_chosenBase; }
+    // --sign-in: this user and password are tried instead of the automatic sign-in, through the
+    // same check as the sign-in dialog; when refused, the dialog asks as it would without them.
+    void setSignIn(const QString& user, const QString& password)
+    {
+        m_signInUser = user;
+        m_signInPassword = password;
+    }
+    // --report-first-paint: once the journal grid has painted rows, one line "first-paint <ns>"
+    // (std::chrono::steady_clock since its epoch) goes to standard output and the program quits.
+    void setReportFirstPaint(bool on) { m_reportFirstPaint = on; }
 
     MainForm* mainForm() const { return m_main.get(); }
     DataModule* dataModule() const { return m_dm.get(); }
@@ -47,6 +57,9 @@ private:
     bool m_setupRequested = false;
     bool m_baseChoice = false;
     QString m_chosenBase;
+    QString m_signInUser;
+    QString m_signInPassword;
+    bool m_reportFirstPaint = false;
 
     // The database set-up dialog, then the end of the program (a restart reads the new keys).
     bool runDatabaseSetup();

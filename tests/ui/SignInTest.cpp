@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -284,6 +287,116 @@ TEST_F(SignInWindows, UsersWindowSetsPasswordsButNeverShowsThem)
         form.hide();
     }
     EXPECT_TRUE(dm->SignIn(QStringLiteral("Петров Сергей Николаевич"), QString()));
+}
+
+// --sign-in: the named user's password is checked as the dialog checks it. Refused, the dialog
+// asks as usual, even where the automatic sign-in would have let someone in.
+TEST_F(SignInWindows, CommandLineSignInIsCheckedAndARefusalShowsTheDialog)
+{
+    const QString petrov = QStringLiteral("Петров Сергей Николаевич");
+    const struct {
+        const char* password;
+        bool autoLogin;
+        bool dialog;
+    } cases[] = {
+        {"нет", false, true},
+        {"", false, true},     // VELMORA_PASSWORD unset
+        {"нет", true, true},   // the administrator's automatic sign-in does not stand in
+        {"2222", false, false},
+        {"2222", true, false}, // the named user, not the automatic one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + (c.autoLogin ? " with automatic sign-in" : ""));
+        dm->db().exec(QStringLiteral("UPDATE settings SET value = ?1 WHERE name = 'auto_login'"),
+                      {c.autoLogin ? QStringLiteral("1") : QStringLiteral("0")});
+        QObject watch; // ends the check below with the case when no dialog came
+        bool dialogShown = false;
+        QTimer::singleShot(0, &watch, [&] {
+            if (auto* auth = qobject_cast<AuthForm*>(QApplication::activeModalWidget())) {
+                dialogShown = true;
+                auth->reject();
+            }
+        });
+        Startup startup(folder.path());
+        startup.setSignIn(petrov, QString::fromUtf8(c.password));
+        EXPECT_EQ(startup.start(), !c.dialog);
+        EXPECT_EQ(dialogShown, c.dialog);
+        if (!c.dialog) {
+            EXPECT_EQ(startup.dataModule()->user().id, 2);
+            EXPECT_EQ(startup.dataModule()->user().name, petrov);
+        }
+    }
+}
+
+// The program reads the password of --sign-in from VELMORA_PASSWORD; --report-first-paint prints
+// the steady clock's time once the journal grid shows rows, and ends the program.
+TEST(ProgramStart, SignInFromTheEnvironmentAndFirstPaintReport)
+{
+    const QString program = QStringLiteral(VELMORA_BINARY_DIR "/src/velmora");
+    TempFolder office;
+    office.makeOffice();
+    // Without the place lists a warning would wait for an answer before the window shows.
+    office.write(QStringLiteral("cities.dat"), "");
+    office.write(QStringLiteral("regions.dat"), "");
+    {
+        Database db;
+        db.open(office.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("INSERT INTO v_user (id, user_name, password, access, hidden) "
+                               "VALUES (2, 'Петров Сергей Николаевич', '2222', 2, 0)"));
+    }
+    struct Run {
+        int code = -1;
+        QString out, err;
+    };
+    auto run = [&](const QStringList& args, const QString& password) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELMORA_PASSWORD"), password);
+        p.setProcessEnvironment(env);
+        p.start(program, QStringList{QStringLiteral("--base"), office.path(), QStringLiteral("--sign-in"),
+                                     QStringLiteral("Петров Сергей Николаевич")}
+                             + args);
+        Run r;
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+        } else if (p.exitStatus() == QProcess::NormalExit) {
+            r.code = p.exitCode();
+        }
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    };
+
+    const Run wrong = run({QStringLiteral("--smoke")}, QStringLiteral("нет"));
+    EXPECT_EQ(wrong.code, 3) << wrong.err.toStdString();
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("не выполнен"))) << wrong.err.toStdString();
+    const Run right = run({QStringLiteral("--smoke")}, QStringLiteral("2222"));
+    EXPECT_EQ(right.code, 0) << right.err.toStdString();
+
+    // That start made the year's tables; one row for the grid to paint.
+    {
+        Database db;
+        db.open(office.file(QStringLiteral("inquiry.sdb")));
+        velmora::test::insertRow(db, QStringLiteral("inquiries%1").arg(QDate::currentDate().year()),
+                                 velmora::test::completeInquiry(1));
+    }
+    auto now = [] {
+        return qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    };
+    const qint64 before = now();
+    const Run painted = run({QStringLiteral("--report-first-paint")}, QStringLiteral("2222"));
+    const qint64 after = now();
+    EXPECT_EQ(painted.code, 0) << painted.err.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("^first-paint (\\d+)\\n$")).match(painted.out);
+    ASSERT_TRUE(m.hasMatch()) << painted.out.toStdString();
+    const qint64 at = m.captured(1).toLongLong();
+    EXPECT_GT(at, before);
+    EXPECT_LT(at, after);
 }
 
 // The real program, started in a folder: that folder is its base folder.
