@@ -60,6 +60,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace velmora;
@@ -282,9 +283,10 @@ int childMain(const QStringList& args)
         if (mode == QLatin1String("raw")) {
             qint64 rows = 0;
             const QByteArray sql = (QStringLiteral("SELECT * FROM ") + args[2]).toUtf8();
+            std::optional<RawDb> db; // closed after the timing, as the journal's side is
             const double ms = timed([&] {
-                RawDb db(file);
-                rows = rawFetch(db.handle(), sql);
+                db.emplace(file);
+                rows = rawFetch(db->handle(), sql);
             });
             std::printf("%.3f %lld\n", ms, static_cast<long long>(rows));
         } else if (mode == QLatin1String("open")) {
@@ -294,15 +296,17 @@ int childMain(const QStringList& args)
             // a warm one. So a fresh Database and a Dataset with the journal's own statement, as
             // the data module makes it, are timed here, the connection's opening included just as
             // the raw side includes its own (the first statement on a connection reads the schema).
-            qint64 rows = 0;
+            // Closing and freeing the journal afterwards is not part of opening it.
+            std::optional<Database> db;
+            std::optional<Dataset> journal;
             const double ms = timed([&] {
-                Database db;
-                db.open(file);
-                Dataset journal(db, QStringLiteral("zInquiry"));
-                journal.setSql(args.mid(2));
-                journal.open();
-                rows = journal.recordCount();
+                db.emplace();
+                db->open(file);
+                journal.emplace(*db, QStringLiteral("zInquiry"));
+                journal->setSql(args.mid(2));
+                journal->open();
             });
+            const qint64 rows = journal->recordCount();
             std::printf("%.3f %lld\n", ms, static_cast<long long>(rows));
         } else if (mode == QLatin1String("memory")) {
             Database db;

@@ -807,36 +807,8 @@ void DataModule::KindLists(QStringList& names, QStringList& ids, QStringList& pr
 DataModule::UserCounts DataModule::CountUserInquiries()
 {
     UserCounts c;
-    // The whole year is loaded when the journal has no condition: count there instead of
-    // scanning the table twice more. Values compare as the engine would (numbers only).
-    const int userCol = zInquiry->fieldIndex(QStringLiteral("user_id"));
-    const int notifiedCol = zInquiry->fieldIndex(QStringLiteral("notified"));
-    const int resultCol = zInquiry->fieldIndex(QStringLiteral("result_id"));
-    const bool wholeYear = zInquiry->isOpen() && zInquiry->sql().value(0) == QStringLiteral("SELECT * FROM ") + m_inquiriesTable
-        && zInquiry->sql().value(1).trimmed().isEmpty() && userCol >= 0 && notifiedCol >= 0 && resultCol >= 0;
-    if (wholeYear) {
-        const double uid = m_values.user.id;
-        const int dueCol = zInquiry->fieldIndex(QStringLiteral("due_date"));
-        const QByteArray today = m_today.toString(Qt::ISODate).toUtf8();
-        const std::string_view todayText(today.constData(), size_t(today.size()));
-        // One pass over the stored rows for all three counts; the cells are read in place.
-        zInquiry->countLoaded([&](const Dataset::Row& row) {
-            double user = 0, value = 0;
-            if (!row.number(userCol, &user) || user != uid)
-                return false;
-            if (row.number(notifiedCol, &value) && value == 0)
-                ++c.fresh;
-            if (row.number(resultCol, &value) && value < 1) {
-                ++c.active;
-                if (dueCol >= 0) {
-                    const std::string_view due = row.utf8(dueCol);
-                    c.overdue += !due.empty() && due < todayText ? 1 : 0;
-                }
-            }
-            return false;
-        });
-        return c;
-    }
+    // Each count is a range of the year's index on (user_id, result_id, due_date) or
+    // (user_id, notified): a fraction of a millisecond, whatever the journal shows.
     const QVariantList uid{m_values.user.id};
     c.fresh = int(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + m_inquiriesTable
                                   + QStringLiteral(" WHERE notified = 0 AND user_id = ?1"),

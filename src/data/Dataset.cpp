@@ -6,8 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -140,49 +143,62 @@ bool isStoredDate(const char* t, size_t n)
 } // namespace
 
 // Builds one row's encoding; reused from row to row, so loading allocates nothing per row.
+// Texts are only pointed to until writeTo copies them into place: read straight from the
+// engine, they are copied once.
 class Dataset::Encoder {
 public:
     void start(int columns)
     {
-        m_columns = columns;
+        m_values.resize(size_t(columns));
+        m_hints.resize(size_t(hintCount(columns)));
         m_col = 0;
-        m_tags.clear();
-        m_hints.clear();
-        m_payload.clear();
+        m_payload = 0;
+        m_owned.clear();
     }
-    void null() { column(kNull); }
+    void null() { column(kNull, 0); }
     void integer(qint64 v)
     {
-        if (v == 0 || v == 1) {
-            column(v == 0 ? kZero : kOne);
-        } else if (v >= INT8_MIN && v <= INT8_MAX) {
-            put(kInt8, int8_t(v));
-        } else if (v >= INT16_MIN && v <= INT16_MAX) {
-            put(kInt16, int16_t(v));
-        } else if (v >= INT32_MIN && v <= INT32_MAX) {
-            put(kInt32, int32_t(v));
-        } else {
-            put(kInt64, v);
-        }
+        uint8_t tag = kInt64;
+        if (v == 0 || v == 1)
+            tag = v == 0 ? kZero : kOne;
+        else if (v >= INT8_MIN && v <= INT8_MAX)
+            tag = kInt8;
+        else if (v >= INT16_MIN && v <= INT16_MAX)
+            tag = kInt16;
+        else if (v >= INT32_MIN && v <= INT32_MAX)
+            tag = kInt32;
+        column(tag, kFixedSize[tag]).i = v;
     }
-    void real(double d) { put(kReal, d); }
+    void real(double d) { column(kReal, 8).d = d; }
+    // `t` must stay valid until writeTo (dates are packed at once and need not).
     void text(const char* t, size_t n)
     {
         if (isStoredDate(t, n)) {
-            auto two = [t](int i) { return uint32_t(t[i] - '0') * 10 + uint32_t(t[i + 1] - '0'); };
-            put(kDate, (two(0) * 100 + two(2)) * 10000 + two(5) * 100 + two(8));
+            auto two = [t](int i) { return int(t[i] - '0') * 10 + int(t[i + 1] - '0'); };
+            column(kDate, 4).i = (two(0) * 100 + two(2)) * 10000 + two(5) * 100 + two(8);
         } else if (n <= kMaxShortText) {
-            column(uint8_t(kShortText + n));
-            m_payload.append(t, n);
+            column(uint8_t(kShortText + n), n).p = t;
         } else {
-            put(kLongText, uint32_t(n));
-            m_payload.append(t, n);
+            Value& v = column(kLongText, 4 + n);
+            v.p = t;
+            v.len = uint32_t(n);
         }
     }
     void blob(const char* b, size_t n)
     {
-        put(kBlob, uint32_t(n));
-        m_payload.append(b, n);
+        Value& v = column(kBlob, 4 + n);
+        v.p = b;
+        v.len = uint32_t(n);
+    }
+    // A text or blob that does not outlive the call: kept here until the next start().
+    void ownedText(QByteArray bytes, bool isBlob)
+    {
+        m_owned.push_back(std::move(bytes));
+        const QByteArray& b = m_owned.back();
+        if (isBlob)
+            blob(b.constData(), size_t(b.size()));
+        else
+            text(b.constData(), size_t(b.size()));
     }
     void cell(const Cell& x)
     {
@@ -194,7 +210,7 @@ public:
             real(x.d);
             break;
         case Text:
-            text(x.data(), x.len);
+            text(x.data(), x.len); // a packed date is packed again from the copy in `x`
             break;
         case Blob:
             blob(x.p, x.len);
@@ -203,37 +219,84 @@ public:
             null();
         }
     }
-    size_t size() const { return m_tags.size() + m_hints.size() * 4 + m_payload.size(); }
+    size_t size() const { return m_values.size() + m_hints.size() * 4 + m_payload; }
     void writeTo(uint8_t* d) const
     {
-        Q_ASSERT(m_col == m_columns);
-        std::memcpy(d, m_tags.data(), m_tags.size());
-        d += m_tags.size();
-        std::memcpy(d, m_hints.data(), m_hints.size() * 4);
-        d += m_hints.size() * 4;
-        std::memcpy(d, m_payload.data(), m_payload.size());
+        Q_ASSERT(m_col == int(m_values.size()));
+        for (const Value& v : m_values)
+            *d++ = v.tag;
+        if (!m_hints.empty()) {
+            std::memcpy(d, m_hints.data(), m_hints.size() * 4);
+            d += m_hints.size() * 4;
+        }
+        for (const Value& v : m_values) {
+            switch (v.tag) {
+            case kNull:
+            case kZero:
+            case kOne:
+                break;
+            case kInt8:
+                *d++ = uint8_t(int8_t(v.i));
+                break;
+            case kInt16:
+                d = put(d, int16_t(v.i));
+                break;
+            case kInt32:
+                d = put(d, int32_t(v.i));
+                break;
+            case kDate:
+                d = put(d, uint32_t(v.i));
+                break;
+            case kInt64:
+                d = put(d, v.i);
+                break;
+            case kReal:
+                d = put(d, v.d);
+                break;
+            case kLongText:
+            case kBlob:
+                d = put(d, v.len);
+                std::memcpy(d, v.p, v.len);
+                d += v.len;
+                break;
+            default: // a short text
+                std::memcpy(d, v.p, size_t(v.tag - kShortText));
+                d += v.tag - kShortText;
+            }
+        }
     }
 
 private:
-    void column(uint8_t tag)
+    struct Value {
+        uint8_t tag;
+        uint32_t len;
+        union {
+            qint64 i;
+            double d;
+            const char* p;
+        };
+    };
+    Value& column(uint8_t tag, size_t bytes)
     {
         if (m_col > 0 && m_col % kHintEvery == 0)
-            m_hints.push_back(uint32_t(m_payload.size()));
-        m_tags.push_back(char(tag));
-        ++m_col;
+            m_hints[size_t(m_col / kHintEvery - 1)] = uint32_t(m_payload);
+        Value& v = m_values[size_t(m_col++)];
+        v.tag = tag;
+        m_payload += bytes;
+        return v;
     }
     template <class T>
-    void put(uint8_t tag, T v)
+    static uint8_t* put(uint8_t* d, T v)
     {
-        column(tag);
-        m_payload.append(reinterpret_cast<const char*>(&v), sizeof v);
+        std::memcpy(d, &v, sizeof v);
+        return d + sizeof v;
     }
 
-    int m_columns = 0;
-    int m_col = 0;
-    std::string m_tags;
+    std::vector<Value> m_values;
     std::vector<uint32_t> m_hints;
-    std::string m_payload;
+    int m_col = 0;
+    size_t m_payload = 0;
+    std::deque<QByteArray> m_owned; // never moves what it holds
 };
 
 // Finds and decodes cells of one stored row.
@@ -336,33 +399,6 @@ QStringView Dataset::Row::foldedText(int col, QString& scratch) const
     else if (x.type != Null)
         scratch = text(col).toCaseFolded();
     return scratch;
-}
-
-bool Dataset::Row::number(int col, double* out) const
-{
-    if (col < 0 || col >= int(m_ds.m_fields.size()))
-        return false;
-    const Cell x = m_ds.cell(m_row, col);
-    if (x.type == Int)
-        *out = double(x.i);
-    else if (x.type == Real)
-        *out = x.d;
-    else
-        return false;
-    return true;
-}
-
-std::string_view Dataset::Row::utf8(int col) const
-{
-    if (col < 0 || col >= int(m_ds.m_fields.size()))
-        return {};
-    const Cell x = m_ds.cell(m_row, col);
-    if (x.type != Text)
-        return {};
-    if (!x.packedDate)
-        return {x.p, x.len};
-    std::memcpy(m_date, x.date, sizeof m_date);
-    return {m_date, sizeof m_date};
 }
 
 // --- construction and statement ---------------------------------------------
@@ -478,7 +514,7 @@ void Dataset::load()
         QHash<QString, int> fieldIndex;
         int idCol;
         std::vector<const uint8_t*> rows;
-        std::vector<std::unique_ptr<uint8_t[]>> blocks;
+        std::vector<Block> blocks;
         size_t blockFree, blockBytes, nextBlock;
         uint8_t* blockPos;
         std::vector<uint32_t> live, view;
@@ -853,7 +889,7 @@ const uint8_t* Dataset::allocate(size_t bytes, uint8_t*& out)
         constexpr size_t kLargest = size_t(4) << 20;
         m_nextBlock = m_nextBlock == 0 ? kFirst : std::min(m_nextBlock * 2, kLargest);
         const size_t size = std::max(m_nextBlock, bytes);
-        m_blocks.emplace_back(new uint8_t[size]);
+        m_blocks.push_back(newBlock(size));
         m_blockPos = m_blocks.back().get();
         m_blockFree = size;
         m_blockBytes += size;
@@ -862,6 +898,41 @@ const uint8_t* Dataset::allocate(size_t bytes, uint8_t*& out)
     m_blockPos += bytes;
     m_blockFree -= bytes;
     return out;
+}
+
+void Dataset::BlockFree::operator()(uint8_t* p) const
+{
+    if (mapped)
+        munmap(p, mapped);
+    else
+        delete[] p;
+}
+
+Dataset::Block Dataset::newBlock(size_t bytes)
+{
+    // Large blocks are mapped on huge-page boundaries and filled in one call: on virtual
+    // machines a fault per 4 KiB page cost more than reading the rows from the engine.
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= kHuge) {
+        const size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* raw = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            auto* const start = static_cast<uint8_t*>(raw);
+            auto* const aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
+            if (aligned > start)
+                munmap(start, size_t(aligned - start));
+            if (const size_t tail = size_t(start + size + kHuge - (aligned + size)))
+                munmap(aligned + size, tail);
+#ifdef MADV_HUGEPAGE
+            madvise(aligned, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+            madvise(aligned, size, MADV_POPULATE_WRITE); // older kernels refuse: pages come on touch
+#endif
+            return Block(aligned, BlockFree{size});
+        }
+    }
+    return Block(new uint8_t[bytes], BlockFree{0});
 }
 
 size_t Dataset::storageBytes() const
@@ -895,17 +966,13 @@ void Dataset::encodeValue(Encoder& e, const QVariant& v) const
     case StorageKind::Real:
         e.real(v.toDouble());
         return;
-    case StorageKind::Blob: {
-        const QByteArray b = v.toByteArray();
-        e.blob(b.constData(), size_t(b.size()));
+    case StorageKind::Blob:
+        e.ownedText(v.toByteArray(), true);
         return;
-    }
-    default: {
-        const QByteArray t = v.typeId() == QMetaType::QDate ? v.toDate().toString(kDateFormat).toUtf8()
-                                                             : v.toString().toUtf8();
-        e.text(t.constData(), size_t(t.size()));
+    default:
+        e.ownedText(v.typeId() == QMetaType::QDate ? v.toDate().toString(kDateFormat).toUtf8() : v.toString().toUtf8(),
+                    false);
         return;
-    }
     }
 }
 

@@ -14,7 +14,6 @@
 #include <limits>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -42,15 +41,10 @@ public:
         // text(col).toCaseFolded(), decoded into `scratch` and valid until it changes; a filter
         // that passes the same scratch for every row allocates nothing per cell.
         QStringView foldedText(int col, QString& scratch) const;
-        // The value when it is an integer or a real number, as the engine compares numbers.
-        bool number(int col, double* out) const;
-        // The UTF-8 bytes of a text value (empty for other kinds), valid until the next call.
-        std::string_view utf8(int col) const;
 
     private:
         const Dataset& m_ds;
         uint32_t m_row;
-        mutable char m_date[10];
     };
     using Predicate = std::function<bool(const Row&)>;
 
@@ -256,7 +250,14 @@ private:
     int m_idCol = -1;
 
     std::vector<const uint8_t*> m_rows;              // physical row -> its encoding
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks; // where the encodings live
+    // A block of row bytes: small ones from the heap, large ones mapped on their own.
+    struct BlockFree {
+        size_t mapped = 0; // bytes mapped, 0 for a heap block
+        void operator()(uint8_t* p) const;
+    };
+    using Block = std::unique_ptr<uint8_t[], BlockFree>;
+    static Block newBlock(size_t bytes);
+    std::vector<Block> m_blocks; // where the encodings live
     uint8_t* m_blockPos = nullptr;                    // next free byte of the last block
     size_t m_blockFree = 0;                           // bytes left in the last block
     size_t m_blockBytes = 0;                          // sum of the blocks' sizes

@@ -1030,18 +1030,6 @@ TEST_F(DatasetTest, StoredRowsReadBackEveryValueAsTheEngineHoldsIt)
         ds->post();
     }
     expectAsStored("after editing");
-
-    // Filters read cells in place: numbers and texts as the engine would compare them.
-    int numbers = 0, dates = 0;
-    const int col = ds->field(QStringLiteral("c9"));
-    ds->countLoaded([&](const Dataset::Row& row) {
-        double n = 0;
-        numbers += row.number(col, &n) ? 1 : 0;
-        dates += row.utf8(col) == "2026-02-28" ? 1 : 0;
-        return true;
-    });
-    EXPECT_EQ(numbers, other.scalar("SELECT count(*) FROM wide WHERE typeof(c9) IN ('integer', 'real')").toInt());
-    EXPECT_EQ(dates, other.scalar("SELECT count(*) FROM wide WHERE c9 = '2026-02-28'").toInt());
 }
 
 // --- the connection underneath ---------------------------------------------------------
