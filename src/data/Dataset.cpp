@@ -14,6 +14,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 namespace velmora {
 
@@ -139,6 +140,68 @@ bool isStoredDate(const char* t, size_t n)
             return false;
     return true;
 }
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Anonymous memory of at least `bytes` on huge-page boundaries, or nullptr; `*mapped` gets the
+// size to unmap. Filled at once when `populate`, else page by page as it is first written.
+uint8_t* mapHuge(size_t bytes, bool populate, size_t* mapped)
+{
+    const size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    auto* const start = static_cast<uint8_t*>(raw);
+    auto* const aligned =
+        reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) & ~(kHugePage - 1));
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (const size_t tail = size_t(start + size + kHugePage - (aligned + size)))
+        munmap(aligned + size, tail);
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, size, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    if (populate)
+        madvise(aligned, size, MADV_POPULATE_WRITE); // older kernels refuse: pages come on touch
+#else
+    (void)populate;
+#endif
+    *mapped = size;
+    return aligned;
+}
+
+// A sort's scratch array: large ones mapped as the row blocks are, never copied to grow.
+template <class T>
+class ScratchArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    explicit ScratchArray(size_t n)
+    {
+        const size_t bytes = std::max<size_t>(n, 1) * sizeof(T);
+        if (bytes >= kHugePage)
+            m_data = reinterpret_cast<T*>(mapHuge(bytes, false, &m_mapped));
+        if (!m_data) {
+            m_heap.reset(new T[std::max<size_t>(n, 1)]);
+            m_data = m_heap.get();
+        }
+    }
+    ~ScratchArray()
+    {
+        if (m_mapped)
+            munmap(m_data, m_mapped);
+    }
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T* data() { return m_data; }
+    T& operator[](size_t i) { return m_data[i]; }
+
+private:
+    T* m_data = nullptr;
+    size_t m_mapped = 0;
+    std::unique_ptr<T[]> m_heap;
+};
 
 } // namespace
 
@@ -912,25 +975,10 @@ Dataset::Block Dataset::newBlock(size_t bytes)
 {
     // Large blocks are mapped on huge-page boundaries and filled in one call: on virtual
     // machines a fault per 4 KiB page cost more than reading the rows from the engine.
-    constexpr size_t kHuge = size_t(2) << 20;
-    if (bytes >= kHuge) {
-        const size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
-        void* raw = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw != MAP_FAILED) {
-            auto* const start = static_cast<uint8_t*>(raw);
-            auto* const aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1));
-            if (aligned > start)
-                munmap(start, size_t(aligned - start));
-            if (const size_t tail = size_t(start + size + kHuge - (aligned + size)))
-                munmap(aligned + size, tail);
-#ifdef MADV_HUGEPAGE
-            madvise(aligned, size, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-            madvise(aligned, size, MADV_POPULATE_WRITE); // older kernels refuse: pages come on touch
-#endif
-            return Block(aligned, BlockFree{size});
-        }
+    size_t mapped = 0;
+    if (bytes >= kHugePage) {
+        if (uint8_t* p = mapHuge(bytes, true, &mapped))
+            return Block(p, BlockFree{mapped});
     }
     return Block(new uint8_t[bytes], BlockFree{0});
 }
@@ -1497,64 +1545,91 @@ void Dataset::arrangeView()
             uint32_t len;
             uint32_t exactOff; // the case-folded original, to order е before ё; same as off without ё
             uint32_t row;
+            uint32_t seq; // place in load order: equal keys keep it, as a stable sort would
             uint8_t rank; // 0 NULL, 1 number, 2 text or blob
         };
-        std::vector<Item> items(m_view.size());
-        QString folded;
-        folded.reserve(qsizetype(m_view.size()) * 16);
-        for (size_t i = 0; i < m_view.size(); ++i) {
-            const uint32_t r = m_view[i];
-            const Cell x = cell(r, col);
+        const size_t n = m_view.size();
+        // The keys and their texts go to scratch memory sized once (a UTF-8 text never has more
+        // UTF-16 units than bytes; ё doubles it at most), so nothing is copied as it grows.
+        ScratchArray<Item> items(n);
+        size_t textBytes = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const Cell x = cell(m_view[i], col);
             Item& k = items[i];
-            k.row = r;
+            k.row = m_view[i];
+            k.seq = uint32_t(i);
             k.num = 0;
             k.prefix = k.prefix2 = 0;
-            k.off = k.exactOff = uint32_t(folded.size());
             k.len = 0;
             k.rank = x.type == Null ? 0 : (x.type == Int || x.type == Real) ? 1 : 2;
             if (x.type == Int)
                 k.num = double(x.i);
             else if (x.type == Real)
                 k.num = x.d;
-            else if (x.type == Text) {
-                appendUtf16(x.data(), qsizetype(x.len), true, folded);
-                k.len = uint32_t(folded.size()) - k.off;
-                const QStringView text(folded.constData() + k.off, k.len);
-                if (text.contains(QChar(0x0451))) {
-                    k.off = uint32_t(folded.size());
-                    folded.append(text.toString().replace(QChar(0x0451), QChar(0x0435)));
-                }
+            else if (x.type == Text)
+                textBytes += x.len;
+        }
+        ScratchArray<char16_t> folded(2 * textBytes);
+        char16_t* const base = folded.data();
+        size_t used = 0;
+        QString fallback;
+        for (size_t i = 0; i < n; ++i) {
+            Item& k = items[i];
+            k.off = k.exactOff = uint32_t(used);
+            if (k.rank != 2)
+                continue;
+            const Cell x = cell(k.row, col);
+            if (x.type != Text)
+                continue;
+            const auto* p = reinterpret_cast<const unsigned char*>(x.data());
+            char16_t* end = decodePlainUtf8(p, p + x.len, true, base + used);
+            if (!end) {
+                fallback = QString::fromUtf8(x.data(), qsizetype(x.len)).toCaseFolded();
+                const size_t units = std::min(size_t(fallback.size()), size_t(x.len));
+                std::memcpy(base + used, fallback.utf16(), units * sizeof(char16_t));
+                end = base + used + units;
+            }
+            k.len = uint32_t(end - (base + used));
+            used += k.len;
+            const char16_t* const text = base + k.off;
+            if (std::find(text, text + k.len, char16_t(0x0451)) != text + k.len) {
+                k.off = uint32_t(used);
+                std::replace_copy(text, text + k.len, base + used, char16_t(0x0451), char16_t(0x0435));
+                used += k.len;
             }
         }
-        const QChar* const base = folded.constData();
-        for (Item& k : items) {
+        for (size_t i = 0; i < n; ++i) {
+            Item& k = items[i];
             for (uint32_t c = 0; c < 4; ++c)
-                k.prefix = (k.prefix << 16) | (c < k.len ? base[k.off + c].unicode() : 0u);
+                k.prefix = (k.prefix << 16) | (c < k.len ? base[k.off + c] : 0u);
             for (uint32_t c = 4; c < 8; ++c)
-                k.prefix2 = (k.prefix2 << 16) | (c < k.len ? base[k.off + c].unicode() : 0u);
+                k.prefix2 = (k.prefix2 << 16) | (c < k.len ? base[k.off + c] : 0u);
         }
-        auto less = [base](const Item& a, const Item& b) {
+        const QChar* const chars = reinterpret_cast<const QChar*>(base);
+        auto compare = [chars](const Item& a, const Item& b) {
             if (a.rank != b.rank)
-                return a.rank < b.rank;
+                return a.rank < b.rank ? -1 : 1;
             if (a.rank == 1)
-                return a.num < b.num;
+                return a.num < b.num ? -1 : b.num < a.num ? 1 : 0;
             if (a.rank == 2) {
                 if (a.prefix != b.prefix)
-                    return a.prefix < b.prefix;
+                    return a.prefix < b.prefix ? -1 : 1;
                 if (a.prefix2 != b.prefix2)
-                    return a.prefix2 < b.prefix2;
-                const int c = QStringView(base + a.off, a.len).compare(QStringView(base + b.off, b.len));
-                if (c != 0)
-                    return c < 0;
-                return QStringView(base + a.exactOff, a.len) < QStringView(base + b.exactOff, b.len);
+                    return a.prefix2 < b.prefix2 ? -1 : 1;
+                if (const int c = QStringView(chars + a.off, a.len).compare(QStringView(chars + b.off, b.len)))
+                    return c < 0 ? -1 : 1;
+                if (const int c = QStringView(chars + a.exactOff, a.len).compare(QStringView(chars + b.exactOff, b.len)))
+                    return c < 0 ? -1 : 1;
             }
-            return false;
+            return 0;
         };
-        if (m_sortAsc)
-            std::stable_sort(items.begin(), items.end(), less);
-        else
-            std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) { return less(b, a); });
-        for (size_t i = 0; i < items.size(); ++i)
+        // Ties go by load order whichever the direction, so an unstable sort orders as a stable one.
+        const int sign = m_sortAsc ? 1 : -1;
+        std::sort(items.data(), items.data() + n, [&](const Item& a, const Item& b) {
+            const int c = sign * compare(a, b);
+            return c != 0 ? c < 0 : a.seq < b.seq;
+        });
+        for (size_t i = 0; i < n; ++i)
             m_view[i] = items[i].row;
     }
 }

@@ -844,7 +844,7 @@ TEST_F(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
 {
     db.execScript("DELETE FROM items;"
                   "INSERT INTO items(id, name, qty) VALUES (10, 'ёлка', 10), (11, 'Ель', 2), (12, 'абрикос', NULL),"
-                  " (13, 'Яблоко', 'abc'), (14, NULL, 2.5), (15, 'Apple', 0);");
+                  " (13, 'Яблоко', 'abc'), (14, NULL, 2.5), (15, 'Apple', 0), (17, 'ЕЛЬ', 2);");
     auto ds = open();
     struct Case {
         int col;
@@ -852,11 +852,13 @@ TEST_F(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
         std::vector<qint64> ids;
     };
     const Case cases[] = {
-        {1, true, {14, 15, 12, 10, 11, 13}},  // NULL, Latin, then Cyrillic with ё beside е, case ignored
-        {1, false, {13, 11, 10, 12, 15, 14}},
-        {2, true, {12, 15, 11, 14, 10, 13}},  // NULL, numbers by value, then text
-        {2, false, {13, 10, 14, 11, 15, 12}},
-        {-1, true, {10, 11, 12, 13, 14, 15}}, // off: load order
+        // NULL, Latin, then Cyrillic with ё beside е, case ignored; equal keys in load order
+        // whichever the direction
+        {1, true, {14, 15, 12, 10, 11, 17, 13}},
+        {1, false, {13, 11, 17, 10, 12, 15, 14}},
+        {2, true, {12, 15, 11, 17, 14, 10, 13}}, // NULL, numbers by value, then text
+        {2, false, {13, 10, 14, 11, 17, 15, 12}},
+        {-1, true, {10, 11, 12, 13, 14, 15, 17}}, // off: load order
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("column " + std::to_string(c.col) + (c.asc ? " asc" : " desc"));
@@ -871,10 +873,10 @@ TEST_F(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
     ds->close();
     ds->setSort(1, true);
     ds->open();
-    EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{14, 15, 12, 10, 11, 13}));
+    EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{14, 15, 12, 10, 11, 17, 13}));
     other.exec("INSERT INTO items(id, name) VALUES (16, 'Ёж')");
     ds->refresh();
-    EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{14, 15, 12, 16, 10, 11, 13}));
+    EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{14, 15, 12, 16, 10, 11, 17, 13}));
 }
 
 TEST_F(DatasetTest, FilterShowsMatchingRowsAndKeepsTheCurrentOne)
