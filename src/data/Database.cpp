@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 namespace velmora {
 
 namespace {
@@ -277,10 +280,10 @@ int busyHandler(void* arg, int attempt)
         db->onBusyWait();
     // A commit holds the lock for a few milliseconds: a short step takes the file soon after
     // it is free, so two workstations registering at once lose little to waiting.
-    constexpr int kStepUs = 1000;
+    constexpr int kStepUs = 250;
     if (qint64(attempt) * kStepUs >= qint64(timeoutMs) * 1000)
         return 0;
-    sqlite3_sleep(kStepUs / 1000);
+    std::this_thread::sleep_for(std::chrono::microseconds(kStepUs));
     return 1;
 }
 
