@@ -1540,6 +1540,7 @@ void Dataset::arrangeView()
         struct Item {
             uint64_t prefix;  // UTF-16 units 0-3 of the folded text, big-endian, zero padded
             uint64_t prefix2; // units 4-7
+            uint64_t prefix3; // units 8-11
             double num;
             uint32_t off; // case-folded text in `folded`, ё read as е: the order of a Russian dictionary
             uint32_t len;
@@ -1559,7 +1560,7 @@ void Dataset::arrangeView()
             k.row = m_view[i];
             k.seq = uint32_t(i);
             k.num = 0;
-            k.prefix = k.prefix2 = 0;
+            k.prefix = k.prefix2 = k.prefix3 = 0;
             k.len = 0;
             k.rank = x.type == Null ? 0 : (x.type == Int || x.type == Real) ? 1 : 2;
             if (x.type == Int)
@@ -1604,6 +1605,8 @@ void Dataset::arrangeView()
                 k.prefix = (k.prefix << 16) | (c < k.len ? base[k.off + c] : 0u);
             for (uint32_t c = 4; c < 8; ++c)
                 k.prefix2 = (k.prefix2 << 16) | (c < k.len ? base[k.off + c] : 0u);
+            for (uint32_t c = 8; c < 12; ++c)
+                k.prefix3 = (k.prefix3 << 16) | (c < k.len ? base[k.off + c] : 0u);
         }
         const QChar* const chars = reinterpret_cast<const QChar*>(base);
         auto compare = [chars](const Item& a, const Item& b) {
@@ -1616,8 +1619,20 @@ void Dataset::arrangeView()
                     return a.prefix < b.prefix ? -1 : 1;
                 if (a.prefix2 != b.prefix2)
                     return a.prefix2 < b.prefix2 ? -1 : 1;
-                if (const int c = QStringView(chars + a.off, a.len).compare(QStringView(chars + b.off, b.len)))
-                    return c < 0 ? -1 : 1;
+                if (a.prefix3 != b.prefix3)
+                    return a.prefix3 < b.prefix3 ? -1 : 1;
+                // The first twelve units are equal as far as the shorter text goes. Large journals
+                // repeat names often, so equal texts are settled by comparing bytes.
+                const bool sameText =
+                    a.len == b.len && std::memcmp(chars + a.off, chars + b.off, a.len * sizeof(QChar)) == 0;
+                if (!sameText) {
+                    const uint32_t known = std::min({a.len, b.len, 12u});
+                    if (const int c = QStringView(chars + a.off + known, a.len - known)
+                                          .compare(QStringView(chars + b.off + known, b.len - known)))
+                        return c < 0 ? -1 : 1;
+                }
+                if (a.exactOff == a.off && b.exactOff == b.off)
+                    return 0; // neither has ё
                 if (const int c = QStringView(chars + a.exactOff, a.len).compare(QStringView(chars + b.exactOff, b.len)))
                     return c < 0 ? -1 : 1;
             }

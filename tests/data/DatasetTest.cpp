@@ -879,6 +879,21 @@ TEST_F(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
     EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{14, 15, 12, 16, 10, 11, 17, 13}));
 }
 
+// Long texts that agree in their first letters are ordered by the rest, е before ё, and texts
+// equal but for case keep load order.
+TEST_F(DatasetTest, LongTextsSortByTheirWholeText)
+{
+    db.execScript("DELETE FROM items;"
+                  "INSERT INTO items(id, name) VALUES (1, 'Иванова Ирина Петровна'), (2, 'Иванова Ирина Павловна'),"
+                  " (3, 'Иванова Ирина Фёдоровна'), (4, 'Иванова Ирина Федоровна'), (5, 'ИВАНОВА ИРИНА ПАВЛОВНА'),"
+                  " (6, 'Иванова Ирина');");
+    auto ds = open();
+    ds->setSort(1, true);
+    EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{6, 2, 5, 1, 4, 3}));
+    ds->setSort(1, false);
+    EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{3, 4, 1, 2, 5, 6}));
+}
+
 TEST_F(DatasetTest, FilterShowsMatchingRowsAndKeepsTheCurrentOne)
 {
     auto ds = open();
