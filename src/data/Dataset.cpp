@@ -114,12 +114,15 @@ constexpr uint8_t kFixedSize[kShortText] = {0, 0, 0, 1, 2, 4, 8, 8, 4, 0, 0, 0, 
 
 int hintCount(int columns) { return columns > 0 ? (columns - 1) / kHintEvery : 0; }
 
-uint32_t readU32(const uint8_t* p)
+template <class T>
+T readAs(const uint8_t* p)
 {
-    uint32_t v;
+    T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
+
+uint32_t readU32(const uint8_t* p) { return readAs<uint32_t>(p); }
 
 // Bytes the value of a tag takes at p.
 size_t valueSize(uint8_t tag, const uint8_t* p)
@@ -391,30 +394,17 @@ struct Dataset::RowReader {
             x.i = tag == kOne;
             break;
         case kInt8:
-            x.type = Int;
-            x.i = int8_t(*p);
-            break;
-        case kInt16: {
-            int16_t v;
-            std::memcpy(&v, p, sizeof v);
-            x.type = Int;
-            x.i = v;
-            break;
-        }
-        case kInt32: {
-            int32_t v;
-            std::memcpy(&v, p, sizeof v);
-            x.type = Int;
-            x.i = v;
-            break;
-        }
+        case kInt16:
+        case kInt32:
         case kInt64:
             x.type = Int;
-            std::memcpy(&x.i, p, sizeof x.i);
+            x.i = tag == kInt8 ? readAs<int8_t>(p) : tag == kInt16 ? readAs<int16_t>(p)
+                : tag == kInt32                   ? readAs<int32_t>(p)
+                                                  : readAs<qint64>(p);
             break;
         case kReal:
             x.type = Real;
-            std::memcpy(&x.d, p, sizeof x.d);
+            x.d = readAs<double>(p);
             break;
         case kDate: {
             uint32_t v = readU32(p);
