@@ -988,6 +988,7 @@ int main(int argc, char** argv)
 
     // (s) the first click on the declarant title (descending), from an unsorted journal.
     double sortMain = -1;
+    double sortMainRatio = -1; // against the raw fetch of the same rows
     const auto measureSort = [&](Dataset& ds, int col, const std::function<double(int)>& baseline) {
         const int rows = ds.recordCount();
         const Samples s = alternate(
@@ -1009,6 +1010,7 @@ int main(int argc, char** argv)
         startState();
         const Samples s = measureSort(journal, declarant, fetchAll);
         sortMain = median(s.action);
+        sortMainRatio = median(s.ratio);
         // The goal is set for the larger size; here the figure is the growth's starting point.
         report.pair("s", QStringLiteral("title-click sort by declarant, %L1 rows / raw fetch").arg(wanted), s, 0);
     }
@@ -1157,10 +1159,23 @@ int main(int argc, char** argv)
         report.pair("s", QStringLiteral("title-click sort by declarant, %L1 rows / raw fetch").arg(sortRows), s, 0.5);
         const double n1 = wanted, n2 = sortRows;
         const double limit = 1.2 * (n2 / n1) * std::log(n2) / std::log(n1);
-        Row& g = report.add("s", QStringLiteral("sort growth %L1 -> %L2 rows (ratio of the sort medians)").arg(wanted).arg(sortRows));
-        g.action = ms(median(s.action));
-        g.baseline = ms(sortMain);
-        g.ratio = median(s.action) / sortMain;
+        // The two sizes are timed minutes apart, when a shared machine may run at another speed:
+        // the growth is judged on each size's ratio to its own raw fetch (alternated with it, and
+        // itself linear in the rows) times the growth of the rows; the plain ratio of the two
+        // medians is shown beside it.
+        Row& plain = report.add("s", QStringLiteral("sort growth %L1 -> %L2 rows, plain ratio of the sort medians")
+                                         .arg(wanted)
+                                         .arg(sortRows));
+        plain.action = ms(median(s.action));
+        plain.baseline = ms(sortMain);
+        plain.ratio = median(s.action) / sortMain;
+        Row& g = report.add("s", QStringLiteral("sort growth %L1 -> %L2 rows, each against its raw fetch x %3")
+                                     .arg(wanted)
+                                     .arg(sortRows)
+                                     .arg(n2 / n1, 0, 'g', 3));
+        g.action = QString::number(median(s.ratio), 'f', 3) + QStringLiteral("x");
+        g.baseline = QString::number(sortMainRatio, 'f', 3) + QStringLiteral("x");
+        g.ratio = median(s.ratio) / sortMainRatio * (n2 / n1);
         Report::atMost(g, g.ratio, limit);
     }
 

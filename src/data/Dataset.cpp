@@ -1543,15 +1543,16 @@ void Dataset::arrangeView()
         // The keys and their texts go to scratch memory sized once (a UTF-8 text never has more
         // UTF-16 units than bytes; ё doubles it at most), so nothing is copied as it grows.
         ScratchArray<Item> items(n);
+        ScratchArray<const char*> source(n); // each text where it is stored (null: decode again)
         size_t textBytes = 0;
         for (size_t i = 0; i < n; ++i) {
             const Cell x = cell(m_view[i], col);
+            source[i] = x.type == Text && !x.packedDate ? x.p : nullptr;
             Item& k = items[i];
             k.row = m_view[i];
             k.seq = uint32_t(i);
             k.num = 0;
             k.prefix = k.prefix2 = k.prefix3 = 0;
-            k.len = 0;
             k.rank = x.type == Null ? 0 : (x.type == Int || x.type == Real) ? 1 : 2;
             if (x.type == Int)
                 k.num = double(x.i);
@@ -1559,6 +1560,7 @@ void Dataset::arrangeView()
                 k.num = x.d;
             else if (x.type == Text)
                 textBytes += x.len;
+            k.len = x.type == Text ? x.len : 0; // bytes for now, units below
         }
         ScratchArray<char16_t> folded(2 * textBytes);
         char16_t* const base = folded.data();
@@ -1569,14 +1571,21 @@ void Dataset::arrangeView()
             k.off = k.exactOff = uint32_t(used);
             if (k.rank != 2)
                 continue;
-            const Cell x = cell(k.row, col);
-            if (x.type != Text)
-                continue;
-            const auto* p = reinterpret_cast<const unsigned char*>(x.data());
-            char16_t* end = decodePlainUtf8(p, p + x.len, true, base + used);
+            Cell packed; // a packed date is decoded again: its text lives only in the Cell
+            const char* text8 = source[i];
+            const uint32_t bytes = k.len;
+            k.len = 0;
+            if (!text8) {
+                packed = cell(k.row, col);
+                if (packed.type != Text)
+                    continue;
+                text8 = packed.data();
+            }
+            const auto* p = reinterpret_cast<const unsigned char*>(text8);
+            char16_t* end = decodePlainUtf8(p, p + bytes, true, base + used);
             if (!end) {
-                fallback = QString::fromUtf8(x.data(), qsizetype(x.len)).toCaseFolded();
-                const size_t units = std::min(size_t(fallback.size()), size_t(x.len));
+                fallback = QString::fromUtf8(text8, qsizetype(bytes)).toCaseFolded();
+                const size_t units = std::min(size_t(fallback.size()), size_t(bytes));
                 std::memcpy(base + used, fallback.utf16(), units * sizeof(char16_t));
                 end = base + used + units;
             }
@@ -1588,9 +1597,6 @@ void Dataset::arrangeView()
                 std::replace_copy(text, text + k.len, base + used, char16_t(0x0451), char16_t(0x0435));
                 used += k.len;
             }
-        }
-        for (size_t i = 0; i < n; ++i) {
-            Item& k = items[i];
             for (uint32_t c = 0; c < 4; ++c)
                 k.prefix = (k.prefix << 16) | (c < k.len ? base[k.off + c] : 0u);
             for (uint32_t c = 4; c < 8; ++c)
