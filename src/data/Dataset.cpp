@@ -568,13 +568,13 @@ void Dataset::load()
         int idCol;
         std::vector<const uint8_t*> rows;
         std::vector<Block> blocks;
-        size_t blockFree, blockBytes, nextBlock;
+        size_t blockFree, nextBlock;
         uint8_t* blockPos;
         std::vector<uint32_t> live, view;
         int cur;
         bool eof, bof;
     } kept{m_fields, m_fieldIndex, m_idCol, std::move(m_rows), std::move(m_blocks),
-           m_blockFree, m_blockBytes, m_nextBlock, m_blockPos, std::move(m_live), std::move(m_view), m_cur, m_eof, m_bof};
+           m_blockFree, m_nextBlock, m_blockPos, std::move(m_live), std::move(m_view), m_cur, m_eof, m_bof};
     clearRows();
     m_fields = fields;
     m_fieldIndex = index;
@@ -592,7 +592,6 @@ void Dataset::load()
         m_rows = std::move(kept.rows);
         m_blocks = std::move(kept.blocks);
         m_blockFree = kept.blockFree;
-        m_blockBytes = kept.blockBytes;
         m_nextBlock = kept.nextBlock;
         m_blockPos = kept.blockPos;
         m_live = std::move(kept.live);
@@ -651,7 +650,7 @@ void Dataset::clearRows()
     forgetIdIndex();
     m_rows.clear();
     m_blocks.clear();
-    m_blockFree = m_blockBytes = 0;
+    m_blockFree = 0;
     m_nextBlock = 0;
     m_blockPos = nullptr;
     m_live.clear();
@@ -918,22 +917,23 @@ uint32_t Dataset::addPhysicalRow()
 
 uint32_t Dataset::storeEncoded(const Encoder& e)
 {
-    uint8_t* d = nullptr;
-    allocate(e.size(), d);
-    e.writeTo(d);
-    m_rows.push_back(d);
+    m_rows.push_back(writeEncoded(e));
     return uint32_t(m_rows.size() - 1);
 }
 
 void Dataset::replaceEncoded(uint32_t physical, const Encoder& e)
 {
-    uint8_t* d = nullptr;
-    allocate(e.size(), d);
-    e.writeTo(d);
-    m_rows[physical] = d; // the old bytes stay unused until the next full read
+    m_rows[physical] = writeEncoded(e); // the old bytes stay unused until the next full read
 }
 
-const uint8_t* Dataset::allocate(size_t bytes, uint8_t*& out)
+const uint8_t* Dataset::writeEncoded(const Encoder& e)
+{
+    uint8_t* const d = allocate(e.size());
+    e.writeTo(d);
+    return d;
+}
+
+uint8_t* Dataset::allocate(size_t bytes)
 {
     if (bytes > m_blockFree) {
         // Blocks double up to a few megabytes: small datasets stay small, large ones do not
@@ -945,9 +945,8 @@ const uint8_t* Dataset::allocate(size_t bytes, uint8_t*& out)
         m_blocks.push_back(newBlock(size));
         m_blockPos = m_blocks.back().get();
         m_blockFree = size;
-        m_blockBytes += size;
     }
-    out = m_blockPos;
+    uint8_t* const out = m_blockPos;
     m_blockPos += bytes;
     m_blockFree -= bytes;
     return out;
@@ -971,12 +970,6 @@ Dataset::Block Dataset::newBlock(size_t bytes)
             return Block(p, BlockFree{mapped});
     }
     return Block(new uint8_t[bytes], BlockFree{0});
-}
-
-size_t Dataset::storageBytes() const
-{
-    return m_blockBytes + m_rows.capacity() * sizeof(void*) + m_blocks.capacity() * sizeof(void*)
-        + (m_live.capacity() + m_view.capacity()) * sizeof(uint32_t);
 }
 
 Dataset::Cell Dataset::cell(uint32_t physical, int col) const

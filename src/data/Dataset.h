@@ -200,7 +200,8 @@ private:
     uint32_t addPhysicalRow();
     uint32_t storeEncoded(const Encoder& e); // appends a physical row, returns its index
     void replaceEncoded(uint32_t physical, const Encoder& e);
-    const uint8_t* allocate(size_t bytes, uint8_t*& out);
+    const uint8_t* writeEncoded(const Encoder& e); // into the blocks
+    uint8_t* allocate(size_t bytes);
     void encodeValue(Encoder& e, const QVariant& v) const;
     Cell cell(uint32_t physical, int col) const;
     qint64 idOf(uint32_t physical) const; // the id column's integer, or the lowest qint64
@@ -229,11 +230,6 @@ private:
     void bindParams(class Statement& st) const;
     int idColumn() const { return m_idCol; }
 
-public:
-    // Bytes the stored rows take (blocks handed out, bookkeeping vectors included).
-    size_t storageBytes() const;
-
-private:
     Database& m_db;
     QString m_name;
     QStringList m_lines;
@@ -260,7 +256,6 @@ private:
     std::vector<Block> m_blocks; // where the encodings live
     uint8_t* m_blockPos = nullptr;                    // next free byte of the last block
     size_t m_blockFree = 0;                           // bytes left in the last block
-    size_t m_blockBytes = 0;                          // sum of the blocks' sizes
     size_t m_nextBlock = 0;                           // size of the last block asked for
     std::vector<uint32_t> m_live; // stored rows not deleted, in load order
     std::vector<uint32_t> m_view; // visible rows, in display order
