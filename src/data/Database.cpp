@@ -1,5 +1,7 @@
 #include "data/Database.h"
 
+#include "data/PgEngine.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -102,6 +104,11 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
+    if (db.isServer()) {
+        m_pg = std::make_unique<PgCursor>(translateForServer(sql));
+        bindAll(params);
+        return;
+    }
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK)
@@ -123,8 +130,19 @@ Statement::~Statement()
     sqlite3_finalize(m_stmt);
 }
 
+PgCursor* Statement::server() const
+{
+    if (m_pg)
+        m_pg->ensureRun(*m_db.server());
+    return m_pg.get();
+}
+
 void Statement::bind(int index1, const QVariant& value)
 {
+    if (m_pg) {
+        m_pg->bind(index1, value);
+        return;
+    }
     int rc = SQLITE_OK;
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(m_stmt, index1);
@@ -161,6 +179,8 @@ void Statement::bindAll(const QVariantList& params)
 
 bool Statement::step()
 {
+    if (m_pg)
+        return m_pg->step(*m_db.server());
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -175,22 +195,54 @@ bool Statement::step()
 
 void Statement::reset()
 {
-    sqlite3_reset(m_stmt);
+    if (m_pg)
+        m_pg->reset();
+    else
+        sqlite3_reset(m_stmt);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const { return m_pg ? server()->columnCount() : sqlite3_column_count(m_stmt); }
 
 QString Statement::columnName(int col) const
 {
+    if (m_pg)
+        return server()->columnName(col);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, col));
 }
 
-bool Statement::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+bool Statement::isNull(int col) const
+{
+    return m_pg ? m_pg->isNull(col) : sqlite3_column_type(m_stmt, col) == SQLITE_NULL;
+}
 
-int Statement::columnType(int col) const { return sqlite3_column_type(m_stmt, col); }
+int Statement::columnType(int col) const
+{
+    if (m_pg) {
+        const int kind = m_pg->columnKind(col);
+        return kind == 0 ? SQLITE_NULL : kind; // 1..4 are SQLite's INTEGER, FLOAT, TEXT, BLOB
+    }
+    return sqlite3_column_type(m_stmt, col);
+}
+
+int Statement::parameterIndex(const QString& name) const
+{
+    if (m_pg)
+        return m_pg->text().named.value(name.toUtf8(), 0);
+    return sqlite3_bind_parameter_index(m_stmt, name.toUtf8().constData());
+}
+
+QByteArray Statement::blob(int col) const
+{
+    if (m_pg)
+        return m_pg->blob(col);
+    const void* p = sqlite3_column_blob(m_stmt, col);
+    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, col));
+}
 
 const char* Statement::rawText(int col, int* bytes) const
 {
+    if (m_pg)
+        return m_pg->rawText(col, bytes);
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
     if (bytes)
         *bytes = sqlite3_column_bytes(m_stmt, col);
@@ -199,28 +251,31 @@ const char* Statement::rawText(int col, int* bytes) const
 
 QVariant Statement::value(int col) const
 {
-    switch (sqlite3_column_type(m_stmt, col)) {
+    switch (columnType(col)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, col)));
+        return QVariant(integer(col));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, col));
-    case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(m_stmt, col);
-        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_stmt, col)));
-    }
+        return QVariant(real(col));
+    case SQLITE_BLOB:
+        return QVariant(blob(col));
     default:
         return QVariant(text(col));
     }
 }
 
-qint64 Statement::integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
+qint64 Statement::integer(int col) const { return m_pg ? m_pg->integer(col) : sqlite3_column_int64(m_stmt, col); }
 
-double Statement::real(int col) const { return sqlite3_column_double(m_stmt, col); }
+double Statement::real(int col) const { return m_pg ? m_pg->real(col) : sqlite3_column_double(m_stmt, col); }
 
 QString Statement::text(int col) const
 {
+    if (m_pg) {
+        int n = 0;
+        const char* t = m_pg->rawText(col, &n);
+        return t ? QString::fromUtf8(t, n) : QString();
+    }
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
     return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, col)) : QString();
 }
@@ -255,8 +310,20 @@ void Database::open(const QString& path)
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 
+void Database::openServer(const ServerConnection& where)
+{
+    close();
+    auto pg = std::make_unique<PgConnection>();
+    pg->open(where);
+    m_pg = std::move(pg);
+    m_path = where.display();
+    m_pg->setLockTimeout(m_busyTimeoutMs);
+}
+
 qint64 Database::dataVersion()
 {
+    if (m_pg)
+        return m_pg->changeCount();
     return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
@@ -266,6 +333,59 @@ void Database::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_pg.reset();
+}
+
+QString Database::dayNumber(const QString& expr) const
+{
+    if (m_pg) {
+        // Only a whole 'yyyy-MM-dd' becomes a day; anything else is NULL, as julianday makes it.
+        return QStringLiteral("(CASE WHEN (%1) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' THEN CAST(%1 AS date) - DATE '2000-01-01' END)")
+            .arg(expr);
+    }
+    return QStringLiteral("julianday(%1)").arg(expr);
+}
+
+QStringList Database::columns(const QString& table)
+{
+    QStringList out;
+    if (m_pg) {
+        for (const QVariantList& r : rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                         "table_schema = current_schema() AND table_name = ?1 "
+                                                         "ORDER BY ordinal_position"),
+                                          {table.toLower()}))
+            out << r.value(0).toString();
+        return out;
+    }
+    // PRAGMA takes no bound parameter: the name is quoted as an identifier.
+    QString quoted = table;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    for (const QVariantList& r : rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
+        out << r.value(1).toString();
+    return out;
+}
+
+int Database::schemaVersion()
+{
+    if (m_pg) {
+        // The server keeps it in a one-row table the creation script makes.
+        if (!tableExists(QStringLiteral("schema_version")))
+            return 0;
+        return scalar(QStringLiteral("SELECT MAX(version) FROM schema_version")).toInt();
+    }
+    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void Database::setSchemaVersion(int version)
+{
+    if (m_pg) {
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version bigint NOT NULL)"));
+        exec(QStringLiteral("DELETE FROM schema_version"));
+        exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?1)"), {version});
+        return;
+    }
+    // The version is an integer we own; PRAGMA takes no bound parameter.
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 namespace {
@@ -292,6 +412,8 @@ int busyHandler(void* arg, int attempt)
 void Database::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = ms;
+    if (m_pg)
+        m_pg->setLockTimeout(ms);
     if (m_db) {
         if (ms > 0)
             sqlite3_busy_handler(m_db, busyHandler, this);
@@ -303,9 +425,11 @@ void Database::setBusyTimeout(int ms)
 int Database::exec(const QString& sql, const QVariantList& params)
 {
     Statement st(*this, sql, params);
+    const bool readOnly = m_pg ? QStringView(sql).trimmed().startsWith(u"SELECT", Qt::CaseInsensitive)
+                               : sqlite3_stmt_readonly(st.handle()) != 0;
     // With the change history attached, a lone data change gets a transaction of its own, so
     // its record is written with it (the commit refuses a tracked change without one).
-    if (needsTransaction && !inTransaction() && !sqlite3_stmt_readonly(st.handle())) {
+    if (needsTransaction && !inTransaction() && !readOnly) {
         // Only a recorded table's change takes the write lock early; a temporary table's does not.
         static const QRegularExpression target(
             QStringLiteral("^\\s*(?:INSERT(?:\\s+OR\\s+\\w+)?\\s+INTO|REPLACE\\s+INTO|UPDATE(?:\\s+OR\\s+\\w+)?|"
@@ -318,18 +442,22 @@ int Database::exec(const QString& sql, const QVariantList& params)
             Transaction tx(*this, Transaction::Mode::Immediate);
             while (st.step()) {
             }
-            const int changed = sqlite3_changes(m_db);
+            const int changed = changes();
             tx.commit();
             return changed;
         }
     }
     while (st.step()) {
     }
-    return sqlite3_changes(m_db);
+    return changes();
 }
 
 void Database::execScript(const QString& script)
 {
+    if (m_pg) {
+        m_pg->runScript(script);
+        return;
+    }
     if (!m_db)
         throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
     const QByteArray text = script.toUtf8();
@@ -367,6 +495,15 @@ QList<QVariantList> Database::rows(const QString& sql, const QVariantList& param
 
 QStringList Database::tables(const QString& likePattern)
 {
+    if (m_pg) {
+        QStringList out;
+        for (const QVariantList& r : rows(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                                                         "table_schema = current_schema() AND table_name ILIKE ?1 "
+                                                         "ORDER BY table_name COLLATE \"C\""),
+                                          {likePattern}))
+            out << r.value(0).toString();
+        return out;
+    }
     Statement st(*this,
                  QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE ?1 ORDER BY name"),
                  {likePattern});
@@ -378,26 +515,59 @@ QStringList Database::tables(const QString& likePattern)
 
 bool Database::tableExists(const QString& name)
 {
+    if (m_pg)
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                                     "AND table_name = lower(?1)"),
+                      {name})
+                   .toLongLong()
+            > 0;
     return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
                   {name})
                .toLongLong()
         > 0;
 }
 
-qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+qint64 Database::lastInsertId() const
+{
+    if (m_pg)
+        return m_pg->lastInsertId;
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
 
-int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+int Database::changes() const
+{
+    if (m_pg)
+        return m_pg->changes;
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
 
-int Database::lastErrorCode() const { return m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE; }
+int Database::lastErrorCode() const
+{
+    if (m_pg)
+        return m_pg->lastCode;
+    return m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE;
+}
 
-QString Database::lastErrorText() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(); }
+QString Database::lastErrorText() const
+{
+    if (m_pg)
+        return m_pg->lastText;
+    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
 
-bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool Database::inTransaction() const
+{
+    if (m_pg)
+        return m_pg->inTransaction();
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
 
 bool Database::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
 
 void Database::backupTo(const QString& path)
 {
+    if (m_pg)
+        throw DbError(QStringLiteral("Копию базы данных на сервере делает pg_dump"), SQLITE_MISUSE);
     if (!m_db)
         throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
     sqlite3* dest = nullptr;
@@ -425,6 +595,8 @@ void Database::backupTo(const QString& path)
 
 void Database::raise(int rc, const QString& context) const
 {
+    if (m_pg)
+        throw DbError(context.isEmpty() ? engineErrorText(rc, m_pg->lastText) : context + QStringLiteral(": ") + engineErrorText(rc, m_pg->lastText), rc);
     QString msg = engineMessage(m_db, rc);
     if (!context.isEmpty())
         msg = context + QStringLiteral(": ") + msg;
@@ -445,6 +617,17 @@ ScopedBusyTimeout::~ScopedBusyTimeout()
 
 Transaction::Transaction(Database& db, Mode mode) : m_db(db)
 {
+    if (db.isServer()) {
+        db.exec(QStringLiteral("BEGIN"));
+        m_open = true;
+        if (mode == Mode::Immediate) {
+            // Writers that read before they write (the next registration number, a new year's
+            // tables) take one lock for the transaction, as the file's write lock serialises them:
+            // whatever they read after it is what the previous writer committed.
+            db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey));
+        }
+        return;
+    }
     db.exec(mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_open = true;
 }

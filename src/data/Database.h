@@ -17,6 +17,12 @@ struct sqlite3_stmt;
 namespace velmora {
 
 class Database;
+class PgConnection;
+class PgCursor;
+struct ServerConnection;
+
+// Which engine holds the office's data: the shared file (the default) or a PostgreSQL server.
+enum class Backend { Sqlite, Postgres };
 
 // How a value is stored: the one place that maps Qt's types onto the engine's.
 enum class StorageKind { Null, Integer, Real, Text, Blob };
@@ -50,15 +56,22 @@ public:
     qint64 integer(int col) const;
     double real(int col) const;
     QString text(int col) const;
+    QByteArray blob(int col) const;
     // Raw column access for bulk loading without conversions.
-    int columnType(int col) const; // SQLITE_INTEGER, ...
+    int columnType(int col) const; // SQLite's numbering on both engines: SQLITE_INTEGER, ... SQLITE_NULL
     const char* rawText(int col, int* bytes) const;
+    // The index of a named parameter (":name"), 0 when the statement has none of that name.
+    int parameterIndex(const QString& name) const;
 
+    // The SQLite statement, or null on a server (callers keep a generic path for that).
     sqlite3_stmt* handle() const { return m_stmt; }
 
 private:
+    PgCursor* server() const;
+
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgCursor> m_pg;
 };
 
 // The single connection to the database file.
@@ -71,9 +84,24 @@ public:
 
     // Opens (creating when missing) the file. Throws DbError on failure.
     void open(const QString& path);
+    // Connects to a PostgreSQL database. Throws DbError on failure.
+    void openServer(const ServerConnection& where);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
+    // The file, or the server database's name for messages.
     QString path() const { return m_path; }
+    Backend backend() const { return m_pg ? Backend::Postgres : Backend::Sqlite; }
+    bool isServer() const { return m_pg != nullptr; }
+    PgConnection* server() const { return m_pg.get(); }
+
+    // What differs between the engines' SQL, for the few statements that need it.
+    // A whole-day number of a 'yyyy-MM-dd' text (NULL for anything else): differences are days.
+    QString dayNumber(const QString& expr) const;
+    // Column names of a table in order (empty when there is no such table).
+    QStringList columns(const QString& table);
+    // The schema version that start-up migrations count from.
+    int schemaVersion();
+    void setSchemaVersion(int version);
 
     // Milliseconds the engine waits on a locked file before reporting busy.
     void setBusyTimeout(int ms);
@@ -121,6 +149,7 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    std::unique_ptr<PgConnection> m_pg;
     QString m_path;
     int m_busyTimeoutMs = 5000;
 };
@@ -141,6 +170,8 @@ private:
 // RAII transaction: commits on commit(), rolls back when left without it.
 class Transaction {
 public:
+    // The server's advisory lock that immediate transactions take ("VELMORA" in ASCII).
+    static constexpr qint64 kWriterLockKey = 0x56454C4D4F5241;
     enum class Mode { Deferred, Immediate };
     explicit Transaction(Database& db, Mode mode = Mode::Deferred);
     ~Transaction();

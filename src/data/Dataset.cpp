@@ -506,7 +506,7 @@ QString Dataset::statementText() const
         QStringList conds;
         for (int i = 0; i < m_detailFields.size(); ++i)
             conds << m_detailFields[i] + QStringLiteral(" = ") + linkParam(i);
-        text = QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") WHERE ") + conds.join(QStringLiteral(" AND "));
+        text = QStringLiteral("SELECT * FROM (") + text + QStringLiteral(") AS detail_rows WHERE ") + conds.join(QStringLiteral(" AND "));
     }
     return text;
 }
@@ -516,15 +516,13 @@ void Dataset::bindParams(Statement& st) const
     for (int i = 0; i < m_positional.size(); ++i)
         st.bind(i + 1, m_positional[i]);
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
-        const QByteArray n = it.key().toUtf8();
-        const int idx = sqlite3_bind_parameter_index(st.handle(), n.constData());
+        const int idx = st.parameterIndex(it.key());
         if (idx > 0)
             st.bind(idx, it.value());
     }
     if (m_master) {
         for (int i = 0; i < m_masterFields.size(); ++i) {
-            const QByteArray n = linkParam(i).toUtf8();
-            const int idx = sqlite3_bind_parameter_index(st.handle(), n.constData());
+            const int idx = st.parameterIndex(linkParam(i));
             QVariant v;
             if (m_master->isOpen() && !m_master->isEmpty())
                 v = m_master->value(m_masterFields[i]);
@@ -617,6 +615,37 @@ void Dataset::loadRows(Statement& st)
     const int n = st.columnCount();
     sqlite3_stmt* const h = st.handle();
     Encoder e;
+    if (!h) {
+        // A server's rows: the same values through the statement's own accessors.
+        while (st.step()) {
+            e.start(n);
+            for (int c = 0; c < n; ++c) {
+                switch (st.columnType(c)) {
+                case SQLITE_INTEGER:
+                    e.integer(st.integer(c));
+                    break;
+                case SQLITE_FLOAT:
+                    e.real(st.real(c));
+                    break;
+                case SQLITE_TEXT: {
+                    int bytes = 0;
+                    const char* t = st.rawText(c, &bytes);
+                    e.text(t, size_t(bytes));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const QByteArray b = st.blob(c);
+                    e.blob(b.constData(), size_t(b.size()));
+                    break;
+                }
+                default:
+                    e.null();
+                }
+            }
+            m_live.push_back(storeEncoded(e));
+        }
+        return;
+    }
     while (st.step()) {
         e.start(n);
         for (int c = 0; c < n; ++c) {
@@ -700,9 +729,9 @@ bool Dataset::refreshRow(qint64 id)
     if (!isOpen() || isEditing() || m_idCol < 0)
         return false;
     static const QString kRowId = QStringLiteral(":velmora_row_id");
-    Statement st(m_db, QStringLiteral("SELECT * FROM (") + statementText() + QStringLiteral(") WHERE id = ") + kRowId);
+    Statement st(m_db, QStringLiteral("SELECT * FROM (") + statementText() + QStringLiteral(") AS journal_row WHERE id = ") + kRowId);
     bindParams(st);
-    st.bind(sqlite3_bind_parameter_index(st.handle(), kRowId.toUtf8().constData()), id);
+    st.bind(st.parameterIndex(kRowId), id);
     if (st.columnCount() != int(m_fields.size()))
         return false;
     for (int c = 0; c < st.columnCount(); ++c) {

@@ -39,8 +39,8 @@ QList<DueReminder> forCurrentUser(DataModule& dm)
                                 "SELECT i.id, i.inquiry_type, i.reg_id, i.count, i.declarant, i.due_date FROM %1 i "
                                 "LEFT JOIN v_inqtype k ON k.id = i.inquiry_type "
                                 "WHERE i.user_id = ?1 AND COALESCE(i.result_id, 0) < 1 AND i.due_date IS NOT NULL "
-                                "AND i.due_date <> '' AND julianday(i.due_date) - julianday(?2) <= COALESCE(k.due_warn, 5)")
-                                .arg(table);
+                                "AND i.due_date <> '' AND %2 - %3 <= COALESCE(k.due_warn, 5)")
+                                .arg(table, db.dayNumber(QStringLiteral("i.due_date")), db.dayNumber(QStringLiteral("?2")));
         QList<QVariantList> rows;
         try {
             rows = db.rows(sql, {user, today});

@@ -121,7 +121,7 @@ QString DeleteInquiry(DataModule& dm, const QString& answerPath)
         const QString ext = row.value(extCol).toString();
         bool referenced = false;
         for (const QString& t : docTables) {
-            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?1 AND IFNULL(doc_ext, '') = ?2").arg(t),
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?1 AND COALESCE(doc_ext, '') = ?2").arg(t),
                           {docId, ext})
                     .toLongLong()
                 > 0) {

@@ -1,5 +1,7 @@
 #include "data/JournalFilters.h"
 
+#include "data/Database.h"
+
 namespace velmora::filters {
 
 QDate nextMonday(const QDate& today)
@@ -33,11 +35,14 @@ FilterCondition quick(Quick which, const QDate& today)
     return {};
 }
 
-FilterCondition answerTime(int tag)
+FilterCondition answerTime(int tag, const Database& db)
 {
     const QString sign = tag > 0 ? QStringLiteral("<") : QStringLiteral(">");
     const int days = tag > 0 ? tag : -tag;
-    return {QStringLiteral("(julianday(result_date) - julianday(reg_date)) %1 %2").arg(sign).arg(days), {}};
+    return {QStringLiteral("(%1 - %2) %3 %4")
+                .arg(db.dayNumber(QStringLiteral("result_date")), db.dayNumber(QStringLiteral("reg_date")), sign)
+                .arg(days),
+            {}};
 }
 
 QString lookupName(int index)

@@ -33,7 +33,7 @@ enum class Quick {
 QDate nextMonday(const QDate& today);
 FilterCondition quick(Quick which, const QDate& today);
 // Answered within (tag > 0: less than tag days) or after (tag <= 0: more than |tag| days).
-FilterCondition answerTime(int tag);
+FilterCondition answerTime(int tag, const Database& db);
 
 // The lookup list names of the "Отбор" and selection parameters.
 QString lookupName(int index); // 0 user ... 5 sentby

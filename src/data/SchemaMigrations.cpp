@@ -54,7 +54,7 @@ static_assert(std::size(kMigrations) == kSchemaVersion);
 
 int userVersion(Database& db)
 {
-    return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return db.schemaVersion();
 }
 
 } // namespace
@@ -68,8 +68,7 @@ void migrateSchema(Database& db)
         if (userVersion(db) >= m.version)
             continue;
         db.execScript(QString::fromUtf8(m.script));
-        // The version is an integer we own; PRAGMA takes no bound parameter.
-        db.exec(QStringLiteral("PRAGMA user_version = %1").arg(m.version));
+        db.setSchemaVersion(m.version);
         tx.commit();
     }
 }

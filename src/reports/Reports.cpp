@@ -102,7 +102,11 @@ QList<QVariantList> Reports::overYears(int from, int to, const QString& perYear,
     for (int y : years) {
         // The year is a checked integer: the only thing that becomes part of the statement.
         QString part = perYear;
-        parts << part.replace(QStringLiteral("{y}"), QString::number(y));
+        part.replace(QStringLiteral("{y}"), QString::number(y));
+        // The server's planner judges the index itself and has no unary plus on text.
+        if (m_db.isServer())
+            part.replace(QStringLiteral("+reg_date"), QStringLiteral("reg_date"));
+        parts << part;
         all += params;
     }
     return m_db.rows(outer.arg(parts.join(QStringLiteral(" UNION ALL "))), all);
@@ -124,9 +128,9 @@ void Reports::BuildPresidentReport(int kind, int category, const QDate& start, c
         params << category;
     }
     const QString counts = QStringLiteral(
-        "SELECT topic_id, COUNT(*), SUM(control > 0), SUM(COALESCE(result_id, 0) = 0), SUM(result_id = 1), "
-        "SUM(result_id = 2), SUM(result_id = 3), SUM(result_id = 4), "
-        "SUM(COALESCE(due_date, '') < COALESCE(result_date, '')) FROM (%1) GROUP BY topic_id");
+        "SELECT topic_id, COUNT(*), SUM(CAST((control > 0) AS INTEGER)), SUM(CAST((COALESCE(result_id, 0) = 0) AS INTEGER)), SUM(CAST((result_id = 1) AS INTEGER)), "
+        "SUM(CAST((result_id = 2) AS INTEGER)), SUM(CAST((result_id = 3) AS INTEGER)), SUM(CAST((result_id = 4) AS INTEGER)), "
+        "SUM(CAST((COALESCE(due_date, '') < COALESCE(result_date, '')) AS INTEGER)) FROM (%1) AS years GROUP BY topic_id");
     const QString columns = QStringLiteral("SELECT topic_id, control, result_id, due_date, result_date FROM inquiries{y} ");
 
     const QList<QVariantList> topics = m_db.rows(QStringLiteral("SELECT id, topic_name FROM v_topic ORDER BY id"));
@@ -169,11 +173,11 @@ void Reports::BuildPresidentReport(int kind, int category, const QDate& start, c
 
     // Year to date: the whole table of the end date's year, whatever the period.
     const QString whole = QStringLiteral(
-        "SELECT 0, COUNT(*), SUM(control > 0), SUM(COALESCE(result_id, 0) = 0), SUM(result_id = 1), "
-        "SUM(result_id = 2), SUM(result_id = 3), SUM(result_id = 4), "
-        "SUM(COALESCE(due_date, '') < COALESCE(result_date, '')) FROM (%1)");
+        "SELECT 0, COUNT(*), SUM(CAST((control > 0) AS INTEGER)), SUM(CAST((COALESCE(result_id, 0) = 0) AS INTEGER)), SUM(CAST((result_id = 1) AS INTEGER)), "
+        "SUM(CAST((result_id = 2) AS INTEGER)), SUM(CAST((result_id = 3) AS INTEGER)), SUM(CAST((result_id = 4) AS INTEGER)), "
+        "SUM(CAST((COALESCE(due_date, '') < COALESCE(result_date, '')) AS INTEGER)) FROM (%1) AS years");
     const QList<QVariantList> ytd =
-        overYears(end.year(), end.year(), columns + QStringLiteral("WHERE 1") + filter, params, whole);
+        overYears(end.year(), end.year(), columns + QStringLiteral("WHERE 1 = 1") + filter, params, whole);
     wb.setText(3, col, QStringLiteral("С начала года"));
     wb.setText(4, col, QStringLiteral("Кол-во обращений"));
     writeCounts(col, ytd.isEmpty() ? nullptr : &ytd.first());
@@ -210,7 +214,7 @@ void Reports::BuildTopicSummaryReport(int kind, int executive, const QDate& star
     for (const QVariantList& r :
          overYears(start.year(), end.year(),
                    QStringLiteral("SELECT topic_id, inquiry_type FROM inquiries{y} WHERE +reg_date BETWEEN ? AND ?") + filter,
-                   params, QStringLiteral("SELECT topic_id, inquiry_type, COUNT(*) FROM (%1) GROUP BY topic_id, inquiry_type")))
+                   params, QStringLiteral("SELECT topic_id, inquiry_type, COUNT(*) FROM (%1) AS years GROUP BY topic_id, inquiry_type")))
         counts.insert(r.value(0).toString() + u'/' + r.value(1).toString(), num(r.value(2)));
     const int total = int(topics.size()) + 1;
     step(1, total);
@@ -261,26 +265,27 @@ void Reports::BuildIndicatorsReport(int kind, int executive, const QDate& start,
     for (const QVariantList& r : overYears(
              year, year,
              QStringLiteral("SELECT reg_date, source_id FROM inquiries{y} WHERE +reg_date BETWEEN ? AND ?") + filter, params,
-             QStringLiteral("SELECT CAST(substr(reg_date, 6, 2) AS INTEGER), COUNT(*), SUM(source_id = 1) FROM (%1) "
+             QStringLiteral("SELECT CAST(substr(reg_date, 6, 2) AS INTEGER), COUNT(*), SUM(CAST((source_id = 1) AS INTEGER)) FROM (%1) AS years "
                             "GROUP BY 1")))
         registered.insert(r.value(0).toInt(), r);
     step(1, 3);
     // Day bands and delivery count only what was executed (codes 1 to 5 and 8).
     const QString done = QStringLiteral("result_id IN (1, 2, 3, 4, 5, 8)");
-    const QString days = QStringLiteral("CAST(julianday(result_date) AS INTEGER) - CAST(julianday(reg_date) AS INTEGER)");
+    const QString days = QStringLiteral("CAST(%1 AS INTEGER) - CAST(%2 AS INTEGER)")
+                             .arg(m_db.dayNumber(QStringLiteral("result_date")), m_db.dayNumber(QStringLiteral("reg_date")));
     QString outer = QStringLiteral("SELECT CAST(substr(result_date, 6, 2) AS INTEGER), COUNT(*)");
     for (int code = 1; code <= 8; ++code)
-        outer += QStringLiteral(", SUM(result_id = %1)").arg(code);
-    outer += QStringLiteral(", SUM(count > 1), SUM(docs_count > 0), SUM(CASE WHEN docs_count > 0 THEN docs_count END)"
+        outer += QStringLiteral(", SUM(CAST((result_id = %1) AS INTEGER))").arg(code);
+    outer += QStringLiteral(", SUM(CAST((count > 1) AS INTEGER)), SUM(CAST((docs_count > 0) AS INTEGER)), SUM(CASE WHEN docs_count > 0 THEN docs_count END)"
                             ", SUM(used_count), SUM(copies_count), SUM(lists_count)"
-                            ", SUM(price > 0), SUM(CASE WHEN price > 0 THEN price END)");
+                            ", SUM(CAST((price > 0) AS INTEGER)), SUM(CASE WHEN price > 0 THEN price END)");
     // A day count the engine cannot make (a date it cannot read) falls in the last band.
     for (const QString& band : {QStringLiteral("d < 5"), QStringLiteral("d >= 5 AND d < 20"),
                                 QStringLiteral("d >= 20 AND d < 32"), QStringLiteral("(d >= 32 OR d IS NULL)")})
-        outer += QStringLiteral(", SUM(%1 AND %2)").arg(done, band);
+        outer += QStringLiteral(", SUM(CAST((%1 AND %2) AS INTEGER))").arg(done, band);
     for (int way = 1; way <= 5; ++way)
-        outer += QStringLiteral(", SUM(%1 AND sentby_id = %2)").arg(done).arg(way);
-    outer += QStringLiteral(" FROM (%1) GROUP BY 1");
+        outer += QStringLiteral(", SUM(CAST((%1 AND sentby_id = %2) AS INTEGER))").arg(done).arg(way);
+    outer += QStringLiteral(" FROM (%1) AS years GROUP BY 1");
     for (const QVariantList& r : overYears(
              year, year,
              QStringLiteral("SELECT result_id, price, docs_count, used_count, copies_count, lists_count, sentby_id, count, "
@@ -380,10 +385,10 @@ void Reports::BuildTermsReport(int kind, int executive, const QDate& start, cons
     QList<QVariantList> rows;
     if (!workingDays) {
         rows = overYears(start.year(), end.year(),
-                         QStringLiteral("SELECT julianday(result_date) - julianday(reg_date) AS due FROM inquiries{y} "
+                         QStringLiteral("SELECT %1 - %2 AS due FROM inquiries{y} ").arg(m_db.dayNumber(QStringLiteral("result_date")), m_db.dayNumber(QStringLiteral("reg_date"))) + QStringLiteral(
                                         "WHERE result_id IN (1, 2, 3, 4, 5, 8) AND result_date BETWEEN ? AND ?")
                              + filter,
-                         params, QStringLiteral("SELECT COUNT(*), due FROM (%1) GROUP BY due ORDER BY due ASC"));
+                         params, QStringLiteral("SELECT COUNT(*), due FROM (%1) AS years GROUP BY due ORDER BY due ASC"));
     } else {
         // The engine knows no holidays: count per inquiry here, on the office's calendar.
         WorkCalendar calendar;
@@ -395,7 +400,7 @@ void Reports::BuildTermsReport(int kind, int executive, const QDate& start, cons
             QStringLiteral("SELECT reg_date, result_date FROM inquiries{y} "
                            "WHERE result_id IN (1, 2, 3, 4, 5, 8) AND result_date BETWEEN ? AND ?")
                 + filter,
-            params, QStringLiteral("SELECT * FROM (%1)"));
+            params, QStringLiteral("SELECT * FROM (%1) AS years"));
         for (const QVariantList& p : pairs) {
             const QDate reg = storedDate(p.value(0));
             const QDate done = storedDate(p.value(1));
@@ -463,8 +468,8 @@ void Reports::BuildExecutivesReport(const QList<int>& executives, int kind, cons
     // Every executive assigned to an inquiry counts it once, however often he is listed.
     QString outer = QStringLiteral("SELECT user_id, COUNT(*)");
     for (int code = 1; code <= 8; ++code)
-        outer += QStringLiteral(", SUM(result_id = %1)").arg(code);
-    outer += QStringLiteral(", SUM(price > 0), SUM(docs_count), SUM(used_count) FROM (%1) GROUP BY user_id");
+        outer += QStringLiteral(", SUM(CAST((result_id = %1) AS INTEGER))").arg(code);
+    outer += QStringLiteral(", SUM(CAST((price > 0) AS INTEGER)), SUM(docs_count), SUM(used_count) FROM (%1) AS years GROUP BY user_id");
     QHash<int, QVariantList> byUser;
     for (const QVariantList& r : overYears(
              start.year(), end.year(),
@@ -527,11 +532,11 @@ void Reports::BuildDocsUsageReport(int kind, int executive, const QDate& start, 
                                            "ON i.id = d.inquiry_id WHERE i.result_date BETWEEN ? AND ?") + filter;
     const QList<QVariantList> funds = overYears(
         start.year(), end.year(), perYear, params,
-        QStringLiteral("SELECT fund_num, COUNT(*) AS quantity FROM (%1) GROUP BY fund_num ORDER BY quantity DESC, fund_num"));
+        QStringLiteral("SELECT fund_num, COUNT(*) AS quantity FROM (%1) AS years GROUP BY fund_num ORDER BY quantity DESC, fund_num"));
     step(1, 3);
     const QList<QVariantList> inventories =
         overYears(start.year(), end.year(), perYear, params,
-                  QStringLiteral("SELECT fund_num, opis, COUNT(*) AS quantity FROM (%1) GROUP BY fund_num, opis "
+                  QStringLiteral("SELECT fund_num, opis, COUNT(*) AS quantity FROM (%1) AS years GROUP BY fund_num, opis "
                                  "ORDER BY fund_num, opis"));
     step(2, 3);
     QHash<QString, QList<const QVariantList*>> byFund;
@@ -605,9 +610,9 @@ QString Reports::BuildStatReport(int kind, int category, const QDate& start, con
     if (place.isEmpty()) {
         for (const QVariantList& r : overYears(
                  start.year(), end.year(), perYear, params,
-                 QStringLiteral("SELECT topic_id, SUM(inquiry_type = 1), SUM(COALESCE(inquiry_type, 0) <> 1), COUNT(*), "
-                                "SUM(result_id = 1), SUM(result_id = 2), SUM(result_id = 3), SUM(result_id = 4), "
-                                "SUM(COALESCE(result_id, 0) = 0) FROM (%1) GROUP BY topic_id"))) {
+                 QStringLiteral("SELECT topic_id, SUM(CAST((inquiry_type = 1) AS INTEGER)), SUM(CAST((COALESCE(inquiry_type, 0) <> 1) AS INTEGER)), COUNT(*), "
+                                "SUM(CAST((result_id = 1) AS INTEGER)), SUM(CAST((result_id = 2) AS INTEGER)), SUM(CAST((result_id = 3) AS INTEGER)), SUM(CAST((result_id = 4) AS INTEGER)), "
+                                "SUM(CAST((COALESCE(result_id, 0) = 0) AS INTEGER)) FROM (%1) AS years GROUP BY topic_id"))) {
             Counts c{};
             for (int i = 0; i < 8; ++i)
                 c[size_t(i)] = num(r.value(i + 1));

@@ -142,7 +142,7 @@ void FilterBar::act3DaysExecute()
     auto* a = qobject_cast<QAction*>(sender());
     if (!a)
         return;
-    setJournalCondition(this, m_dm, QStringLiteral("menu"), filters::answerTime(a->data().toInt()));
+    setJournalCondition(this, m_dm, QStringLiteral("menu"), filters::answerTime(a->data().toInt(), m_dm->db()));
     Q_EMIT rowsChanged();
 }
 

@@ -101,7 +101,7 @@ TEST_F(JournalFilters, AnswerTimeBoundaries)
         {-45, {46}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(select(filters::answerTime(c.tag)), c.expected) << c.tag;
+        EXPECT_EQ(select(filters::answerTime(c.tag, dm->db())), c.expected) << c.tag;
 }
 
 TEST_F(JournalFilters, ParameterAndSelection)
