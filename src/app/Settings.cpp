@@ -30,8 +30,11 @@ constexpr std::array kKeys{
     KeySpec{IniKey::SqlUsername, "SQL", "username", Type::Text, "root", false},
     KeySpec{IniKey::SqlPassword, "SQL", "password", Type::Text, "", false},
     KeySpec{IniKey::SqlDatabase, "SQL", "database", Type::Text, "inquiry", false},
-    // Which engine holds the data; only the database file exists so far.
+    // Which engine holds the data: "sqlite-3" (the file; host, user and password are not used)
+    // or "postgresql" (the server at hostname:port, the database named by "database").
     KeySpec{IniKey::SqlProtocol, "SQL", "protocol", Type::Text, "sqlite-3", false},
+    KeySpec{IniKey::SqlPort, "SQL", "port", Type::Integer, "5432", false},
+    KeySpec{IniKey::SqlSslmode, "SQL", "sslmode", Type::Text, "prefer", false},
     KeySpec{IniKey::CommonUsername, "COMMON", "username", Type::Text, "Администратор", false},
     KeySpec{IniKey::CommonPassword, "COMMON", "password", Type::Text, "", false},
     KeySpec{IniKey::LastUser, "COMMON", "LastUser", Type::Text, "Администратор", false},

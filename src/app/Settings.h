@@ -17,6 +17,8 @@ enum class IniKey {
     SqlPassword,
     SqlDatabase,
     SqlProtocol,
+    SqlPort,
+    SqlSslmode,
     CommonUsername,
     CommonPassword,
     LastUser,

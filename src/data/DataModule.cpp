@@ -13,6 +13,7 @@
 #include "reports/Reports.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -118,6 +119,8 @@ DataModule::~DataModule()
 
 QString DataModule::databaseFile() const
 {
+    if (m_server)
+        return m_server->display();
     return m_values.baseFolder + QLatin1Char('/') + m_catalog + QStringLiteral(".sdb");
 }
 
@@ -161,17 +164,30 @@ void DataModule::DataModuleCreate()
     m_webTimeout = ini.integer(IniKey::WaTimeout);
 
     m_startupWarnings.clear();
-    // Opening would make an empty file; a missing or empty database asks for the set-up instead.
-    m_setupNeeded = dbsetup::needsSetup(databaseFile());
-    if (m_setupNeeded) {
-        m_connected = false;
-        return;
-    }
-    try {
-        m_db.open(databaseFile());
-    } catch (const DbError&) {
-        m_connected = false;
-        return;
+    m_server = dbsetup::serverConnection(m_values.baseFolder);
+    if (m_server) {
+        m_setupNeeded = false;
+        try {
+            m_db.openServer(*m_server);
+        } catch (const DbError& e) {
+            m_connected = false;
+            m_connectFailure = e.text();
+            return;
+        }
+    } else {
+        // Opening would make an empty file; a missing or empty database asks for the set-up instead.
+        m_setupNeeded = dbsetup::needsSetup(databaseFile());
+        if (m_setupNeeded) {
+            m_connected = false;
+            return;
+        }
+        try {
+            m_db.open(databaseFile());
+        } catch (const DbError& e) {
+            m_connected = false;
+            m_connectFailure = e.text();
+            return;
+        }
     }
     m_connected = true;
     checkWritable();
@@ -193,6 +209,16 @@ void DataModule::DataModuleCreate()
                                             "Таблица исключений склонения и история изменений недоступны до следующего "
                                             "запуска; изменения обращений до тех пор не сохраняются.")
                                  .arg(databaseFile(), e.text());
+    }
+    if (m_db.isServer()) {
+        try {
+            QStringList announced = m_db.tables(QStringLiteral("%"));
+            announced.removeAll(QStringLiteral("history"));
+            announced.removeAll(QStringLiteral("schema_version"));
+            m_db.announceCommits(announced);
+        } catch (const DbError& e) {
+            m_startupWarnings << QStringLiteral("Изменения с других рабочих мест не будут показываться сами: %1").arg(e.text());
+        }
     }
     try {
         // Years written before the index existed, or by a version without it, are indexed once.
@@ -339,9 +365,20 @@ void DataModule::SetWorkingYear(quint16 year)
 
 void DataModule::CreateYearTables(quint16 year)
 {
-    const QString path = m_values.baseFolder + QStringLiteral("/schema/sqlite_y.sql");
+    const bool server = m_db.isServer();
+    const QString path = m_values.baseFolder + (server ? QStringLiteral("/schema/postgresql_y.sql") : QStringLiteral("/schema/sqlite_y.sql"));
     QString text;
-    if (!cp1251::readTextFile(path, &text))
+    // The server's scripts are UTF-8, the file engine's code page 1251.
+    bool read = false;
+    if (server) {
+        QFile f(path);
+        read = f.open(QIODevice::ReadOnly);
+        if (read)
+            text = QString::fromUtf8(f.readAll());
+    } else {
+        read = cp1251::readTextFile(path, &text);
+    }
+    if (!read)
         throw Error(QStringLiteral("Не удалось прочитать файл %1: таблицы %2 года не созданы").arg(path).arg(year));
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines) {
@@ -365,6 +402,9 @@ void DataModule::CreateYearTables(quint16 year)
         return;
     m_db.execScript(lines.join(QLatin1Char('\n')));
     search::addNewYear(m_db, year);
+    if (server)
+        m_db.announceCommits({QStringLiteral("inquiries") + y, QStringLiteral("documents") + y,
+                              QStringLiteral("orders") + y, QStringLiteral("executives") + y});
     tx.commit();
 }
 

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/PgEngine.h"
 #include "data/DueExtensions.h"
 #include "data/WorkCalendar.h"
 
@@ -41,6 +42,9 @@ public:
     // error is thrown to the caller, which shows it.
     void DataModuleCreate();
     bool isConnected() const { return m_connected; }
+    // Why the connection did not open (the engine's words), and whether it was to a server.
+    QString connectFailure() const { return m_connectFailure; }
+    bool usesServer() const { return m_server.has_value(); }
     // The configured database file is missing or has no tables: the database set-up runs
     // instead of the sign-in (nothing was opened or created).
     bool databaseSetupNeeded() const { return m_setupNeeded; }
@@ -246,6 +250,8 @@ protected:
     bool m_connected = false;
     QStringList m_startupWarnings;
     QString m_host, m_dbUser, m_dbPassword, m_catalog;
+    std::optional<ServerConnection> m_server; // set when Inquiry.ini names a server
+    QString m_connectFailure;
     bool m_setupNeeded = false;
     QString m_autoUser, m_autoPassword;
     QString m_webUrl;

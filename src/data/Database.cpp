@@ -336,6 +336,30 @@ void Database::close()
     m_pg.reset();
 }
 
+void Database::announceCommits(const QStringList& tables)
+{
+    if (!m_pg)
+        return;
+    // Only what is missing: several workstations starting at once must not replace each other's.
+    QString script;
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = 'velmora_announce_change'")).toLongLong() == 0)
+        script = QStringLiteral(
+            "CREATE OR REPLACE FUNCTION velmora_announce_change() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+            "BEGIN PERFORM pg_notify('velmora_change', TG_TABLE_NAME); RETURN NULL; END $$;\n");
+    QStringList have;
+    for (const QVariantList& r : rows(QStringLiteral("SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                                     "WHERE t.tgname = 'velmora_announce'")))
+        have << r.value(0).toString();
+    // Table names come from the program (letters and a checked year), never from a user.
+    for (const QString& t : tables)
+        if (!have.contains(t.toLower()))
+            script += QStringLiteral("CREATE OR REPLACE TRIGGER velmora_announce AFTER INSERT OR UPDATE OR DELETE ON %1 "
+                                 "FOR EACH STATEMENT EXECUTE FUNCTION velmora_announce_change();\n")
+                      .arg(t);
+    if (!script.isEmpty())
+        execScript(script);
+}
+
 QString Database::dayNumber(const QString& expr) const
 {
     if (m_pg) {
@@ -619,13 +643,22 @@ Transaction::Transaction(Database& db, Mode mode) : m_db(db)
 {
     if (db.isServer()) {
         db.exec(QStringLiteral("BEGIN"));
-        m_open = true;
         if (mode == Mode::Immediate) {
             // Writers that read before they write (the next registration number, a new year's
             // tables) take one lock for the transaction, as the file's write lock serialises them:
             // whatever they read after it is what the previous writer committed.
-            db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey));
+            try {
+                db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey));
+            } catch (...) {
+                // A throwing constructor runs no destructor: end the failed transaction here.
+                try {
+                    db.exec(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+                throw;
+            }
         }
+        m_open = true;
         return;
     }
     db.exec(mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));

@@ -130,6 +130,9 @@ public:
     bool isReadOnly() const;
     // Changes whenever another connection commits to the file (not on this one's own commits).
     qint64 dataVersion();
+    // On a server, makes these tables announce their commits to the other connections (which
+    // dataVersion counts); the file engine needs nothing for it.
+    void announceCommits(const QStringList& tables);
 
     // Online copy of the whole database into another file.
     void backupTo(const QString& path);

@@ -39,6 +39,22 @@ void removeDatabaseFile(const QString& file)
 
 } // namespace
 
+std::optional<ServerConnection> serverConnection(const QString& baseFolder)
+{
+    const Settings::Snapshot ini = Settings(baseFolder).read();
+    const QString protocol = ini.text(IniKey::SqlProtocol).trimmed().toLower();
+    if (protocol != QLatin1String("postgresql") && protocol != QLatin1String("postgres"))
+        return std::nullopt;
+    ServerConnection c;
+    c.host = ini.text(IniKey::SqlHostname).trimmed();
+    c.port = ini.integer(IniKey::SqlPort);
+    c.user = ini.text(IniKey::SqlUsername);
+    c.password = ini.text(IniKey::SqlPassword);
+    c.database = ini.text(IniKey::SqlDatabase);
+    c.sslmode = ini.text(IniKey::SqlSslmode).trimmed();
+    return c;
+}
+
 ConnectionKeys readKeys(const QString& baseFolder)
 {
     const Settings::Snapshot ini = Settings(baseFolder).read();
@@ -92,7 +108,8 @@ QString nameProblem(const QString& name)
 void writeMissingScripts(const QString& baseFolder)
 {
     const QString folder = baseFolder + QStringLiteral("/schema");
-    for (const QString& script : {QStringLiteral("sqlite.sql"), QStringLiteral("sqlite_y.sql")}) {
+    for (const QString& script : {QStringLiteral("sqlite.sql"), QStringLiteral("sqlite_y.sql"), QStringLiteral("postgresql.sql"),
+                                  QStringLiteral("postgresql_y.sql")}) {
         const QString path = folder + QLatin1Char('/') + script;
         if (QFileInfo::exists(path))
             continue;

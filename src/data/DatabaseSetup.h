@@ -1,7 +1,11 @@
 #pragma once
 
+#include "data/PgEngine.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace velmora::dbsetup {
 
@@ -16,6 +20,10 @@ struct ConnectionKeys {
 
 // The keys as Inquiry.ini holds them now (defaults when missing).
 ConnectionKeys readKeys(const QString& baseFolder);
+
+// The server connection Inquiry.ini names, or nothing when the data is in the file
+// (protocol "sqlite-3", the default; the other keys then switch nothing).
+std::optional<ServerConnection> serverConnection(const QString& baseFolder);
 
 // The names of the database files in the base folder (without ".sdb"), sorted.
 QStringList databaseNames(const QString& baseFolder);

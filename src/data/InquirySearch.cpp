@@ -48,6 +48,9 @@ QString triggerName(int year, const char* what)
 
 bool indexExists(Database& db)
 {
+    // The index is the file engine's FTS5 table; a server database has none yet.
+    if (db.isServer())
+        return false;
     return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'inquiry_search'")).toInt() > 0;
 }
 

@@ -85,6 +85,15 @@ bool Startup::start()
     }
     if (m_dm->databaseSetupNeeded())
         return runDatabaseSetup();
+    if (!m_dm->isConnected() && m_dm->usesServer()) {
+        Desktop::instance().message(nullptr, QStringLiteral("Соединение с сервером"),
+                                    QStringLiteral("Не удается установить подлючение к серверу.\r\nПроверьте параметры, а также "
+                                                   "запущен ли сервер и его доступность с этого компьютера\n\n%1")
+                                        .arg(m_dm->connectFailure()),
+                                    Desktop::Icon::Error);
+        m_exitCode = 1;
+        return false;
+    }
     if (!m_dm->isConnected()) {
         Desktop::instance().message(nullptr, QStringLiteral("Velmora"),
                                     QStringLiteral("Не удалось открыть файл базы данных %1.\n"

@@ -13,7 +13,7 @@ using velmora::test::TempFolder;
 namespace {
 
 // Rows of the 2026 journal keyed by reg_id; each test selects and compares reg_ids.
-class JournalFilters : public velmora::test::OfficeTest {
+class JournalFilters : public velmora::test::OfficeTestOnBoth {
 protected:
     void add(int regId, const QVariant& result, const QString& due, const QString& regDate = QStringLiteral("2026-01-10"),
              const QVariant& resultDate = {}, int control = 0)
@@ -35,6 +35,8 @@ protected:
 
 } // namespace
 
+VELMORA_ON_BOTH_BACKENDS(JournalFilters);
+
 TEST(JournalFiltersDates, NextMonday)
 {
     const struct {
@@ -50,7 +52,7 @@ TEST(JournalFiltersDates, NextMonday)
         EXPECT_EQ(filters::nextMonday(c.today), c.monday) << c.today.toString(Qt::ISODate).toStdString();
 }
 
-TEST_F(JournalFilters, DueDateFilters)
+TEST_P(JournalFilters, DueDateFilters)
 {
     add(1, 0, QStringLiteral("2026-03-09"));  // overdue
     add(2, 0, QStringLiteral("2026-03-10"));  // today
@@ -83,7 +85,7 @@ TEST_F(JournalFilters, DueDateFilters)
         EXPECT_EQ(select(filters::quick(c.which, c.today)), c.expected) << c.what;
 }
 
-TEST_F(JournalFilters, AnswerTimeBoundaries)
+TEST_P(JournalFilters, AnswerTimeBoundaries)
 {
     const QDate reg(2026, 1, 1);
     const int days[] = {4, 5, 19, 20, 31, 32, 45, 46};
@@ -104,7 +106,7 @@ TEST_F(JournalFilters, AnswerTimeBoundaries)
         EXPECT_EQ(select(filters::answerTime(c.tag, dm->db())), c.expected) << c.tag;
 }
 
-TEST_F(JournalFilters, ParameterAndSelection)
+TEST_P(JournalFilters, ParameterAndSelection)
 {
     add(1, 0, QStringLiteral("2026-03-20"), QStringLiteral("2026-01-05"));
     add(2, 2, QStringLiteral("2026-03-20"), QStringLiteral("2026-02-05"), QStringLiteral("2026-02-20"));
@@ -130,7 +132,7 @@ TEST_F(JournalFilters, ParameterAndSelection)
     EXPECT_EQ(filters::selection(2, jan, feb28, 1, {QStringLiteral("1); DROP TABLE v_user; --")}).text, QString());
 }
 
-TEST_F(JournalFilters, SearchMatchesTextLiterally)
+TEST_P(JournalFilters, SearchMatchesTextLiterally)
 {
     const struct {
         const char* declarant;
@@ -181,7 +183,7 @@ TEST_F(JournalFilters, SearchMatchesTextLiterally)
     EXPECT_EQ(dm->zInquiry->recordCount(), 2);
 }
 
-TEST_F(JournalFilters, LocateInquirySortsAndIgnoresCase)
+TEST_P(JournalFilters, LocateInquirySortsAndIgnoresCase)
 {
     const char* names[] = {"Яковлев", "ивченко", "Абрамов", "ИВАНОВ"};
     for (int i = 0; i < 4; ++i)
@@ -202,7 +204,7 @@ TEST_F(JournalFilters, LocateInquirySortsAndIgnoresCase)
 
 // Searching and locating fold the stored text directly; they must agree with folding the
 // decoded text, whatever letters it holds.
-TEST_F(JournalFilters, FoldingAgreesWithDecodedText)
+TEST_P(JournalFilters, FoldingAgreesWithDecodedText)
 {
     const char* names[] = {"Ёлкин Пётр", "ЁЛКИНА", "елкин", "Straße Weg", "STRASSE", "Ǆemal", "Ωμέγα", "\xEF\xBB\xBF" "Бом"};
     for (int i = 0; i < int(std::size(names)); ++i)

@@ -1,6 +1,7 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "support/OfficeTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,18 @@ namespace {
 
 // A new office (kinds 1, 2 share numbering, 3 and 4 number on their own; 4 editable)
 // signed in as a user of the given role.
-class Register : public ::testing::Test {
+class Register : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
+        if (GetParam() == Backend::Postgres && !velmora::test::testServer())
+            GTEST_SKIP() << "no test server (VELMORA_TEST_SERVER): scripts/test starts one";
         Clock::setToday(QDate(2026, 3, 10));
+        folder.useBackend(GetParam());
         folder.makeOffice();
         {
             Database db;
-            db.open(folder.file(QStringLiteral("inquiry.sdb")));
+            folder.openDatabase(db);
             db.exec(QStringLiteral("INSERT INTO v_user (id, user_name, password, access, hidden) VALUES "
                                    "(2, 'Петров Сергей Николаевич', '2222', 2, 0),"
                                    "(3, 'Смирнова \"Оля\" O''Neil', 'п\"а''р', 1, 0),"
@@ -67,7 +71,9 @@ protected:
 
 } // namespace
 
-TEST_F(Register, NumberingRunsPerGroupAndYear)
+VELMORA_ON_BOTH_BACKENDS(Register);
+
+TEST_P(Register, NumberingRunsPerGroupAndYear)
 {
     signInAs(*dm, 1, RoleAdministrator);
     // Kinds 1 and 2 share one sequence, 3 and 4 have their own.
@@ -84,7 +90,7 @@ TEST_F(Register, NumberingRunsPerGroupAndYear)
     EXPECT_EQ(dm->zInquiry->date(QStringLiteral("reg_date")), QDate(2025, 1, 1));
 }
 
-TEST_F(Register, SharingKindAloneStillUsesItsGroup)
+TEST_P(Register, SharingKindAloneStillUsesItsGroup)
 {
     dm->db().exec(QStringLiteral("UPDATE v_inqtype SET own_numeration = CASE id WHEN 2 THEN 0 ELSE 1 END"));
     dm = open();
@@ -96,7 +102,7 @@ TEST_F(Register, SharingKindAloneStillUsesItsGroup)
     EXPECT_EQ(dm->NextRegNumber(), 41);
 }
 
-TEST_F(Register, NewInquiryDefaults)
+TEST_P(Register, NewInquiryDefaults)
 {
     struct Case {
         quint16 role;
@@ -123,7 +129,7 @@ TEST_F(Register, NewInquiryDefaults)
     }
 }
 
-TEST_F(Register, PostSetsNotifiedAndRemembersSource)
+TEST_P(Register, PostSetsNotifiedAndRemembersSource)
 {
     signInAs(*dm, 2, RoleOwnInquiries);
     dm->SetInquiryKind(1);
@@ -142,7 +148,7 @@ TEST_F(Register, PostSetsNotifiedAndRemembersSource)
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("notified")), 0);
 }
 
-TEST_F(Register, NumberTakenAtPostUnlessEditable)
+TEST_P(Register, NumberTakenAtPostUnlessEditable)
 {
     signInAs(*dm, 1, RoleAdministrator);
     // Another workstation registers while our card is open.
@@ -163,7 +169,7 @@ TEST_F(Register, NumberTakenAtPostUnlessEditable)
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 77);
 }
 
-TEST_F(Register, DuplicatesAndCopies)
+TEST_P(Register, DuplicatesAndCopies)
 {
     signInAs(*dm, 1, RoleAdministrator);
     const QString subject = QStringLiteral("100% _скидка_ \"Ромашка\" O'Neil");
@@ -200,7 +206,7 @@ TEST_F(Register, DuplicatesAndCopies)
     dm->zInquiry->cancel();
 }
 
-TEST_F(Register, CopyOnLeapDayIntoOrdinaryYear)
+TEST_P(Register, CopyOnLeapDayIntoOrdinaryYear)
 {
     signInAs(*dm, 1, RoleAdministrator);
     registerOne(*dm, 1);
@@ -213,7 +219,7 @@ TEST_F(Register, CopyOnLeapDayIntoOrdinaryYear)
     dm->zInquiry->cancel();
 }
 
-TEST_F(Register, FilterLineFromEntriesAndKind)
+TEST_P(Register, FilterLineFromEntriesAndKind)
 {
     struct Step {
         QString entry;
@@ -235,7 +241,7 @@ TEST_F(Register, FilterLineFromEntriesAndKind)
     }
 }
 
-TEST_F(Register, SetInquiryKindTwiceDoesNotReopenAndAllKindsWarnsFiveDays)
+TEST_P(Register, SetInquiryKindTwiceDoesNotReopenAndAllKindsWarnsFiveDays)
 {
     dm->SetInquiryKind(3);
     int resets = 0;
@@ -247,7 +253,7 @@ TEST_F(Register, SetInquiryKindTwiceDoesNotReopenAndAllKindsWarnsFiveDays)
     EXPECT_EQ(dm->warnPeriod(), 5);
 }
 
-TEST_F(Register, YearBoundConditionFollowsWorkingYear)
+TEST_P(Register, YearBoundConditionFollowsWorkingYear)
 {
     dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (id, reg_id, inquiry_type) VALUES (1, 1, 1), (2, 2, 1)"));
     dm->db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) VALUES (1, 2)"));
@@ -264,7 +270,7 @@ TEST_F(Register, YearBoundConditionFollowsWorkingYear)
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("id")), 2);
 }
 
-TEST_F(Register, SignInMatchesExactlyWithBoundValues)
+TEST_P(Register, SignInMatchesExactlyWithBoundValues)
 {
     struct Case {
         QString name;
@@ -288,7 +294,7 @@ TEST_F(Register, SignInMatchesExactlyWithBoundValues)
     }
 }
 
-TEST_F(Register, AutomaticSignInOnlyForVisibleUserWithRightPassword)
+TEST_P(Register, AutomaticSignInOnlyForVisibleUserWithRightPassword)
 {
     struct Case {
         const char* name;
@@ -312,7 +318,7 @@ TEST_F(Register, AutomaticSignInOnlyForVisibleUserWithRightPassword)
     }
 }
 
-TEST_F(Register, LookupListsAndKindLists)
+TEST_P(Register, LookupListsAndKindLists)
 {
     QStringList names, ids;
     dm->LookupList(0, names, QStringLiteral("hidden = 0"), ids);
@@ -330,12 +336,14 @@ TEST_F(Register, LookupListsAndKindLists)
 // The status line's counts are the user's rows of the whole year, whatever the journal shows;
 // counted among the loaded rows when the journal holds the whole year, by the engine otherwise,
 // with the same result (NULLs, texts and other users' rows left out alike).
-TEST_F(Register, CountUserInquiriesIgnoresFilters)
+TEST_P(Register, CountUserInquiriesIgnoresFilters)
 {
     signInAs(*dm, 2, RoleOwnInquiries);
     dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, user_id, notified, result_id) VALUES "
                                  "(1, 1, 2, 0, 0), (2, 1, 2, 1, 0), (3, 1, 2, 0, 1), (4, 1, 3, 0, 0), "
-                                 "(5, 2, 2, NULL, NULL), (6, 2, 2, 0, -1), (7, 2, NULL, 0, 0), (8, 2, 2, 0, 'x')"));
+                                 "(5, 2, 2, NULL, NULL), (6, 2, 2, 0, -1), (7, 2, NULL, 0, 0), (8, 2, 2, 0, ?1)"),
+                  // A text where a number belongs is possible in the file only; the server's row has a result.
+                  {GetParam() == Backend::Postgres ? QVariant(9) : QVariant(QStringLiteral("x"))});
     const struct {
         const char* what;
         std::function<void()> view;
@@ -357,7 +365,7 @@ TEST_F(Register, CountUserInquiriesIgnoresFilters)
     }
 }
 
-TEST_F(Register, BusyPostKeepsRecordInInsertState)
+TEST_P(Register, BusyPostKeepsRecordInInsertState)
 {
     signInAs(*dm, 1, RoleAdministrator);
     dm->db().setBusyTimeout(0);
@@ -367,9 +375,9 @@ TEST_F(Register, BusyPostKeepsRecordInInsertState)
     dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("не потерять"));
 
     Database other;
-    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    folder.openDatabase(other);
     other.setBusyTimeout(0);
-    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    Transaction held(other, Transaction::Mode::Immediate);
     try {
         dm->zInquiry->post();
         FAIL() << "a post against a held lock must fail";
@@ -387,7 +395,7 @@ TEST_F(Register, BusyPostKeepsRecordInInsertState)
 }
 
 // Two workstations posting at once on one file: every number distinct, none lost, no gaps.
-TEST_F(Register, ConcurrentRegistrationNeverRepeatsNumbers)
+TEST_P(Register, ConcurrentRegistrationNeverRepeatsNumbers)
 {
     dm.reset();
     constexpr int kPerWriter = 300;
@@ -422,7 +430,7 @@ TEST_F(Register, ConcurrentRegistrationNeverRepeatsNumbers)
     EXPECT_EQ(b, kPerWriter);
 
     Database db;
-    db.open(folder.file(QStringLiteral("inquiry.sdb")));
+    folder.openDatabase(db);
     const auto stats = db.rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT reg_id), MIN(reg_id), MAX(reg_id) "
                                               "FROM inquiries2026 WHERE inquiry_type IN (1, 2)"));
     ASSERT_EQ(stats.size(), 1);
@@ -435,7 +443,7 @@ TEST_F(Register, ConcurrentRegistrationNeverRepeatsNumbers)
 // Workstation A opens a copy (number 2 shown), B stores a new inquiry as 2, A saves the copy:
 // the copy is numbered under the write lock like a new inquiry. Empty fields of the source
 // become 0 or empty text.
-TEST_F(Register, CopyTakesItsNumberWhenStored)
+TEST_P(Register, CopyTakesItsNumberWhenStored)
 {
     signInAs(*dm, 1, RoleAdministrator);
     dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, reg_date) VALUES (1, 1, '2026-03-01')"));
@@ -452,7 +460,7 @@ TEST_F(Register, CopyTakesItsNumberWhenStored)
     EXPECT_TRUE(dm->zInquiry->isNull(QStringLiteral("out_date")));
 
     Database other;
-    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    folder.openDatabase(other);
     other.exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (2, 2)"));
     dm->zInquiry->post();
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 3);
@@ -460,7 +468,7 @@ TEST_F(Register, CopyTakesItsNumberWhenStored)
 }
 
 // A busy year of a large office passes 65,535; the next number must not wrap to a taken one.
-TEST_F(Register, NumbersPastSixteenBits)
+TEST_P(Register, NumbersPastSixteenBits)
 {
     signInAs(*dm, 1, RoleAdministrator);
     dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (65535, 1), (80050, 2)"));
@@ -472,7 +480,7 @@ TEST_F(Register, NumbersPastSixteenBits)
 
 // Another program holds the write lock: the post gives up within about a second (not a minute),
 // in Russian, and keeps the record for another try.
-TEST_F(Register, PostOnAHeldLockGivesUpSoonInRussian)
+TEST_P(Register, PostOnAHeldLockGivesUpSoonInRussian)
 {
     signInAs(*dm, 1, RoleAdministrator);
     dm->setBusyRetryDelay(50);
@@ -481,8 +489,8 @@ TEST_F(Register, PostOnAHeldLockGivesUpSoonInRussian)
     dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
 
     Database other;
-    other.open(folder.file(QStringLiteral("inquiry.sdb")));
-    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    folder.openDatabase(other);
+    Transaction held(other, Transaction::Mode::Immediate);
     QElapsedTimer timer;
     timer.start();
     try {
@@ -490,7 +498,8 @@ TEST_F(Register, PostOnAHeldLockGivesUpSoonInRussian)
         FAIL() << "a post against a held lock must fail";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("База данных занята"))) << e.text().toStdString();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("(database is locked)"))) << e.text().toStdString();
+        const QString engineWords = GetParam() == Backend::Postgres ? QStringLiteral("lock timeout") : QStringLiteral("(database is locked)");
+        EXPECT_TRUE(e.text().contains(engineWords)) << e.text().toStdString();
     }
     // Ten retries 50 ms apart are 0.5 s at least; the old wait was a minute.
     EXPECT_LT(timer.elapsed(), 3000);
@@ -502,12 +511,12 @@ TEST_F(Register, PostOnAHeldLockGivesUpSoonInRussian)
 
 // A new inquiry that cannot be completed (its year table went away under it) is not left half
 // made for the next refresh to store.
-TEST_F(Register, FailedNewInquiryLeavesNoRowBehind)
+TEST_P(Register, FailedNewInquiryLeavesNoRowBehind)
 {
     signInAs(*dm, 1, RoleAdministrator);
     dm->SetInquiryKind(1);
     Database other;
-    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    folder.openDatabase(other);
     other.exec(QStringLiteral("ALTER TABLE inquiries2026 RENAME TO gone2026"));
     EXPECT_THROW(dm->NewInquiry(), DbError);
     EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Browse);
@@ -516,7 +525,7 @@ TEST_F(Register, FailedNewInquiryLeavesNoRowBehind)
 
 // Several workstations start in a new year at once: the one that finds the tables made by
 // another after it looked goes on without an error.
-TEST_F(Register, YearTablesMadeMeanwhileByAnotherWorkstation)
+TEST_P(Register, YearTablesMadeMeanwhileByAnotherWorkstation)
 {
     auto second = open();
     second->SetWorkingYear(2031);
@@ -526,7 +535,7 @@ TEST_F(Register, YearTablesMadeMeanwhileByAnotherWorkstation)
 }
 
 // The post is stored but the journal cannot be read again: the rows stay and the window is told.
-TEST_F(Register, FailedRereadAfterPostKeepsRowsAndSaysSo)
+TEST_P(Register, FailedRereadAfterPostKeepsRowsAndSaysSo)
 {
     signInAs(*dm, 1, RoleAdministrator);
     registerOne(*dm, 1);
@@ -539,7 +548,7 @@ TEST_F(Register, FailedRereadAfterPostKeepsRowsAndSaysSo)
     dm->NewInquiry();
     dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 1);
     Database other;
-    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    folder.openDatabase(other);
     other.exec(QStringLiteral("DROP TABLE hidden_ids"));
     dm->zInquiry->post();
 

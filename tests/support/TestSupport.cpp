@@ -1,7 +1,12 @@
 #include "TestSupport.h"
 
 #include "app/Codepage.h"
+#include "app/Settings.h"
 #include "data/Database.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <atomic>
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +15,65 @@
 
 namespace velmora::test {
 
+std::optional<ServerConnection> testServer()
+{
+    const QString spec = qEnvironmentVariable("VELMORA_TEST_SERVER");
+    if (spec.trimmed().isEmpty())
+        return std::nullopt;
+    ServerConnection c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.user = QStringLiteral("postgres");
+    c.database = QStringLiteral("postgres");
+    c.sslmode = QStringLiteral("disable");
+    for (const QString& pair : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("host"))
+            c.host = value;
+        else if (key == QLatin1String("port"))
+            c.port = value.toInt();
+        else if (key == QLatin1String("user"))
+            c.user = value;
+        else if (key == QLatin1String("dbname"))
+            c.database = value;
+    }
+    return c;
+}
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info)
+{
+    return info.param == Backend::Postgres ? "server" : "file";
+}
+
 TempFolder::TempFolder()
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempFolder::~TempFolder()
+{
+    if (!m_server)
+        return;
+    try {
+        Database admin;
+        ServerConnection a = *testServer();
+        admin.openServer(a);
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_server->database));
+    } catch (...) {
+        // A database left behind goes with the throwaway server.
+    }
+}
+
+void TempFolder::openDatabase(Database& db, const QString& catalog) const
+{
+    if (m_backend == Backend::Postgres) {
+        if (!m_server)
+            throw std::runtime_error("the office database was not made on the server");
+        db.openServer(*m_server);
+        return;
+    }
+    db.open(file(catalog + QStringLiteral(".sdb")));
 }
 
 void TempFolder::write(const QString& relative, const QByteArray& bytes) const
@@ -36,7 +96,7 @@ QByteArray TempFolder::read(const QString& relative) const
 void TempFolder::copySchema() const
 {
     QDir().mkpath(file("schema"));
-    for (const char* name : {"sqlite.sql", "sqlite_y.sql"}) {
+    for (const char* name : {"sqlite.sql", "sqlite_y.sql", "postgresql.sql", "postgresql_y.sql"}) {
         const QString from = sourceDir() + "/schema/" + QLatin1String(name);
         const QString to = file(QStringLiteral("schema/") + QLatin1String(name));
         QFile::remove(to);
@@ -49,6 +109,42 @@ void TempFolder::copySchema() const
 void TempFolder::makeOffice(const QString& catalog) const
 {
     copySchema();
+    if (m_backend == Backend::Postgres) {
+        const std::optional<ServerConnection> server = testServer();
+        if (!server)
+            throw std::runtime_error("VELMORA_TEST_SERVER is not set");
+        // A database of its own per test: tests run in parallel against one server.
+        static std::atomic<int> made{0};
+        ServerConnection office = *server;
+        office.database = QStringLiteral("velmora_%1_%2_%3")
+                              .arg(QCoreApplication::applicationPid())
+                              .arg(made++)
+                              .arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+        {
+            Database admin;
+            admin.openServer(*server);
+            admin.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' "
+                                      "LC_CTYPE 'C.UTF-8'")
+                           .arg(office.database));
+        }
+        m_server = office;
+        QFile f(file(QStringLiteral("schema/postgresql.sql")));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read postgresql.sql");
+        Database db;
+        db.openServer(office);
+        Transaction tx(db);
+        db.execScript(QString::fromUtf8(f.readAll()));
+        tx.commit();
+        Settings(path()).setValues({{IniKey::SqlProtocol, QStringLiteral("postgresql")},
+                                    {IniKey::SqlHostname, office.host},
+                                    {IniKey::SqlPort, office.port},
+                                    {IniKey::SqlUsername, office.user},
+                                    {IniKey::SqlPassword, office.password},
+                                    {IniKey::SqlDatabase, office.database},
+                                    {IniKey::SqlSslmode, office.sslmode}});
+        return;
+    }
     QString script;
     if (!cp1251::readTextFile(file(QStringLiteral("schema/sqlite.sql")), &script))
         throw std::runtime_error("cannot read sqlite.sql");

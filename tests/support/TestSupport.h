@@ -6,17 +6,34 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <string>
 
-namespace velmora {
-class Database;
-}
+#include <gtest/gtest.h>
+
+#include "data/Database.h"
+#include "data/PgEngine.h"
+
+#include <optional>
 
 namespace velmora::test {
 
-// A fresh base folder for one test, removed afterwards.
+// The PostgreSQL server the tests may use: VELMORA_TEST_SERVER holds "host=H port=P user=U"
+// (scripts/test starts a throwaway one). Nothing when it is not set.
+std::optional<ServerConnection> testServer();
+
+// A fresh base folder for one test, removed afterwards. On the server backend its office
+// database is a new database of the test server, dropped afterwards.
 class TempFolder {
 public:
     TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    // Where makeOffice puts the data; call before it. The server backend needs testServer().
+    void useBackend(Backend backend) { m_backend = backend; }
+    Backend backend() const { return m_backend; }
+    // Opens the office database as a workstation would (the file, or the server database).
+    void openDatabase(Database& db, const QString& catalog = QStringLiteral("inquiry")) const;
     QString path() const { return m_dir.path(); }
     QString file(const QString& relative) const { return m_dir.path() + "/" + relative; }
     void write(const QString& relative, const QByteArray& bytes) const;
@@ -28,7 +45,12 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    Backend m_backend = Backend::Sqlite;
+    mutable std::optional<ServerConnection> m_server; // the database made for this folder
 };
+
+// Names a backend in parameterised test names ("file", "server").
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 // Inserts one row by column names with bound values; returns its id.
 qint64 insertRow(Database& db, const QString& table, const QVariantMap& values);

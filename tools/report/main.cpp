@@ -304,7 +304,7 @@ int main(int argc, char** argv)
         DataModule dm(folder.absoluteFilePath());
         dm.DataModuleCreate();
         if (!dm.isConnected())
-            throw Error(QStringLiteral("Не удалось открыть базу данных %1.").arg(dm.databaseFile()));
+            throw Error(QStringLiteral("Не удалось открыть базу данных %1. %2").arg(dm.databaseFile(), dm.connectFailure()));
         if (options.chart) {
             writeChart(dm, options);
             print(stdout, options.out + u'\n');

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
         dm.DataModuleCreate();
         if (!dm.isConnected()) {
             err << QStringLiteral("Не удалось открыть базу данных в папке %1\n").arg(base);
+            if (!dm.connectFailure().isEmpty())
+                err << dm.connectFailure() << '\n';
             return 1;
         }
         bool noConnection = false;
