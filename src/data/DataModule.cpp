@@ -167,6 +167,13 @@ void DataModule::DataModuleCreate()
     m_server = dbsetup::serverConnection(m_values.baseFolder);
     if (m_server) {
         m_setupNeeded = false;
+        // A workstation set up for the server has no database set-up run: the year tables'
+        // script comes from the program when the folder has none.
+        try {
+            dbsetup::writeMissingScripts(m_values.baseFolder);
+        } catch (const Error&) {
+            // Reported where the script is needed.
+        }
         try {
             m_db.openServer(*m_server);
         } catch (const DbError& e) {

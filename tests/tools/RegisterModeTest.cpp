@@ -35,13 +35,13 @@ const QString kNumberingGroup = QStringLiteral("CASE WHEN inquiry_type IN (SELEC
 // Within each numbering group a number and duplicate count occur once, and the numbers run without gaps.
 void expectNumberingIntact(velmora::Database& db, const QString& table)
 {
-    const auto repeats = db.rows(QStringLiteral("SELECT %1 AS g, reg_id, IFNULL(count, 1) FROM %2 GROUP BY 1, 2, 3 "
+    const auto repeats = db.rows(QStringLiteral("SELECT %1 AS g, reg_id, COALESCE(count, 1) FROM %2 GROUP BY 1, 2, 3 "
                                                 "HAVING COUNT(*) > 1").arg(kNumberingGroup, table));
     EXPECT_TRUE(repeats.isEmpty()) << repeats.size() << " repeated numbers";
     for (const auto& r : repeats)
         ADD_FAILURE() << "group " << r[0].toInt() << " number " << r[1].toInt() << " count " << r[2].toInt() << " repeated";
     const auto gaps = db.rows(QStringLiteral("SELECT g, COUNT(DISTINCT reg_id), MAX(reg_id) FROM "
-                                             "(SELECT %1 AS g, reg_id FROM %2) GROUP BY g").arg(kNumberingGroup, table));
+                                             "(SELECT %1 AS g, reg_id FROM %2) AS numbered GROUP BY g").arg(kNumberingGroup, table));
     for (const auto& g : gaps)
         EXPECT_EQ(g[1].toInt(), g[2].toInt()) << "gaps in numbering group " << g[0].toInt();
 }
@@ -200,4 +200,33 @@ TEST(RegisterMode, WrongPasswordFailsClearly)
     ASSERT_TRUE(p->waitForFinished(60000));
     EXPECT_NE(p->exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(QStringLiteral("неверное имя или пароль")));
+}
+
+// Four workstations registering at once against the server: the numbering lock keeps every
+// number once, with no number lost between them.
+TEST(RegisterMode, FourServerWorkstationsNeverShareANumber)
+{
+    if (!velmora::test::testServer())
+        GTEST_SKIP() << "no test server (VELMORA_TEST_SERVER): scripts/test starts one";
+    TempFolder folder;
+    folder.useBackend(velmora::Backend::Postgres);
+    folder.makeOffice();
+    // The place lists a workstation reads at start are not what this test is about.
+    folder.write(QStringLiteral("cities.dat"), QByteArray());
+    folder.write(QStringLiteral("regions.dat"), QByteArray());
+
+    constexpr int kEach = 500;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 4; ++i)
+        runs.emplace_back(startDemo({QStringLiteral("--register"), QString::number(kEach), QStringLiteral("--kind"),
+                                     QStringLiteral("1"), folder.path()}));
+    for (auto& p : runs) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString() << p->readAllStandardOutput().toStdString();
+    }
+    velmora::Database db;
+    folder.openDatabase(db);
+    const QString table = db.tables(QStringLiteral("inquiries%")).last();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(), 4 * kEach);
+    expectNumberingIntact(db, table);
 }
