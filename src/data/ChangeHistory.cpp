@@ -119,6 +119,147 @@ void addField(QByteArray& out, const QByteArray& utf8)
 
 // --- recording ---------------------------------------------------------------------------
 
+namespace {
+
+// On a server, row triggers copy each change of a recorded table into a temporary table of the
+// connection that made it (other programs' connections have none, and their changes pass
+// unrecorded, as a foreign tool's do on the file); the commit reads them back.
+constexpr const char* kCaptureFunction =
+    "CREATE OR REPLACE FUNCTION velmora_capture_change() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+    "BEGIN\n"
+    "  IF to_regclass('pg_temp.velmora_changes') IS NOT NULL THEN\n"
+    "    INSERT INTO pg_temp.velmora_changes (op, tbl, row_id, old_row, new_row) VALUES (\n"
+    "      CASE TG_OP WHEN 'INSERT' THEN 18 WHEN 'DELETE' THEN 9 ELSE 23 END, TG_TABLE_NAME,\n"
+    "      CASE WHEN TG_OP = 'INSERT' THEN NEW.id ELSE OLD.id END,\n"
+    "      CASE WHEN TG_OP <> 'INSERT' THEN to_jsonb(OLD) END,\n"
+    "      CASE WHEN TG_OP <> 'DELETE' THEN to_jsonb(NEW) END);\n"
+    "  END IF;\n"
+    "  RETURN NULL;\n"
+    "END $$;\n"
+    // Checked at the commit, after the program has read the copies: a change that reaches it
+    // still unread was committed past the history (a bare statement) and is refused.
+    "CREATE OR REPLACE FUNCTION velmora_require_record() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+    "BEGIN\n"
+    "  IF to_regclass('pg_temp.velmora_changes') IS NOT NULL AND EXISTS (SELECT 1 FROM pg_temp.velmora_changes) THEN\n"
+    "    RAISE EXCEPTION 'Изменение записи обращения не попало в историю изменений';\n"
+    "  END IF;\n"
+    "  RETURN NULL;\n"
+    "END $$;\n";
+
+QVariant fromJson(const QJsonValue& v, bool real)
+{
+    switch (v.type()) {
+    case QJsonValue::Double:
+        if (real)
+            return QVariant(v.toDouble());
+        return QVariant(qint64(v.toInteger()));
+    case QJsonValue::String:
+        return QVariant(v.toString());
+    case QJsonValue::Bool:
+        return QVariant(qint64(v.toBool() ? 1 : 0));
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+namespace history {
+
+void captureOnServer(Database& db, const QStringList& tables)
+{
+    if (!db.isServer())
+        return;
+    QString script;
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = 'velmora_capture_change'")).toLongLong() == 0)
+        script = QString::fromLatin1(kCaptureFunction);
+    QStringList have;
+    for (const QVariantList& r : db.rows(QStringLiteral("SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                                        "WHERE t.tgname = 'velmora_capture'")))
+        have << r.value(0).toString();
+    for (const QString& t : tables) {
+        // Recorded tables only: names of letters and a year, never a user's text.
+        if (!ChangeHistory::isTrackedTable(t) || have.contains(t))
+            continue;
+        script += QStringLiteral("CREATE OR REPLACE TRIGGER velmora_capture AFTER INSERT OR UPDATE OR DELETE ON %1 "
+                                 "FOR EACH ROW EXECUTE FUNCTION velmora_capture_change();\n"
+                                 "CREATE CONSTRAINT TRIGGER velmora_recorded AFTER INSERT OR UPDATE OR DELETE ON %1 "
+                                 "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION velmora_require_record();\n")
+                      .arg(t);
+    }
+    if (!script.isEmpty())
+        db.execScript(script);
+}
+
+} // namespace history
+
+bool ChangeHistory::isTrackedTable(const QString& table)
+{
+    return isTracked(table.toUtf8().constData());
+}
+
+void ChangeHistory::attachServer()
+{
+    try {
+        history::captureOnServer(m_db, m_db.tables(QStringLiteral("%")));
+        m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS velmora_changes (seq bigint GENERATED ALWAYS AS IDENTITY, "
+                                 "op int, tbl text, row_id bigint, old_row jsonb, new_row jsonb)"));
+    } catch (const DbError&) {
+        // A server that does not let this user make the triggers keeps no history; the rest works.
+        return;
+    }
+    m_db.beforeCommit = [this] {
+        collectServerChanges();
+        flush();
+    };
+    m_db.needsTransaction = [](const QString& table) { return isTracked(table.toUtf8().constData()); };
+}
+
+void ChangeHistory::collectServerChanges()
+{
+    const QList<QVariantList> rows = m_db.rows(
+        QStringLiteral("SELECT op, tbl, row_id, old_row::text, new_row::text FROM pg_temp.velmora_changes ORDER BY seq"));
+    if (rows.isEmpty())
+        return;
+    m_db.exec(QStringLiteral("DELETE FROM pg_temp.velmora_changes"));
+    for (const QVariantList& r : rows) {
+        Change c;
+        c.op = r.value(0).toInt();
+        c.table = r.value(1).toString();
+        c.rowId = r.value(2).toLongLong();
+        const QStringList& cols = columns(c.table);
+        const QSet<QString>& reals = realColumns(c.table);
+        const auto values = [&](const QVariant& text) {
+            std::vector<QVariant> out;
+            const QJsonObject o = QJsonDocument::fromJson(text.toString().toUtf8()).object();
+            out.reserve(size_t(cols.size()));
+            for (const QString& col : cols)
+                out.push_back(fromJson(o.value(col), reals.contains(col)));
+            return out;
+        };
+        if (!r.value(3).isNull())
+            c.oldValues = values(r.value(3));
+        if (!r.value(4).isNull())
+            c.newValues = values(r.value(4));
+        m_changes.push_back(std::move(c));
+    }
+}
+
+const QSet<QString>& ChangeHistory::realColumns(const QString& table)
+{
+    auto it = m_realColumns.find(table);
+    if (it == m_realColumns.end()) {
+        QSet<QString> reals;
+        for (const QVariantList& r : m_db.rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                                              "table_schema = current_schema() AND table_name = ?1 AND "
+                                                              "data_type IN ('double precision', 'real', 'numeric')"),
+                                               {table}))
+            reals.insert(r.value(0).toString());
+        it = m_realColumns.insert(table, reals);
+    }
+    return *it;
+}
+
 ChangeHistory::ChangeHistory(Database& db) : m_db(db)
 {
     attach();
@@ -131,6 +272,10 @@ ChangeHistory::~ChangeHistory()
 
 void ChangeHistory::attach()
 {
+    if (m_db.isServer()) {
+        attachServer();
+        return;
+    }
     if (!m_db.handle())
         return;
     sqlite3_preupdate_hook(m_db.handle(), &ChangeHistory::preupdate, this);
@@ -153,6 +298,13 @@ void ChangeHistory::detach()
     m_head.reset();
     m_insert.reset();
     m_prefix.reset();
+    if (m_db.isServer() && m_db.isOpen()) {
+        try {
+            // Without it the capture triggers record nothing for this connection.
+            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.velmora_changes"));
+        } catch (const DbError&) {
+        }
+    }
     if (m_db.handle()) {
         sqlite3_preupdate_hook(m_db.handle(), nullptr, nullptr);
         sqlite3_commit_hook(m_db.handle(), nullptr, nullptr);
@@ -250,11 +402,7 @@ const QStringList& ChangeHistory::columns(const QString& table)
 {
     auto it = m_columns.find(table);
     if (it == m_columns.end()) {
-        QStringList cols;
-        // The name passed isTracked: letters and four digits only.
-        for (const QVariantList& r : m_db.rows(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
-            cols << r.value(1).toString();
-        it = m_columns.insert(table, cols);
+        it = m_columns.insert(table, m_db.columns(table));
     }
     return *it;
 }
@@ -415,7 +563,7 @@ void ChangeHistory::flush()
                                            "row_id, year, inquiry_id, reg_num, data, hash) "
                                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
     // Callers read the id of the row they inserted after the commit; the history rows keep it.
-    const sqlite3_int64 lastInsert = sqlite3_last_insert_rowid(m_db.handle());
+    const qint64 lastInsert = m_db.lastInsertId();
     for (history::Event& e : events) {
         e.id = head.id + 1;
         e.happened = now;
@@ -429,7 +577,7 @@ void ChangeHistory::flush()
         head = history::Head{e.id, e.hash};
     }
     insert.reset();
-    sqlite3_set_last_insert_rowid(m_db.handle(), lastInsert);
+    m_db.setLastInsertId(lastInsert);
 }
 
 // --- the chain -----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QStringList>
 #include <QString>
@@ -43,6 +44,8 @@ public:
     // Switched off only by the benchmark that measures what recording costs.
     void setEnabled(bool on);
     bool isEnabled() const { return m_enabled; }
+    // Whether changes of this table are recorded (the year tables of inquiries and their details).
+    static bool isTrackedTable(const QString& table);
 
     // An event no row change shows: an answer letter made or replaced, a file attached.
     // Written with the current transaction's changes, or in a transaction of its own.
@@ -53,6 +56,10 @@ public:
 
     // True for the year tables whose rows are recorded ("inquiries2026", ...).
     static bool isTracked(const char* table);
+    void attachServer();
+    void collectServerChanges();
+    const QSet<QString>& realColumns(const QString& table);
+    QHash<QString, QSet<QString>> m_realColumns;
 
 private:
     struct Change {
@@ -99,6 +106,10 @@ inline constexpr const char* kAttach = "attach";          // a file attached to 
 
 // The script that makes the table (schema migration 2).
 extern const char* const kCreateScript;
+
+// On a server, makes the recorded tables among these copy their changes for the history
+// (the file engine reports them itself).
+void captureOnServer(Database& db, const QStringList& tables);
 
 // One stored row of `history`.
 struct Event {

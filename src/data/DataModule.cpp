@@ -409,9 +409,12 @@ void DataModule::CreateYearTables(quint16 year)
         return;
     m_db.execScript(lines.join(QLatin1Char('\n')));
     search::addNewYear(m_db, year);
-    if (server)
-        m_db.announceCommits({QStringLiteral("inquiries") + y, QStringLiteral("documents") + y,
-                              QStringLiteral("orders") + y, QStringLiteral("executives") + y});
+    if (server) {
+        const QStringList made{QStringLiteral("inquiries") + y, QStringLiteral("documents") + y,
+                               QStringLiteral("orders") + y, QStringLiteral("executives") + y};
+        m_db.announceCommits(made);
+        history::captureOnServer(m_db, made);
+    }
     tx.commit();
 }
 

@@ -558,6 +558,14 @@ qint64 Database::lastInsertId() const
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
 }
 
+void Database::setLastInsertId(qint64 id)
+{
+    if (m_pg)
+        m_pg->lastInsertId = id;
+    else if (m_db)
+        sqlite3_set_last_insert_rowid(m_db, id);
+}
+
 int Database::changes() const
 {
     if (m_pg)

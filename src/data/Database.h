@@ -122,6 +122,8 @@ public:
     bool tableExists(const QString& name);
 
     qint64 lastInsertId() const;
+    // Puts back the id a caller will read after writes of its own (the history's rows).
+    void setLastInsertId(qint64 id);
     int changes() const;
     int lastErrorCode() const;
     QString lastErrorText() const;

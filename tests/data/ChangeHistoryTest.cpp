@@ -16,11 +16,16 @@ using namespace velmora;
 
 namespace {
 
-class History : public velmora::test::OfficeTest {
+template <class Base>
+class HistoryFixture : public Base {
 protected:
+    using Base::dm;
+    using Base::folder;
     void SetUp() override
     {
-        OfficeTest::SetUp();
+        Base::SetUp();
+        if (::testing::Test::IsSkipped())
+            return;
         dm->SetWorkingYear(2026);
         signIn(2, QStringLiteral("Иванова Мария Петровна"));
     }
@@ -44,6 +49,10 @@ protected:
     static QJsonObject json(const history::Event& e) { return QJsonDocument::fromJson(e.data.toUtf8()).object(); }
 };
 
+// Recording works the same on both engines; the chain's tampering tests drop the file's triggers.
+class History : public HistoryFixture<velmora::test::OfficeTestOnBoth> {};
+class FileHistory : public HistoryFixture<velmora::test::OfficeTest> {};
+
 // What an event's "changes" say, as "column:old>new" for comparing.
 QStringList changesOf(const history::Event& e)
 {
@@ -58,7 +67,9 @@ QStringList changesOf(const history::Event& e)
 
 } // namespace
 
-TEST_F(History, EachKindOfChangeRecordsExactlyItsEvent)
+VELMORA_ON_BOTH_BACKENDS(History);
+
+TEST_P(History, EachKindOfChangeRecordsExactlyItsEvent)
 {
     const qint64 id = registerInquiry();
     auto ev = events();
@@ -121,12 +132,18 @@ TEST_F(History, EachKindOfChangeRecordsExactlyItsEvent)
 
 // A post that fails leaves neither the change nor its record, wherever it fails: in the row's
 // own statement (after the engine handed the row over) or while the record is written.
-TEST_F(History, FailedPostLeavesNeitherChangeNorEvent)
+TEST_P(History, FailedPostLeavesNeitherChangeNorEvent)
 {
     const qint64 id = registerInquiry();
     Database& db = dm->db();
-    db.exec(QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE OF result_id ON inquiries2026 WHEN NEW.result_id = 7 "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    if (GetParam() == Backend::Postgres)
+        db.execScript(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                     "BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                                     "CREATE TRIGGER refuse AFTER UPDATE OF result_id ON inquiries2026 FOR EACH ROW "
+                                     "WHEN (NEW.result_id = 7) EXECUTE FUNCTION refuse()"));
+    else
+        db.exec(QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE OF result_id ON inquiries2026 WHEN NEW.result_id = 7 "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     Dataset& q = *dm->zInquiry;
     q.setValue(QStringLiteral("result_id"), 7);
     EXPECT_THROW(q.post(), DbError);
@@ -151,7 +168,7 @@ TEST_F(History, FailedPostLeavesNeitherChangeNorEvent)
 }
 
 // A statement that bypasses every helper and commits on its own is refused, not stored unrecorded.
-TEST_F(History, ChangeCommittedWithoutItsRecordIsRefused)
+TEST_P(History, ChangeCommittedWithoutItsRecordIsRefused)
 {
     const qint64 id = registerInquiry();
     Database& db = dm->db();
@@ -168,19 +185,19 @@ TEST_F(History, ChangeCommittedWithoutItsRecordIsRefused)
 
 // Only a recorded table's change waits for the write lock: another workstation writing does not
 // hold up the temporary tables (the web list) of this one.
-TEST_F(History, TemporaryTablesDoNotTakeTheWriteLock)
+TEST_P(History, TemporaryTablesDoNotTakeTheWriteLock)
 {
     Database& db = dm->db();
     db.exec(QStringLiteral("CREATE TEMP TABLE scratch (x INTEGER)"));
     Database other;
-    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    folder.openDatabase(other);
     Transaction writing(other, Transaction::Mode::Immediate);
     ScopedBusyTimeout shortWait(db, 100);
     EXPECT_NO_THROW(db.exec(QStringLiteral("INSERT INTO temp.scratch (x) VALUES (1)")));
     EXPECT_THROW(db.exec(QStringLiteral("UPDATE inquiries2026 SET notes = 'x'")), DbError);
 }
 
-TEST_F(History, DeletionKeepsTheRowAndItsDetailsInOneEvent)
+TEST_P(History, DeletionKeepsTheRowAndItsDetailsInOneEvent)
 {
     const qint64 id = registerInquiry();
     Database& db = dm->db();
@@ -209,7 +226,7 @@ TEST_F(History, DeletionKeepsTheRowAndItsDetailsInOneEvent)
     EXPECT_EQ(history::read(db, QStringLiteral("reg_num = ?1"), {e.regNum}).size(), before + 1);
 }
 
-TEST_F(History, CardTextForATableOfChanges)
+TEST_P(History, CardTextForATableOfChanges)
 {
     dm->db().exec(QStringLiteral("INSERT INTO v_user (id, user_name) VALUES (2, 'Петров Сергей Николаевич'), "
                                  "(3, 'Смирнова Ольга Викторовна')"));
@@ -265,11 +282,11 @@ TEST_F(History, CardTextForATableOfChanges)
 namespace {
 
 // Ten recorded changes, then the given tampering done as an outside tool would (triggers dropped).
-class Chain : public History {
+class Chain : public FileHistory {
 protected:
     void SetUp() override
     {
-        History::SetUp();
+        FileHistory::SetUp();
         const qint64 id = registerInquiry();
         for (int i = 1; i < 10; ++i)
             dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET notes = ?1 WHERE id = ?2"), {QString::number(i), id});
@@ -376,7 +393,7 @@ TEST_F(Chain, BackupArchiveRecordsTheHead)
     EXPECT_EQ(history::Head::parse(v.historyHead)->id, 10);
 }
 
-TEST_F(History, HeadTextParses)
+TEST_P(History, HeadTextParses)
 {
     const QString hash(64, QLatin1Char('a'));
     EXPECT_EQ(history::Head::parse(QStringLiteral("12:") + hash)->id, 12);
