@@ -6,6 +6,8 @@
 #include "app/Platform.h"
 #include "app/Settings.h"
 #include "data/Database.h"
+#include "data/PgEngine.h"
+#include "data/ServerDump.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,6 +54,43 @@ void snapshot(Database& db, const QString& path)
     copy.close();
     if (check != QLatin1String("ok"))
         throw Error(QStringLiteral("Копия базы данных не прошла проверку целостности: %1").arg(check));
+}
+
+// A dump of the office's server database, taken in a transaction of its own whose snapshot
+// pg_dump shares: the change history's head read here is the one the dump holds. Returns that
+// head ("N:HASH"), empty when the database keeps no history.
+QString dumpServer(Database& db, const QString& file)
+{
+    const ServerConnection& where = db.server()->where();
+    const QString pgDump = serverdump::findProgram(QStringLiteral("pg_dump"));
+    if (pgDump.isEmpty() || db.inTransaction()) {
+        // Missing: dump() says so. Inside a transaction no snapshot can be shared: pg_dump's own
+        // is as consistent, only without a head to record.
+        serverdump::dump(where, file, pgDump);
+        return {};
+    }
+    db.execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    try {
+        const QString snapshot = db.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
+        const QString head = db.tableExists(QStringLiteral("history")) ? history::head(db).text() : QString();
+        serverdump::dump(where, file, pgDump, snapshot);
+        db.execScript(QStringLiteral("COMMIT"));
+        return head;
+    } catch (...) {
+        try {
+            db.execScript(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The dump's failure is the one to report.
+        }
+        throw;
+    }
+}
+
+// The database entry of an archive and of the backup folder: the file's own name, or the
+// server database's name with ".dump".
+QString databaseEntryName(const Database& db)
+{
+    return db.isServer() ? serverdump::fileName(db.server()->where().database) : QFileInfo(db.path()).fileName();
 }
 
 struct Item {
@@ -108,14 +147,25 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
     QTemporaryDir work;
     if (!work.isValid())
         throw Error(QStringLiteral("Не удалось создать временную папку для копии базы данных."));
-    const QString dbName = QFileInfo(db.path()).fileName();
+    const QString dbName = databaseEntryName(db);
     const QString dbCopy = work.filePath(dbName);
-    snapshot(db, dbCopy);
-
     QList<Item> items{{dbCopy, dbName}};
+    if (db.isServer()) {
+        const QString head = dumpServer(db, dbCopy);
+        if (!head.isEmpty()) {
+            const QString headFile = work.filePath(kHistoryHeadEntry);
+            QFile f(headFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write((head + QLatin1Char('\n')).toUtf8()) < 0)
+                throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
+            f.close();
+            items << Item{headFile, kHistoryHeadEntry};
+        }
+    } else {
+        snapshot(db, dbCopy);
+    }
     // The change history's head as the snapshot holds it: dropping the newest history rows
     // later leaves no break in the chain, but they no longer reach this head.
-    {
+    if (!db.isServer()) {
         Database snap;
         snap.open(dbCopy);
         if (snap.tableExists(QStringLiteral("history"))) {
@@ -194,7 +244,16 @@ QString copyToFolder(Database& db, const QString& folder)
 {
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Не удалось создать папку резервных копий %1.").arg(folder));
-    const QString target = QDir(folder).filePath(QFileInfo(db.path()).fileName());
+    const QString target = QDir(folder).filePath(databaseEntryName(db));
+    if (db.isServer()) {
+        // pg_dump writes beside the last good copy and replaces it only when whole.
+        try {
+            dumpServer(db, target);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
+        }
+        return target;
+    }
     const QString partial = target + QStringLiteral(".part");
     try {
         snapshot(db, partial);
@@ -229,9 +288,10 @@ Verification verifyArchive(const QString& archivePath)
         const char* utf8 = archive_entry_pathname_utf8(entry);
         const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
         v.entries << name + QLatin1Char('\t') + QString::number(archive_entry_size(entry));
-        if (v.database.isEmpty() && !name.contains(QLatin1Char('/')) && name.endsWith(QLatin1String(".sdb"))) {
+        const bool database = name.endsWith(QLatin1String(".sdb")) || name.endsWith(QLatin1String(".dump"));
+        if (v.database.isEmpty() && !name.contains(QLatin1Char('/')) && database) {
             v.database = name;
-            extracted = work.filePath(QStringLiteral("check.sdb"));
+            extracted = work.filePath(QStringLiteral("check.") + QFileInfo(name).suffix());
             QFile out(extracted);
             if (!out.open(QIODevice::WriteOnly))
                 throw Error(QStringLiteral("Не удалось распаковать базу данных: %1").arg(out.errorString()));
@@ -252,7 +312,15 @@ Verification verifyArchive(const QString& archivePath)
     }
     if (rc != ARCHIVE_EOF)
         throw Error(QStringLiteral("Архив %1 повреждён: %2").arg(archivePath, archiveError(r.a)));
-    if (!extracted.isEmpty()) {
+    if (extracted.endsWith(QLatin1String(".dump"))) {
+        // A server database's dump is checked by the server's own reader: it must read it whole.
+        try {
+            serverdump::contents(extracted, serverdump::findProgram(QStringLiteral("pg_restore")));
+            v.integrityCheck = QStringLiteral("ok");
+        } catch (const Error& e) {
+            v.integrityCheck = e.text();
+        }
+    } else if (!extracted.isEmpty()) {
         try {
             Database db;
             db.open(extracted);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Error.h"
 #include "data/PgEngine.h"
 
 #include <QString>
@@ -36,6 +37,22 @@ bool needsSetup(const QString& databaseFile);
 // Empty when the name can be a database file in the base folder, otherwise the reason in Russian.
 QString nameProblem(const QString& name);
 
+// The same for a database on the server: no file is made, so only the rules that are not about
+// file names apply, and the server's limit of 63 bytes (it would cut a longer name silently).
+QString serverNameProblem(const QString& name);
+
+// The server did not answer or refused the connection (host, port, user, password). The text is
+// the dialog's message with the server's reason after it.
+class ServerUnreachable : public Error {
+public:
+    using Error::Error;
+};
+
+// The databases the server offers (connections allowed, templates left out), sorted; read through
+// its maintenance database "postgres" with the host, port, user and password given.
+// Throws ServerUnreachable.
+QStringList serverDatabaseNames(const ServerConnection& server);
+
 // Writes the shipped sqlite.sql and sqlite_y.sql into base/schema where they are missing;
 // the year tables are made from the second one at every start.
 void writeMissingScripts(const QString& baseFolder);
@@ -47,5 +64,13 @@ enum class Outcome { Opened, Created };
 // Inquiry.ini; a new database's folder gets empty place lists where there are none. Throws velmora::Error with the Russian reason; on failure neither a new file
 // nor changed keys remain.
 Outcome apply(const QString& baseFolder, const ConnectionKeys& keys);
+
+// The same on a server: a name the server does not have becomes a new database (UTF-8, from
+// template0) that gets schema/postgresql.sql, as does an existing one without the program's
+// tables; then all the SQL keys are written, protocol "postgresql" among them. The script runs
+// in one transaction, and a database made here is dropped again when a later step fails, so
+// neither a half-made database nor changed keys remain. Throws ServerUnreachable when the server
+// cannot be reached, Error for anything else.
+Outcome applyServer(const QString& baseFolder, const ServerConnection& where);
 
 } // namespace velmora::dbsetup

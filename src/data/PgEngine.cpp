@@ -98,6 +98,17 @@ QByteArray ServerConnection::conninfo() const
     return s;
 }
 
+QByteArray ServerConnection::toolConninfo() const
+{
+    QByteArray s = "host=" + quotedValue(host) + " port=" + QByteArray::number(port);
+    if (!user.isEmpty())
+        s += " user=" + quotedValue(user);
+    s += " dbname=" + quotedValue(database);
+    s += " sslmode=" + quotedValue(sslmode.isEmpty() ? QStringLiteral("prefer") : sslmode);
+    s += " connect_timeout=10";
+    return s;
+}
+
 QString ServerConnection::display() const
 {
     return QStringLiteral("%1 (сервер %2:%3)").arg(database, host).arg(port);
@@ -230,6 +241,7 @@ void PgConnection::open(const ServerConnection& where)
                       kCantOpen);
     }
     m_ownPid = PQbackendPID(m_conn);
+    m_where = where;
     // Other workstations' commits are announced on this channel by the tables' triggers.
     runScript(QStringLiteral("SET client_min_messages = warning; LISTEN velmora_change"));
 }

@@ -25,6 +25,9 @@ struct ServerConnection {
 
     // A libpq connection string with every value quoted as libpq wants it.
     QByteArray conninfo() const;
+    // The same for the server's own programs (pg_dump): without the password, which reaches them
+    // through their environment, and without this program's session settings.
+    QByteArray toolConninfo() const;
     // "база inquiry на сервере host:5432" for messages.
     QString display() const;
 };
@@ -51,6 +54,8 @@ public:
 
     void open(const ServerConnection& where); // throws DbError
     pg_conn* handle() const { return m_conn; }
+    // What open() was given: the server's own programs (pg_dump) reach the same database.
+    const ServerConnection& where() const { return m_where; }
 
     // Runs a translated statement with its values (text, or bytes for a blob). Throws DbError.
     pg_result* run(const PgStatementText& text, const std::vector<QVariant>& values);
@@ -74,6 +79,7 @@ public:
 
 private:
     pg_conn* m_conn = nullptr;
+    ServerConnection m_where;
     int m_lockTimeoutMs = -1;
     qint64 m_changeCount = 0;
     int m_ownPid = 0;

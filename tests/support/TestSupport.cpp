@@ -40,6 +40,30 @@ std::optional<ServerConnection> testServer()
     return c;
 }
 
+ServerDatabases::~ServerDatabases()
+{
+    const std::optional<ServerConnection> server = testServer();
+    if (!server || m_names.isEmpty())
+        return;
+    try {
+        Database admin;
+        admin.openServer(*server);
+        for (QString name : m_names) {
+            name.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            admin.execScript(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+        }
+    } catch (...) {
+        // A database left behind goes with the throwaway server.
+    }
+}
+
+QString ServerDatabases::name(const QString& stem)
+{
+    static std::atomic<int> made{0};
+    m_names << stem + QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(made++);
+    return m_names.last();
+}
+
 std::string backendName(const ::testing::TestParamInfo<Backend>& info)
 {
     return info.param == Backend::Postgres ? "server" : "file";

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantMap>
 
@@ -47,6 +48,22 @@ private:
     QTemporaryDir m_dir;
     Backend m_backend = Backend::Sqlite;
     mutable std::optional<ServerConnection> m_server; // the database made for this folder
+};
+
+// Databases that a test makes on the test server itself (through the set-up rather than
+// makeOffice): each name is unique among the test programs running at once, and every database
+// of that name is dropped when the object goes.
+class ServerDatabases {
+public:
+    ServerDatabases() = default;
+    ~ServerDatabases();
+    ServerDatabases(const ServerDatabases&) = delete;
+    ServerDatabases& operator=(const ServerDatabases&) = delete;
+    // `stem` with this process's number and a counter after it.
+    QString name(const QString& stem);
+
+private:
+    QStringList m_names;
 };
 
 // Names a backend in parameterised test names ("file", "server").

@@ -1,3 +1,5 @@
+#include "app/Settings.h"
+#include "data/ServerDump.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -52,4 +54,31 @@ TEST(BackupTool, ArchiveCopyAndVerifyWithTheirExitStatus)
         EXPECT_EQ(r.code, f.code) << f.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+}
+
+// An office on the server: the copy is "<database>.dump" in the backup folder, the archive holds
+// the dump, and the check reads it with pg_restore.
+TEST(BackupTool, ServerOfficeIsDumpedAndChecked)
+{
+    if (!velmora::test::testServer())
+        GTEST_SKIP() << "no test server (VELMORA_TEST_SERVER): scripts/test starts one";
+    if (velmora::serverdump::findProgram(QStringLiteral("pg_dump")).isEmpty()
+        || velmora::serverdump::findProgram(QStringLiteral("pg_restore")).isEmpty())
+        GTEST_SKIP() << "no pg_dump or pg_restore";
+    TempFolder folder;
+    folder.useBackend(velmora::Backend::Postgres);
+    folder.makeOffice();
+    const QString database = velmora::Settings(folder.path()).text(velmora::IniKey::SqlDatabase);
+
+    ToolRun r = backupTool({QStringLiteral("--copy")}, folder.path());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(folder.read(QStringLiteral("Backup/") + database + QStringLiteral(".dump")).startsWith("PGDMP"));
+
+    const QString archive = folder.file(QStringLiteral("копия.zip"));
+    r = backupTool({QStringLiteral("--archive"), archive, folder.path()}, QStringLiteral("/"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    r = backupTool({QStringLiteral("--verify"), archive}, folder.path());
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(database + QStringLiteral(".dump\t"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("integrity_check: ok\n"))) << r.out.toStdString();
 }

@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "data/Backup.h"
 #include "data/Database.h"
+#include "data/DatabaseSetup.h"
 
 #include "common/ToolConsole.h"
 
@@ -27,11 +28,25 @@ const char* const kUsage =
     "      копия базы данных в папку резервных копий (COMMON/BackupPath, по умолчанию Backup)\n"
     "  velmora-backup --verify ФАЙЛ\n"
     "      содержимое архива (путь<TAB>размер) и проверка целостности базы данных в нём\n"
+    "\n"
+    "База данных на сервере PostgreSQL (Inquiry.ini: [SQL] protocol=postgresql) сохраняется программой\n"
+    "pg_dump в её формате custom: в архиве и в папке резервных копий это файл ИМЯ_БАЗЫ.dump,\n"
+    "его читает pg_restore (он же проверяет его при --verify).\n"
     "  velmora-backup --help\n"
     "\n"
     "Папка базы по умолчанию — текущая. Код выхода: 0 — готово, 1 — ошибка, 2 — неверные аргументы.\n";
 
 int badArguments(const QString& why) { return velmora::tool::badArguments(why, kUsage); }
+
+// The office's database as Inquiry.ini names it: the file, or the database on the server.
+void openOffice(velmora::Database& db, const QString& base)
+{
+    if (const std::optional<velmora::ServerConnection> server = velmora::dbsetup::serverConnection(base)) {
+        db.openServer(*server);
+        return;
+    }
+    openDatabase(db, base);
+}
 
 } // namespace
 
@@ -52,7 +67,7 @@ int main(int argc, char** argv)
                 return badArguments(QStringLiteral("Архив должен называться *.zip или *.7z."));
             const QString base = args.size() > 1 ? args[1] : QDir::currentPath();
             velmora::Database db;
-            openDatabase(db, base);
+            openOffice(db, base);
             velmora::backup::makeArchive(db, base, archive);
             out() << QStringLiteral("Резервная копия данных и ответов сохранена в файле %1\n").arg(archive);
             return 0;
@@ -62,7 +77,7 @@ int main(int argc, char** argv)
                 return badArguments(QStringLiteral("--copy ждёт не больше одной папки базы."));
             const QString base = args.isEmpty() ? QDir::currentPath() : args[0];
             velmora::Database db;
-            openDatabase(db, base);
+            openOffice(db, base);
             const QString copy = velmora::backup::copyToFolder(db, velmora::backup::backupFolder(base));
             out() << QStringLiteral("Копия базы данных: %1\n").arg(copy);
             return 0;
@@ -76,7 +91,7 @@ int main(int argc, char** argv)
             if (v.database.isEmpty()) {
                 out() << "integrity_check: нет базы данных в архиве\n";
                 out().flush();
-                err() << QStringLiteral("В архиве %1 нет файла базы данных (*.sdb).\n").arg(args[0]);
+                err() << QStringLiteral("В архиве %1 нет файла базы данных (*.sdb или *.dump).\n").arg(args[0]);
                 return 1;
             }
             if (!v.historyHead.isEmpty())
