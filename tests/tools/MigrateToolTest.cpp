@@ -382,3 +382,45 @@ TEST(MigrateTool, ARowTheServerCannotHoldRollsEverythingBack)
         EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("Inquiry.ini.bak"))));
     }
 }
+
+// Arguments the run cannot go on with end with status 2 and the usage, before the folder is read.
+TEST(MigrateTool, BadArgumentsEndWithStatusTwoAndTheUsage)
+{
+    TempFolder folder;
+    makeSmallOffice(folder);
+    const QByteArray ini = folder.read(QStringLiteral("Inquiry.ini"));
+    const QString f = folder.path();
+    const QList<QPair<QStringList, QString>> cases{
+        {{QStringLiteral("--to-server"), QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--database"),
+          QStringLiteral("d"), f},
+         QStringLiteral("Не указан сервер (--host).")},
+        {{QStringLiteral("--to-server"), QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--user"),
+          QStringLiteral("u"), f},
+         QStringLiteral("Не указана база данных на сервере (--database).")},
+        {{QStringLiteral("--to-server"), QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--port=0"),
+          QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--database"), QStringLiteral("d"), f},
+         QStringLiteral("Порт должен быть числом от 1 до 65535, а не «0».")},
+        {{QStringLiteral("--to-server"), QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--user"),
+          QStringLiteral("u"), QStringLiteral("--database"), QStringLiteral("d"), QStringLiteral("--sslmode"),
+          QStringLiteral("always"), f},
+         QStringLiteral("Неизвестный режим SSL «always».")},
+        {{QStringLiteral("--to-server"), QStringLiteral("--host"), QStringLiteral("h"), QStringLiteral("--user"),
+          QStringLiteral("u"), QStringLiteral("--database"), QStringLiteral("d"), f, f},
+         QStringLiteral("Укажите не больше одной папки базы.")},
+        {{QStringLiteral("--to-file"), f}, QStringLiteral("Неизвестное действие --to-file.")},
+        {{QStringLiteral("--to-server"), QStringLiteral("--host")}, QStringLiteral("После --host нужно значение.")},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun r = migrateTool(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.startsWith(message)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("velmora-migrate --to-server --host СЕРВЕР"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Inquiry.ini")), ini);
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("inquiry.sdb"))));
+
+    const ToolRun help = migrateTool({QStringLiteral("--help")});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Перед переносом обновите программу на всех рабочих местах."))) << help.out.toStdString();
+}
