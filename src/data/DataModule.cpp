@@ -10,6 +10,7 @@
 #include "web/WebClient.h"
 #include "data/ChangeHistory.h"
 #include "data/SchemaMigrations.h"
+#include "data/YearTables.h"
 #include "reports/Reports.h"
 
 #include <QDir>
@@ -29,12 +30,6 @@ namespace {
 const QString kAnswersFolder = QStringLiteral("Ответы");
 const QString kFilesFolder = QStringLiteral("Файлы");
 const QString kTemplateCache = QStringLiteral("tpl_cache");
-
-// Head lines of the year-table script, counted from 1.
-constexpr int kHeadInquiries = 1;
-constexpr int kHeadDocuments = 42;
-constexpr int kHeadOrders = 55;
-constexpr int kHeadExecutives = 68;
 
 constexpr int kPostBusyTimeoutMs = 40;
 
@@ -387,27 +382,19 @@ void DataModule::CreateYearTables(quint16 year)
     }
     if (!read)
         throw Error(QStringLiteral("Не удалось прочитать файл %1: таблицы %2 года не созданы").arg(path).arg(year));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& l : lines) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    }
-    if (lines.size() < kHeadExecutives)
+    const QString script = yeartables::createScript(text, year);
+    if (script.isEmpty())
         throw Error(QStringLiteral("Файл %1 короче %2 строк: таблицы %3 года не созданы")
                         .arg(path)
-                        .arg(kHeadExecutives)
+                        .arg(yeartables::kLastHeadLine)
                         .arg(year));
     const QString y = QString::number(year);
-    lines[kHeadInquiries - 1] = QStringLiteral("CREATE TABLE inquiries") + y + QStringLiteral(" (");
-    lines[kHeadDocuments - 1] = QStringLiteral("CREATE TABLE documents") + y + QStringLiteral(" (");
-    lines[kHeadOrders - 1] = QStringLiteral("CREATE TABLE orders") + y + QStringLiteral(" (");
-    lines[kHeadExecutives - 1] = QStringLiteral("CREATE TABLE executives") + y + QStringLiteral(" (");
     // All four tables or none. Another workstation starting in the same new year may have made
     // them since we looked: look again under the write lock.
     Transaction tx(m_db, Transaction::Mode::Immediate);
     if (m_db.tableExists(QStringLiteral("inquiries") + y))
         return;
-    m_db.execScript(lines.join(QLatin1Char('\n')));
+    m_db.execScript(script);
     search::addNewYear(m_db, year);
     if (server) {
         const QStringList made{QStringLiteral("inquiries") + y, QStringLiteral("documents") + y,
@@ -420,21 +407,8 @@ void DataModule::CreateYearTables(quint16 year)
 
 void DataModule::ensureYearIndexes(quint16 year)
 {
-    const QString y = QString::number(year);
-    const QString script = QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_kind ON inquiries%1 (inquiry_type, reg_id);\n"
-        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_reg ON inquiries%1 (reg_id);\n"
-        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_date ON inquiries%1 (reg_date);\n"
-        // The status line's counts of the signed-in user's inquiries and the common quick
-        // filters (executive, due date, result) read these instead of the whole year.
-        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_user ON inquiries%1 (user_id, result_id, due_date);\n"
-        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_notified ON inquiries%1 (user_id, notified);\n"
-        "CREATE INDEX IF NOT EXISTS ix_inquiries%1_due ON inquiries%1 (due_date);\n"
-        "CREATE INDEX IF NOT EXISTS ix_executives%1_inq ON executives%1 (inquiry_id);\n"
-        "CREATE INDEX IF NOT EXISTS ix_orders%1_exec ON orders%1 (exec_id, inquiry_id);\n"
-        "CREATE INDEX IF NOT EXISTS ix_documents%1_inq ON documents%1 (inquiry_id);\n").arg(y);
     try {
-        m_db.execScript(script);
+        m_db.execScript(yeartables::indexScript(year));
         search::ensureYear(m_db, year);
     } catch (const DbError&) {
         // Indexes only speed things up; a locked or read-only file must not stop the switch.

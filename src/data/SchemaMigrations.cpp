@@ -83,6 +83,14 @@ int userVersion(Database& db)
     return db.schemaVersion();
 }
 
+void takeStep(Database& db, const Migration& m)
+{
+    const char* script = db.isServer() ? m.serverScript : m.script;
+    if (script && *script)
+        db.execScript(QString::fromUtf8(script));
+    db.setSchemaVersion(m.version);
+}
+
 } // namespace
 
 void migrateSchema(Database& db)
@@ -93,11 +101,16 @@ void migrateSchema(Database& db)
         Transaction tx(db, Transaction::Mode::Immediate);
         if (userVersion(db) >= m.version)
             continue;
-        const char* script = db.isServer() ? m.serverScript : m.script;
-        if (script && *script)
-            db.execScript(QString::fromUtf8(script));
-        db.setSchemaVersion(m.version);
+        takeStep(db, m);
         tx.commit();
+    }
+}
+
+void takeSchemaSteps(Database& db)
+{
+    for (const Migration& m : kMigrations) {
+        if (userVersion(db) < m.version)
+            takeStep(db, m);
     }
 }
 

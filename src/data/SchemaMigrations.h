@@ -13,4 +13,8 @@ constexpr int kSchemaVersion = 4;
 // the same step at the same moment: a step is taken only when the version is still below it.
 void migrateSchema(Database& db);
 
+// The same steps inside the caller's transaction, for a database that is made in one and must
+// come out whole or not at all (an office moved to a server).
+void takeSchemaSteps(Database& db);
+
 } // namespace velmora

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-programs="velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc velmora-history velmora-search"
+programs="velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc velmora-history velmora-search velmora-migrate"
 for p in $programs; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is missing"
   [ -s "$prefix/share/man/man1/$p.1.gz" ] || fail "no man page for $p"
