@@ -347,7 +347,7 @@ void Reports::BuildTopicsReport(int kind, int executive, const QDate& start, con
         start.year(), end.year(),
         QStringLiteral("SELECT topic_id FROM inquiries{y} WHERE +reg_date BETWEEN ? AND ?") + filter, params,
         QStringLiteral("SELECT COUNT(*) AS quantity, topic_id, topic_name FROM (%1) i JOIN v_topic ON v_topic.id = i.topic_id "
-                       "GROUP BY topic_id ORDER BY quantity DESC, topic_id"));
+                       "GROUP BY topic_id, topic_name ORDER BY quantity DESC, topic_id"));
     step(1, 2);
     Workbook& wb = startBook(Workbook::blank());
     wb.setSheetName(QStringLiteral("Отчёт о темах запросов"));

@@ -15,6 +15,9 @@ QString usageText()
                "                 один и тот же S в тот же день даёт те же данные\n"
                "  --today ДАТА   считать сегодняшним днём ДАТА (ГГГГ-ММ-ДД или ДД.ММ.ГГГГ)\n"
                "  --force        заменить базу данных и Inquiry.ini, если они уже есть в папке\n"
+               "  --server \"host=H port=P user=U password=W dbname=D sslmode=M\"\n"
+               "                 перенести созданную базу в пустую базу данных на сервере PostgreSQL\n"
+               "                 (как velmora-migrate); папка настраивается на работу с сервером\n"
                "  --help         показать эту справку\n"
                "\n"
                "velmora-demo --register N [--user ИМЯ] [--password ПАРОЛЬ] [--kind ВИД] <папка>\n"
@@ -97,6 +100,33 @@ ParseOutcome parseArguments(const QStringList& arguments, DemoOptions* options, 
             if (!ok || n < 0 || (reg && n > DemoOptions::kMaxInquiries) || (!reg && n > 255))
                 return invalid(QStringLiteral("Недопустимое значение %1: «%2».").arg(arg, value));
             (reg ? options->registerCount : options->kind) = n;
+        } else if (arg == QLatin1String("--server")) {
+            if (!takeValue())
+                return invalid(QStringLiteral("После --server нужны параметры подключения: \"host=… port=… user=… dbname=…\"."));
+            options->server = true;
+            for (const QString& pair : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString key = pair.section(QLatin1Char('='), 0, 0);
+                const QString v = pair.section(QLatin1Char('='), 1);
+                bool ok = true;
+                if (key == QLatin1String("host"))
+                    options->serverHost = v;
+                else if (key == QLatin1String("port"))
+                    options->serverPort = v.toInt(&ok);
+                else if (key == QLatin1String("user"))
+                    options->serverUser = v;
+                else if (key == QLatin1String("password"))
+                    options->serverPassword = v;
+                else if (key == QLatin1String("dbname"))
+                    options->serverDatabase = v;
+                else if (key == QLatin1String("sslmode"))
+                    options->serverSslmode = v;
+                else
+                    ok = false;
+                if (!ok)
+                    return invalid(QStringLiteral("Непонятный параметр подключения «%1» в --server.").arg(pair));
+            }
+            if (options->serverDatabase.isEmpty())
+                return invalid(QStringLiteral("В --server не указана база данных (dbname=…)."));
         } else if (arg == QLatin1String("--user") || arg == QLatin1String("--password")) {
             const bool user = arg == QLatin1String("--user");
             if (!takeValue())

@@ -21,6 +21,16 @@ struct DemoOptions {
     QString password;
     int kind = 0; // 0: the kinds whose numbers are assigned on posting, in turn
 
+    // Build mode on a server: the demo is made in the folder's file and then moved, whole, into
+    // this empty PostgreSQL database (as velmora-migrate does); the folder is then set up for it.
+    bool server = false;
+    QString serverHost = QStringLiteral("localhost");
+    int serverPort = 5432;
+    QString serverUser;
+    QString serverPassword;
+    QString serverDatabase;
+    QString serverSslmode = QStringLiteral("prefer");
+
     // Registration numbers are 16-bit: a year of the shared numbering must stay below 65535.
     static constexpr int kMaxInquiries = 100000;
 };

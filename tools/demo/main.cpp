@@ -4,6 +4,7 @@
 
 #include "app/Clock.h"
 #include "app/Error.h"
+#include "data/OfficeMove.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -45,6 +46,21 @@ int main(int argc, char** argv)
     try {
         velmora::demo::DemoBuilder builder(options);
         out << velmora::demo::DemoBuilder::describe(builder.build());
+        if (options.server) {
+            velmora::ServerConnection where;
+            where.host = options.serverHost;
+            where.port = options.serverPort;
+            where.user = options.serverUser;
+            where.password = options.serverPassword;
+            where.database = options.serverDatabase;
+            where.sslmode = options.serverSslmode;
+            velmora::OfficeMove move(options.folder, where);
+            move.progress = [&](const QString& line) { out << line << '\n'; out.flush(); };
+            const velmora::OfficeMove::Summary s = move.run();
+            out << QStringLiteral("Демонстрационная база перенесена на сервер: %1, строк: %2.\n")
+                       .arg(where.display())
+                       .arg(s.rows);
+        }
     } catch (const velmora::Error& e) {
         err << e.text() << '\n';
         return 1;
