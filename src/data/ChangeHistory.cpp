@@ -140,8 +140,11 @@ constexpr const char* kCaptureFunction =
     // still unread was committed past the history (a bare statement) and is refused.
     "CREATE OR REPLACE FUNCTION velmora_require_record() RETURNS trigger LANGUAGE plpgsql AS $$\n"
     "BEGIN\n"
-    "  IF to_regclass('pg_temp.velmora_changes') IS NOT NULL AND EXISTS (SELECT 1 FROM pg_temp.velmora_changes) THEN\n"
-    "    RAISE EXCEPTION 'Изменение записи обращения не попало в историю изменений';\n"
+    // Nested: a statement naming the table is planned only where the table exists.
+    "  IF to_regclass('pg_temp.velmora_changes') IS NOT NULL THEN\n"
+    "    IF EXISTS (SELECT 1 FROM pg_temp.velmora_changes) THEN\n"
+    "      RAISE EXCEPTION 'Изменение записи обращения не попало в историю изменений';\n"
+    "    END IF;\n"
     "  END IF;\n"
     "  RETURN NULL;\n"
     "END $$;\n";
@@ -171,8 +174,12 @@ void captureOnServer(Database& db, const QStringList& tables)
     if (!db.isServer())
         return;
     QString script;
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = 'velmora_capture_change'")).toLongLong() == 0)
-        script = QString::fromLatin1(kCaptureFunction);
+    // Made once, or again where an earlier version of the check is found.
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = 'velmora_capture_change' OR "
+                                 "(proname = 'velmora_require_record' AND position('IF EXISTS' IN prosrc) > 0)"))
+            .toLongLong()
+        != 2)
+        script = QString::fromUtf8(kCaptureFunction);
     QStringList have;
     for (const QVariantList& r : db.rows(QStringLiteral("SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
                                                         "WHERE t.tgname = 'velmora_capture'")))

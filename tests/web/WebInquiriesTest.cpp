@@ -34,8 +34,10 @@ protected:
         svc.reset();
         Clock::setToday(QDate());
     }
+    virtual Backend backend() const { return Backend::Sqlite; }
     void start(const QByteArray& list, const QStringList& options = {}, const QString& url = {})
     {
+        folder.useBackend(backend());
         folder.makeOffice();
         if (url.isEmpty()) {
             svc = std::make_unique<WebService>(folder.file("web.json"), list, options);
@@ -181,6 +183,19 @@ struct FailureCase {
 
 class WebFailureTest : public WebTest, public ::testing::WithParamInterface<FailureCase> {};
 
+// Registering and reporting status work the same whichever engine holds the journal.
+class WebOnBoth : public WebTest, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Backend::Postgres && !velmora::test::testServer())
+            GTEST_SKIP() << "no test server (VELMORA_TEST_SERVER): scripts/test starts one";
+        WebTest::SetUp();
+    }
+    Backend backend() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, WebOnBoth, ::testing::Values(Backend::Sqlite, Backend::Postgres), velmora::test::backendName);
+
 TEST_P(WebFailureTest, KeepsTheListAndSaysWhy)
 {
     const FailureCase& c = GetParam();
@@ -223,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Service, WebFailureTest,
 
 // --- registration and statuses ------------------------------------------------------------------
 
-TEST_F(WebTest, RegistrationFillsTheNewRecordAndReportsOnceStored)
+TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
 {
     start(webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}})}));
     ASSERT_TRUE(dm->FetchWebInquiries());
@@ -268,7 +283,7 @@ TEST_F(WebTest, RegistrationFillsTheNewRecordAndReportsOnceStored)
     }
 }
 
-TEST_F(WebTest, RefusalCommentArrivesIntact)
+TEST_P(WebOnBoth, RefusalCommentArrivesIntact)
 {
     start(webList({webEntry(41)}));
     const QString comment = QStringLiteral("Отказано: нет сведений & повторите = через месяц");
@@ -281,7 +296,7 @@ TEST_F(WebTest, RefusalCommentArrivesIntact)
     EXPECT_EQ(dm->SendWebStatusReply(3, 999), QStringLiteral("0 unknown"));
 }
 
-TEST_F(WebTest, StatusRunReportsEveryYearOnceAndRetriesFailures)
+TEST_P(WebOnBoth, StatusRunReportsEveryYearOnceAndRetriesFailures)
 {
     start(webList({webEntry(51), webEntry(52), webEntry(53)}));
     // 51 and 52 registered (the site knows them), 53 never listed: the site answers "0 unknown".
@@ -328,7 +343,7 @@ TEST_F(WebTest, StatusRunReportsEveryYearOnceAndRetriesFailures)
     EXPECT_TRUE(lines[1].contains("(999)"));
 }
 
-TEST_F(WebTest, StatusRunStopsAtALostConnectionAndKeepsRecordsForNextTime)
+TEST_P(WebOnBoth, StatusRunStopsAtALostConnectionAndKeepsRecordsForNextTime)
 {
     start({}, {}, test::refusedUrl());
     test::insertRow(dm->db(), "inquiries2026", test::completeInquiry(7, {{"web_id", 52}, {"result_id", 1}}));
