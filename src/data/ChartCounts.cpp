@@ -62,7 +62,7 @@ QList<ChartGroup> CountForChart(Database& db, int kind, int dimension, const QDa
     if (parts.isEmpty())
         return {};
     const QString sql = QStringLiteral("SELECT COUNT(*) AS value, r.%1 FROM (%2) u JOIN %3 r ON r.id = u.g "
-                                       "GROUP BY u.g ORDER BY value, r.%1, u.g")
+                                       "GROUP BY u.g, r.%1 ORDER BY value, r.%1, u.g")
                             .arg(QLatin1String(d.nameColumn), parts.join(QStringLiteral(" UNION ALL ")),
                                  QLatin1String(d.reference));
     QList<ChartGroup> groups;

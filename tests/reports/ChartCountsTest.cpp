@@ -26,18 +26,22 @@ const QDate q1Start(2026, 1, 1), q1End(2026, 3, 31);
 
 } // namespace
 
-class ChartCountsTest : public ReportFixture {
+class ChartCountsTest : public ReportFixtureOnBoth {
 protected:
     void SetUp() override
     {
-        ReportFixture::SetUp();
+        ReportFixtureOnBoth::SetUp();
+        if (IsSkipped())
+            return;
         // Two applicants of another status, so that the status chart has two groups.
         dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET status_id = 3 WHERE id IN (?, ?)"), {B, C});
     }
 };
 
+VELMORA_ON_BOTH_BACKENDS(ChartCountsTest);
+
 // See ReportFixture for the rows behind these counts.
-TEST_F(ChartCountsTest, CountsEachDimensionAndDateKindInAscendingOrder)
+TEST_P(ChartCountsTest, CountsEachDimensionAndDateKindInAscendingOrder)
 {
     const CountCase cases[] = {
         {"kinds; equal counts by name", 0, ChartByKind, q1Start, q1End, ChartByRegistration,
@@ -83,7 +87,7 @@ TEST_F(ChartCountsTest, CountsEachDimensionAndDateKindInAscendingOrder)
     }
 }
 
-TEST_F(ChartCountsTest, RefusesADimensionOrDateKindOutOfRange)
+TEST_P(ChartCountsTest, RefusesADimensionOrDateKindOutOfRange)
 {
     for (auto [dimension, dateKind] : {std::pair{-1, 0}, {6, 0}, {1, 2}, {1, -1}}) {
         SCOPED_TRACE(dimension * 10 + dateKind);

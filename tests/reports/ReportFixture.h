@@ -30,11 +30,16 @@ namespace velmora::test {
 // M 2024-03-01   1    1   1    1 2024-03-01   0   2
 //
 // Documents (2026): A Р-1/1, A Р-1/2, B Р-1/1, C ""/"", E Р-2/NULL, H Р-2/1 (H has no result).
-class ReportFixture : public OfficeTest {
+template <class Base>
+class ReportFixtureOn : public Base {
 protected:
+    using Base::dm;
+    using Base::folder;
     void SetUp() override
     {
-        OfficeTest::SetUp();
+        Base::SetUp();
+        if (::testing::Test::IsSkipped())
+            return;
         Database& db = dm->db();
         dm->CreateYearTables(2025);
         dm->CreateYearTables(2024);
@@ -107,5 +112,9 @@ protected:
     qint64 A = 0, B = 0, C = 0, D = 0, E = 0, F = 0, G = 0, H = 0, I = 0;
     std::unique_ptr<Reports> reports;
 };
+
+class ReportFixture : public ReportFixtureOn<OfficeTest> {};
+// The same office on each engine (TEST_P with VELMORA_ON_BOTH_BACKENDS).
+class ReportFixtureOnBoth : public ReportFixtureOn<OfficeTestOnBoth> {};
 
 } // namespace velmora::test

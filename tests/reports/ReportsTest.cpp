@@ -31,7 +31,7 @@ QMap<int, QString> numbers(std::initializer_list<std::pair<int, int>> cells)
 
 } // namespace
 
-class SpreadsheetReportsTest : public ReportFixture {
+class SpreadsheetReportsTest : public ReportFixtureOnBoth {
 protected:
     // Runs a report into <name>.xlsx in the base folder and remembers it for one reading.
     void run(const QString& name, ReportRequest r)
@@ -63,8 +63,10 @@ protected:
     QStringList names;
 };
 
+VELMORA_ON_BOTH_BACKENDS(SpreadsheetReportsTest);
+
 // Every spreadsheet report of the fixture, read back in one LibreOffice run.
-TEST_F(SpreadsheetReportsTest, CountsMatchTheFixtureWhenReadByTheOfficeSuite)
+TEST_P(SpreadsheetReportsTest, CountsMatchTheFixtureWhenReadByTheOfficeSuite)
 {
     run("president", request(PresidentReport));
     ReportRequest presidential = request(PresidentReport);
@@ -231,12 +233,15 @@ TEST_F(SpreadsheetReportsTest, CountsMatchTheFixtureWhenReadByTheOfficeSuite)
     EXPECT_EQ(docsExec.at(2, 1) + docsExec.at(3, 2) + docsExec.at(3, 3), QStringLiteral("Р-111"));
 }
 
-TEST_F(SpreadsheetReportsTest, SheetNamesAndSharedDatabaseAreLeftSound)
+TEST_P(SpreadsheetReportsTest, SheetNamesAndSharedDatabaseAreLeftSound)
 {
     // A view of the old name in the shared file does not stop the report, and none is left.
     dm->db().exec(QStringLiteral("CREATE VIEW v_temp AS SELECT 1"));
     reports->BuildDocsUsageReport(0, 0, kQ1Start, kQ1End);
-    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'")).toInt(), 1);
+    const QString views = GetParam() == Backend::Postgres
+        ? QStringLiteral("SELECT COUNT(*) FROM information_schema.views WHERE table_schema = current_schema()")
+        : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'");
+    EXPECT_EQ(dm->db().scalar(views).toInt(), 1);
 
     reports->BuildTopicSummaryReport(0, 0, kQ1Start, kQ1End);
     EXPECT_EQ(reports->book()->sheetName(), QStringLiteral("СВЕДЕНИЯ"));
@@ -246,7 +251,7 @@ TEST_F(SpreadsheetReportsTest, SheetNamesAndSharedDatabaseAreLeftSound)
     EXPECT_EQ(reports->book()->sheetName(), QStringLiteral("O'Neil отдел Константинопольска"));
 }
 
-TEST_F(SpreadsheetReportsTest, AStoppedReportStillWritesWhatItHas)
+TEST_P(SpreadsheetReportsTest, AStoppedReportStillWritesWhatItHas)
 {
     // An error after the workbook was made: the workbook is written, the error goes on.
     dm->db().exec(QStringLiteral("DROP TABLE v_topic"));

@@ -28,7 +28,7 @@ QString rowOf(const QString& page, const QString& head)
 
 } // namespace
 
-class StatReportTest : public ReportFixture {
+class StatReportTest : public ReportFixtureOnBoth {
 protected:
     QString build(int kind, int category, const QString& place, int executive)
     {
@@ -39,7 +39,9 @@ protected:
     }
 };
 
-TEST_F(StatReportTest, RowsPerTopicAndTotalsFollowTheFilters)
+VELMORA_ON_BOTH_BACKENDS(StatReportTest);
+
+TEST_P(StatReportTest, RowsPerTopicAndTotalsFollowTheFilters)
 {
     const struct {
         const char* what;
@@ -68,7 +70,7 @@ TEST_F(StatReportTest, RowsPerTopicAndTotalsFollowTheFilters)
     }
 }
 
-TEST_F(StatReportTest, TheTemplateComesFromTheBaseFolderAndTheShippedOneFillsAGap)
+TEST_P(StatReportTest, TheTemplateComesFromTheBaseFolderAndTheShippedOneFillsAGap)
 {
     QFile::remove(folder.file("table.html"));
     QString page = build(0, 0, {}, 0);
