@@ -171,7 +171,15 @@ void DataModule::DataModuleCreate()
         }
         try {
             m_db.openServer(*m_server);
+            // A server database without the program's tables asks for the set-up, as an empty file does.
+            if (!m_db.tableExists(QStringLiteral("settings"))) {
+                m_db.close();
+                m_setupNeeded = true;
+                m_connected = false;
+                return;
+            }
         } catch (const DbError& e) {
+            m_db.close();
             m_connected = false;
             m_connectFailure = e.text();
             return;

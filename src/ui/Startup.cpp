@@ -170,12 +170,15 @@ bool Startup::runDatabaseSetup()
     if (!m_interactive) {
         // Nobody is there to answer the dialog: say what it is waiting for.
         const dbsetup::ConnectionKeys keys = dbsetup::readKeys(m_baseFolder);
+        const std::optional<ServerConnection> server = dbsetup::serverConnection(m_baseFolder);
+        const QString what = server ? QStringLiteral("база данных %1 не содержит таблиц").arg(server->display())
+                                    : QStringLiteral("файл %1 не найден или не содержит таблиц")
+                                          .arg(QDir::toNativeSeparators(m_baseFolder + QLatin1Char('/') + keys.database +
+                                                                        QStringLiteral(".sdb")));
         Desktop::instance().message(nullptr, QStringLiteral("Параметры подключения к БД"),
-                                    QStringLiteral("Требуется настройка базы данных: файл %1 не найден или не "
-                                                   "содержит таблиц. Запустите программу без --smoke и укажите "
-                                                   "базу данных.")
-                                        .arg(QDir::toNativeSeparators(m_baseFolder + QLatin1Char('/') + keys.database +
-                                                                      QStringLiteral(".sdb"))),
+                                    QStringLiteral("Требуется настройка базы данных: %1. Запустите программу без --smoke "
+                                                   "и укажите базу данных.")
+                                        .arg(what),
                                     Desktop::Icon::Error);
         m_exitCode = 4;
         return false;

@@ -58,6 +58,38 @@ TEST_F(DataModuleStart, EmptyFolderMakesFoldersAndAsksForDatabaseSetup)
     EXPECT_TRUE(again.databaseSetupNeeded());
 }
 
+// On a server, a database without the program's tables asks for the set-up as an empty file
+// does; an unreachable server is a failed connection with the library's reason, not a set-up.
+TEST(DataModuleServerStart, EmptyServerDatabaseAsksForSetupAndRefusalSaysWhy)
+{
+    const std::optional<ServerConnection> server = velmora::test::testServer();
+    if (!server)
+        GTEST_SKIP() << "no test server (VELMORA_TEST_SERVER): scripts/test starts one";
+    velmora::test::TempFolder folder;
+    folder.useBackend(Backend::Postgres);
+    folder.makeOffice();
+    Settings ini(folder.path());
+    const QString database = ini.read().text(IniKey::SqlDatabase);
+    {
+        Database admin;
+        admin.openServer(*server);
+        admin.exec(QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(database));
+        admin.exec(QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE template0 ENCODING 'UTF8'").arg(database));
+    }
+    DataModule empty(folder.path());
+    empty.DataModuleCreate();
+    EXPECT_TRUE(empty.databaseSetupNeeded());
+    EXPECT_FALSE(empty.isConnected());
+
+    ini.setInteger(IniKey::SqlPort, 1); // nothing listens there
+    DataModule refused(folder.path());
+    refused.DataModuleCreate();
+    EXPECT_FALSE(refused.databaseSetupNeeded());
+    EXPECT_FALSE(refused.isConnected());
+    EXPECT_TRUE(refused.connectFailure().startsWith(QStringLiteral("Не удается установить подлючение к серверу")))
+        << refused.connectFailure().toStdString();
+}
+
 TEST_F(DataModuleStart, DatabaseWithoutProgramTablesReportsMissingSettings)
 {
     {

@@ -243,6 +243,11 @@ namespace velmora::test {
 
 QString refusedUrl()
 {
+    return QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+}
+
+int closedPort()
+{
     // Test-only POSIX: the port is free again once the socket closes, so a connect is refused.
     int port = 0;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -255,7 +260,7 @@ QString refusedUrl()
         port = ntohs(a.sin_port);
     if (fd >= 0)
         ::close(fd);
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    return port;
 }
 
 } // namespace velmora::test

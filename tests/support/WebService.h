@@ -91,5 +91,7 @@ private:
 
 // A loopback port that nothing listens on: bound once and released.
 QString refusedUrl();
+// A port of 127.0.0.1 that nothing listens on.
+int closedPort();
 
 } // namespace velmora::test

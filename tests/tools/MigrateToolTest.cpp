@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/YearTables.h"
 #include "support/TestSupport.h"
+#include "support/WebService.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -125,22 +123,6 @@ void makeSmallOffice(const TempFolder& folder)
     }
 }
 
-// A port of 127.0.0.1 that nothing listens on.
-int closedPort()
-{
-    int port = 0;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 } // namespace
 
@@ -283,7 +265,7 @@ TEST(MigrateTool, RefusalsLeaveTheFolderAndTheServerAsTheyWere)
         {"a server that refuses the connection",
          [](TempFolder&, ServerDatabase& target) {
              ServerConnection c = target.where;
-             c.port = closedPort();
+             c.port = velmora::test::closedPort();
              return c;
          },
          QStringLiteral("Не удается установить")},
