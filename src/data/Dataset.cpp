@@ -499,6 +499,26 @@ QString Dataset::table() const
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString Dataset::loadText()
+{
+    QString text = statementText();
+    if (!m_db.isServer())
+        return text;
+    // The file engine hands a table's rows over in id order when nothing else is asked; the
+    // server keeps no order (an edited row moves to the end), so say it where the table has ids.
+    static const QRegularExpression orderBy(QStringLiteral("\\bORDER\\s+BY\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (orderBy.match(text).hasMatch())
+        return text;
+    const QString t = table();
+    if (t.isEmpty())
+        return text;
+    if (m_idTable != t) {
+        m_idTable = t;
+        m_tableHasId = m_db.columns(t.section(QLatin1Char('.'), -1)).contains(QStringLiteral("id"), Qt::CaseInsensitive);
+    }
+    return m_tableHasId ? text + QStringLiteral(" ORDER BY id") : text;
+}
+
 QString Dataset::statementText() const
 {
     QString text = sqlText();
@@ -550,7 +570,7 @@ void Dataset::open()
 
 void Dataset::load()
 {
-    Statement st(m_db, statementText());
+    Statement st(m_db, loadText());
     bindParams(st);
     const int n = st.columnCount();
     QStringList fields;

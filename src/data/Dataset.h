@@ -227,6 +227,10 @@ private:
     void setState(State s);
     void masterMoved();
     QString statementText() const;
+    // The statement as loaded: on a server with the file engine's id order made explicit.
+    QString loadText();
+    QString m_idTable; // the table m_tableHasId was read for
+    bool m_tableHasId = false;
     void bindParams(class Statement& st) const;
     int idColumn() const { return m_idCol; }
 

@@ -557,3 +557,18 @@ TEST_P(Register, FailedRereadAfterPostKeepsRowsAndSaysSo)
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(QStringLiteral("Обращение сохранено, но журнал не удалось перечитать"))) << told[0].toStdString();
 }
+
+// The journal lists a year's rows in the order they were registered on either engine, also
+// after an edit (the server would otherwise hand an edited row over last).
+TEST_P(Register, JournalKeepsRegistrationOrderAfterAnEdit)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    for (int reg = 1; reg <= 3; ++reg)
+        dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type) VALUES (?1, 1)"), {reg});
+    dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET subject = 'изменено' WHERE reg_id = 1"));
+    dm->zInquiry->refresh();
+    QList<qint64> order;
+    for (int r = 0; r < dm->zInquiry->recordCount(); ++r)
+        order << dm->zInquiry->valueAt(r, 1).toLongLong();
+    EXPECT_EQ(order, (QList<qint64>{1, 2, 3}));
+}
