@@ -3,12 +3,63 @@
 #include "data/Database.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
 
 namespace velmora::search {
+
+// Words are runs of Latin and Russian letters and digits after folding case and ё, cut and
+// numbered here rather than by the server's parser; each column's words start one place after
+// the previous column's, so that a phrase never runs from one column into the next.
+const char* const kServerCreateScript =
+    "CREATE TABLE IF NOT EXISTS inquiry_search (\n"
+    "  year            bigint NOT NULL,\n"
+    "  id              bigint NOT NULL,\n"
+    "  applicant       text NOT NULL,\n"
+    "  address         text NOT NULL,\n"
+    "  words           tsvector NOT NULL,\n"
+    "  applicant_words tsvector NOT NULL,\n"
+    "  PRIMARY KEY (year, id)\n"
+    ");\n"
+    "CREATE INDEX IF NOT EXISTS ix_inquiry_search_words ON inquiry_search USING gin (words);\n"
+    "CREATE INDEX IF NOT EXISTS ix_inquiry_search_applicant ON inquiry_search USING gin (applicant_words);\n"
+    "CREATE OR REPLACE FUNCTION velmora_search_words(parts text[]) RETURNS tsvector LANGUAGE sql IMMUTABLE AS $$\n"
+    "  SELECT coalesce(string_agg(w || ':' || least(pos, 16383), ' '), '')::tsvector\n"
+    "  FROM (SELECT s.w, row_number() OVER (ORDER BY c.p, s.n) + c.p - 1 AS pos\n"
+    "        FROM unnest(parts) WITH ORDINALITY AS c(t, p),\n"
+    "             regexp_split_to_table(translate(lower(coalesce(c.t, '')), 'АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯЁё', 'абвгдежзийклмнопрстуфхцчшщъыьэюяее'),\n"
+    "                                   '[^0-9a-zа-я]+') WITH ORDINALITY AS s(w, n)\n"
+    "        WHERE s.w <> '' AND octet_length(s.w) < 2000) x\n"
+    "$$;\n"
+    "CREATE OR REPLACE FUNCTION velmora_search_entry(y bigint, r anyelement) RETURNS inquiry_search\n"
+    "LANGUAGE plpgsql STABLE AS $$\n"
+    "DECLARE e inquiry_search;\n"
+    "BEGIN\n"
+    "  e.year := y;\n"
+    "  e.id := r.id;\n"
+    "  e.applicant := replace(replace(coalesce(r.declarant, ''), 'ё', 'е'), 'Ё', 'Е');\n"
+    "  e.address := replace(replace(coalesce(r.address, ''), 'ё', 'е'), 'Ё', 'Е');\n"
+    "  e.words := velmora_search_words(ARRAY[\n"
+    "    coalesce((SELECT t.prefix FROM v_inqtype t WHERE t.id = r.inquiry_type), '') || coalesce(r.reg_id::text, '')\n"
+    "      || CASE WHEN r.count > 1 THEN '/' || r.count ELSE '' END || ' ' || coalesce(r.reg_id::text, ''),\n"
+    "    r.declarant, r.declarant_contact, r.address, r.subject, r.content, r.phone, r.notes]);\n"
+    "  e.applicant_words := velmora_search_words(ARRAY[r.declarant]);\n"
+    "  RETURN e;\n"
+    "END $$;\n"
+    "CREATE OR REPLACE FUNCTION velmora_search_sync() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+    "DECLARE y bigint := substring(TG_TABLE_NAME FROM 10)::bigint;\n"
+    "BEGIN\n"
+    "  IF TG_OP <> 'INSERT' THEN\n"
+    "    DELETE FROM inquiry_search s WHERE s.year = y AND s.id = OLD.id;\n"
+    "  END IF;\n"
+    "  IF TG_OP <> 'DELETE' THEN\n"
+    "    INSERT INTO inquiry_search SELECT e.* FROM velmora_search_entry(y, NEW) e;\n"
+    "  END IF;\n"
+    "  RETURN NULL;\n"
+    "END $$;\n";
 
 namespace {
 
@@ -48,14 +99,51 @@ QString triggerName(int year, const char* what)
 
 bool indexExists(Database& db)
 {
-    // The index is the file engine's FTS5 table; a server database has none yet.
     if (db.isServer())
-        return false;
+        return db.tableExists(QStringLiteral("inquiry_search"));
     return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'inquiry_search'")).toInt() > 0;
+}
+
+// On a server one trigger per year's table keeps the index in step.
+QString serverTrigger(int year)
+{
+    return QStringLiteral("inquiries%1_search").arg(year);
+}
+
+bool triggersPresent(Database& db, int year)
+{
+    if (db.isServer())
+        return db.scalar(QStringLiteral("SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                                        "WHERE c.relname = ? AND t.tgname = ? AND pg_table_is_visible(c.oid)"),
+                         {QStringLiteral("inquiries%1").arg(year), serverTrigger(year)})
+                   .toInt()
+            == 1;
+    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)"),
+                     {triggerName(year, "ins"), triggerName(year, "upd"), triggerName(year, "del")})
+               .toInt()
+        == 3;
+}
+
+void dropTriggers(Database& db, int year)
+{
+    if (db.isServer()) {
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON inquiries%2").arg(serverTrigger(year)).arg(year));
+        return;
+    }
+    for (const char* what : {"ins", "upd", "del"})
+        db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(year, what)));
 }
 
 void createTriggers(Database& db, int year)
 {
+    if (db.isServer()) {
+        db.execScript(QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE OF id, reg_id, inquiry_type, "
+                                     "count, declarant, declarant_contact, address, subject, content, phone, notes "
+                                     "ON inquiries%2 FOR EACH ROW EXECUTE FUNCTION velmora_search_sync()")
+                          .arg(serverTrigger(year))
+                          .arg(year));
+        return;
+    }
     const QString y = QString::number(year);
     const QString key = QStringLiteral("(%1 << %2) + ").arg(y).arg(kYearShift);
     const QString insertNew =
@@ -74,6 +162,11 @@ void createTriggers(Database& db, int year)
 
 void indexYear(Database& db, int year)
 {
+    if (db.isServer()) {
+        db.exec(QStringLiteral("DELETE FROM inquiry_search WHERE year = ?"), {year});
+        db.exec(QStringLiteral("INSERT INTO inquiry_search SELECT e.* FROM inquiries%1 i, velmora_search_entry(%1, i) e").arg(year));
+        return;
+    }
     db.exec(QStringLiteral("DELETE FROM inquiry_search WHERE rowid >= ? AND rowid < ?"),
             {rowKey(year, 0), rowKey(year + 1, 0)});
     db.exec(QStringLiteral("INSERT INTO inquiry_search (%1) SELECT (%2 << %3) + i.id, %4 FROM inquiries%2 i")
@@ -81,6 +174,98 @@ void indexYear(Database& db, int year)
                 .arg(year)
                 .arg(kYearShift)
                 .arg(indexedValues(QStringLiteral("i"))));
+}
+
+// What a user typed, cut into terms: a quoted phrase or a bare word, each maybe a beginning.
+struct Term {
+    QString text; // folded, still to be cut into words
+    bool prefix = false;
+};
+
+QList<Term> userTerms(const QString& userText)
+{
+    const QString text = fold(userText);
+    QList<Term> terms;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == u'"') {
+            qsizetype close = text.indexOf(u'"', i + 1);
+            if (close < 0)
+                close = n;
+            const QString phrase = text.mid(i + 1, close - i - 1);
+            i = close + 1;
+            const bool prefix = i < n && text[i] == u'*';
+            if (prefix)
+                ++i;
+            terms.append({phrase, prefix});
+        } else {
+            qsizetype end = i;
+            while (end < n && !text[end].isSpace() && text[end] != u'"')
+                ++end;
+            const QString word = text.mid(i, end - i);
+            i = end;
+            terms.append({word, word.endsWith(u'*')});
+        }
+    }
+    return terms;
+}
+
+// A phrase for the server: its words one after another, the last maybe a beginning. Only
+// letters and digits are left in the words, so quoting them is all the syntax there is.
+QString tsPhrase(const QStringList& tokens, bool prefix)
+{
+    QStringList quoted;
+    for (const QString& t : tokens)
+        quoted << QLatin1Char('\'') + t + QLatin1Char('\'');
+    QString out = quoted.join(QStringLiteral(" <-> "));
+    if (prefix && !out.isEmpty())
+        out += QStringLiteral(":*");
+    return tokens.size() > 1 ? QLatin1Char('(') + out + QLatin1Char(')') : out;
+}
+
+// The server's query for what a user typed: every term required.
+QString tsQuery(const QList<Term>& terms)
+{
+    QStringList parts;
+    for (const Term& t : terms) {
+        const QStringList tokens = serverWords(t.text);
+        if (!tokens.isEmpty())
+            parts << tsPhrase(tokens, t.prefix);
+    }
+    return parts.join(QStringLiteral(" & "));
+}
+
+// The subject's words that the terms name, for marking: the file's index marks them itself.
+QList<std::pair<int, int>> serverMarks(const QString& subject, const QList<Term>& terms)
+{
+    QSet<QString> whole;
+    QStringList beginnings;
+    for (const Term& t : terms) {
+        QStringList tokens = serverWords(t.text);
+        if (t.prefix && !tokens.isEmpty())
+            beginnings << tokens.takeLast();
+        for (const QString& w : tokens)
+            whole.insert(w);
+    }
+    const QString folded = fold(subject).toLower();
+    QList<std::pair<int, int>> marks;
+    if (folded.size() != subject.size())
+        return marks;
+    static const QRegularExpression word(QStringLiteral("[0-9a-zа-я]+"));
+    for (QRegularExpressionMatchIterator it = word.globalMatch(folded); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString w = m.captured(0);
+        if (whole.contains(w)
+            || std::any_of(beginnings.cbegin(), beginnings.cend(), [&](const QString& b) { return w.startsWith(b); }))
+            marks.append({int(m.capturedStart(0)), int(m.capturedLength(0))});
+    }
+    return marks;
 }
 
 // One term of the expression: the words of `text` as a quoted phrase (a word is a phrase of
@@ -173,18 +358,36 @@ void markSubject(InquiryRef& r, const QString& marked)
         r.subjectMarks = marks;
 }
 
-QList<InquiryRef> run(Database& db, const QString& expression, int limit, bool* truncated)
+// The FTS5 expression of the terms: each a quoted phrase, so nothing is read as syntax.
+QString ftsExpression(const QList<Term>& terms)
+{
+    QStringList out;
+    for (const Term& t : terms) {
+        const QString term = phraseTerm(t.text, t.prefix);
+        if (!term.isEmpty())
+            out << term;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QList<InquiryRef> run(Database& db, const QList<Term>& terms, int limit, bool* truncated)
 {
     if (truncated)
         *truncated = false;
     QList<InquiryRef> out;
+    const bool server = db.isServer();
+    const QString expression = server ? tsQuery(terms) : ftsExpression(terms);
     if (expression.isEmpty() || limit <= 0 || !indexExists(db))
         return out;
     Loader loader(db);
     Statement st(db,
-                 QStringLiteral("SELECT rowid, highlight(inquiry_search, %1, char(1), char(2)) FROM inquiry_search "
-                                "WHERE inquiry_search MATCH ? ORDER BY rowid DESC LIMIT ?")
-                     .arg(kSubjectColumn),
+                 server ? QStringLiteral("SELECT year, id FROM inquiry_search WHERE words @@ CAST(? AS tsquery) "
+                                         "ORDER BY year DESC, id DESC LIMIT ?")
+                        : QStringLiteral("SELECT rowid >> %2, rowid & %3, highlight(inquiry_search, %1, char(1), char(2)) "
+                                         "FROM inquiry_search WHERE inquiry_search MATCH ? ORDER BY rowid DESC LIMIT ?")
+                              .arg(kSubjectColumn)
+                              .arg(kYearShift)
+                              .arg(kIdMask),
                  {expression, limit + 1});
     while (st.step()) {
         if (out.size() == limit) {
@@ -192,11 +395,13 @@ QList<InquiryRef> run(Database& db, const QString& expression, int limit, bool* 
                 *truncated = true;
             break;
         }
-        const qint64 key = st.integer(0);
-        InquiryRef r = loader.load(int(key >> kYearShift), key & kIdMask);
+        InquiryRef r = loader.load(int(st.integer(0)), st.integer(1));
         if (r.year == 0)
             continue;
-        markSubject(r, st.text(1));
+        if (server)
+            r.subjectMarks = serverMarks(r.subject, terms);
+        else
+            markSubject(r, st.text(2));
         out.append(std::move(r));
     }
     std::sort(out.begin(), out.end(), newestFirst);
@@ -240,39 +445,16 @@ QString fold(const QString& text)
 
 QString matchExpression(const QString& userText)
 {
-    const QString text = fold(userText);
-    QStringList terms;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        QString term;
-        if (c == u'"') {
-            qsizetype close = text.indexOf(u'"', i + 1);
-            if (close < 0)
-                close = n;
-            const QString phrase = text.mid(i + 1, close - i - 1);
-            i = close + 1;
-            const bool prefix = i < n && text[i] == u'*';
-            if (prefix)
-                ++i;
-            term = phraseTerm(phrase, prefix);
-        } else {
-            qsizetype end = i;
-            while (end < n && !text[end].isSpace() && text[end] != u'"')
-                ++end;
-            const QString word = text.mid(i, end - i);
-            i = end;
-            term = phraseTerm(word, word.endsWith(u'*'));
-        }
-        if (!term.isEmpty())
-            terms << term;
-    }
-    return terms.join(QLatin1Char(' '));
+    return ftsExpression(userTerms(userText));
+}
+
+QStringList serverWords(const QString& text)
+{
+    static const QRegularExpression word(QStringLiteral("[0-9a-zа-я]+"));
+    QStringList out;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(fold(text).toLower()); it.hasNext();)
+        out << it.next().captured(0);
+    return out;
 }
 
 QList<int> years(Database& db)
@@ -290,21 +472,20 @@ QList<int> years(Database& db)
 
 void ensureYear(Database& db, int year)
 {
-    const auto present = [&] {
-        return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (?, ?, ?)"),
-                         {triggerName(year, "ins"), triggerName(year, "upd"), triggerName(year, "del")})
-                   .toInt()
-            == 3;
-    };
-    if (!indexExists(db) || present())
+    if (!indexExists(db) || triggersPresent(db, year))
         return;
     // Another workstation may be doing the same: look again under the write lock.
     Transaction tx(db, Transaction::Mode::Immediate);
-    if (present())
+    if (triggersPresent(db, year))
         return;
+    indexCopiedYear(db, year);
+    tx.commit();
+}
+
+void indexCopiedYear(Database& db, int year)
+{
     createTriggers(db, year);
     indexYear(db, year);
-    tx.commit();
 }
 
 void addNewYear(Database& db, int year)
@@ -329,35 +510,40 @@ void rebuild(Database& db, const std::function<void(int, int)>& progress)
     db.exec(QStringLiteral("DELETE FROM inquiry_search"));
     int done = 0;
     for (const int year : all) {
-        for (const char* what : {"ins", "upd", "del"})
-            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(triggerName(year, what)));
+        dropTriggers(db, year);
         createTriggers(db, year);
         indexYear(db, year);
         if (progress)
             progress(++done, int(all.size()));
     }
-    db.exec(QStringLiteral("INSERT INTO inquiry_search (inquiry_search) VALUES ('optimize')"));
+    if (!db.isServer())
+        db.exec(QStringLiteral("INSERT INTO inquiry_search (inquiry_search) VALUES ('optimize')"));
     tx.commit();
 }
 
 QList<InquiryRef> find(Database& db, const QString& userText, int limit, bool* truncated)
 {
-    return run(db, matchExpression(userText), limit, truncated);
+    return run(db, userTerms(userText), limit, truncated);
 }
 
 namespace {
 
+// `expression` is an FTS5 expression on the file and a tsquery on a server.
 QList<IndexedApplicant> applicantRows(Database& db, const QString& expression)
 {
     QList<IndexedApplicant> out;
-    if (!indexExists(db))
+    if (expression.isEmpty() || !indexExists(db))
         return out;
-    Statement st(db, QStringLiteral("SELECT rowid, applicant, address FROM inquiry_search WHERE inquiry_search MATCH ?"),
-                 {QStringLiteral("applicant : (%1)").arg(expression)});
-    while (st.step()) {
-        const qint64 key = st.integer(0);
-        out.append({int(key >> kYearShift), key & kIdMask, st.text(1), st.text(2)});
-    }
+    Statement st(db,
+                 db.isServer() ? QStringLiteral("SELECT year, id, applicant, address FROM inquiry_search "
+                                                "WHERE applicant_words @@ CAST(? AS tsquery)")
+                               : QStringLiteral("SELECT rowid >> %1, rowid & %2, applicant, address FROM inquiry_search "
+                                                "WHERE inquiry_search MATCH ?")
+                                     .arg(kYearShift)
+                                     .arg(kIdMask),
+                 {db.isServer() ? expression : QStringLiteral("applicant : (%1)").arg(expression)});
+    while (st.step())
+        out.append({int(st.integer(0)), st.integer(1), st.text(2), st.text(3)});
     return out;
 }
 
@@ -370,17 +556,35 @@ QString quoted(const QString& word)
 
 QList<IndexedApplicant> applicantsWithWords(Database& db, const QString& phrase)
 {
-    const QString term = phraseTerm(fold(phrase), false);
-    return term.isEmpty() ? QList<IndexedApplicant>() : applicantRows(db, term);
+    return applicantRows(db, db.isServer() ? tsPhrase(serverWords(phrase), false) : phraseTerm(fold(phrase), false));
 }
 
 QList<IndexedApplicant> personsNamed(Database& db, const QStringList& name, bool byInitials)
 {
+    const bool server = db.isServer();
     QStringList terms;
     for (const QString& part : name) {
         const QStringList w = words(fold(part));
         if (w.size() != 1)
             return {};
+        if (server) {
+            // The server cuts fewer letters into words: a word it cuts in two is looked for as a
+            // phrase when it is the surname and left to the caller's comparison otherwise.
+            const QStringList cut = serverWords(part);
+            if (terms.isEmpty()) {
+                if (cut.isEmpty())
+                    return {};
+                terms << tsPhrase(cut, false);
+            } else if (cut.size() == 1) {
+                const QString word = cut.first();
+                const QString initial = QLatin1Char('\'') + word.left(1) + QLatin1Char('\'');
+                if (word.size() == 1 || byInitials)
+                    terms << initial + QStringLiteral(":*");
+                else
+                    terms << QStringLiteral("('%1' | %2)").arg(word, initial);
+            }
+            continue;
+        }
         const QString word = w.first();
         if (terms.isEmpty())
             terms << quoted(word); // the surname as written
@@ -389,7 +593,7 @@ QList<IndexedApplicant> personsNamed(Database& db, const QStringList& name, bool
         else
             terms << QStringLiteral("(%1 OR %2)").arg(quoted(word), quoted(word.left(1))); // or its initial
     }
-    return terms.isEmpty() ? QList<IndexedApplicant>() : applicantRows(db, terms.join(QStringLiteral(" AND ")));
+    return applicantRows(db, terms.join(server ? QStringLiteral(" & ") : QStringLiteral(" AND ")));
 }
 
 QList<InquiryRef> load(Database& db, const QList<std::pair<int, qint64>>& keys)

@@ -41,11 +41,20 @@ inline constexpr const char* kCreateScript =
     "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61', columnsize = 0\n"
     ");";
 
+// The index on a PostgreSQL server: a table of word vectors per inquiry, filled by a trigger on
+// each year's table. Words are cut and folded by these functions and by serverWords() alike,
+// so neither the server's locale nor its text-search configuration changes what is found.
+extern const char* const kServerCreateScript;
+
 // The tokenizer folds case but not ё; the triggers and the queries fold it the same way.
 QString fold(const QString& text);
 
 // The runs of letters and digits in `text`, as the tokenizer splits it.
 QStringList words(const QString& text);
+
+// The words of `text` as the server's index cuts them: lower case, ё as е, runs of Latin and
+// Russian letters and digits.
+QStringList serverWords(const QString& text);
 
 // Newest year first, then the latest registration date, then the latest id.
 bool newestFirst(const InquiryRef& a, const InquiryRef& b);
@@ -61,6 +70,9 @@ QList<int> years(Database& db);
 // Makes the triggers of a year's table where they are missing and, having made them, indexes
 // the rows that were written without them. Cheap when they exist.
 void ensureYear(Database& db, int year);
+// Makes a year's triggers and indexes its rows, in the caller's transaction: for tables filled
+// without them, as a move to a server fills them.
+void indexCopiedYear(Database& db, int year);
 // The triggers of a year's table made just now, in the caller's transaction (no rows to index).
 void addNewYear(Database& db, int year);
 void ensureAllYears(Database& db);

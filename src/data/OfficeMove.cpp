@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "data/Database.h"
 #include "data/DatabaseSetup.h"
+#include "data/InquirySearch.h"
 #include "data/PgBatchInsert.h"
 #include "data/SchemaMigrations.h"
 #include "data/TableDigest.h"
@@ -255,8 +256,11 @@ QList<CopiedTable> fillServer(Database& file, Database& server, const FileConten
             continueIds(file, server, t.name, contents.sequences);
         say(QStringLiteral("  %1: строк %2").arg(t.name).arg(t.rows));
     }
-    for (const int year : contents.years)
+    for (const int year : contents.years) {
         server.execScript(yeartables::indexScript(year));
+        // The index's triggers come after the copy, which is quicker than a row at a time.
+        search::indexCopiedYear(server, year);
+    }
     server.setSchemaVersion(contents.version);
 
     // Read back from both sides the same way: a table commits only as the file has it.

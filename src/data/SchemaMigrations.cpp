@@ -74,7 +74,7 @@ const Migration kMigrations[] = {
     {3, history::kCreateScript, kServerHistory},
     // The full-text index of every year's inquiries (InquirySearch); the year tables' triggers
     // fill it, made in code for each year.
-    {4, search::kCreateScript, ""},
+    {4, search::kCreateScript, search::kServerCreateScript},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

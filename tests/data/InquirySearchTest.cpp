@@ -12,11 +12,13 @@ using velmora::test::insertRow;
 namespace {
 
 // Two years of inquiries; "year:number" names each in the expectations.
-class Search : public velmora::test::OfficeTest {
+class Search : public velmora::test::OfficeTestOnBoth {
 protected:
     void SetUp() override
     {
-        OfficeTest::SetUp();
+        OfficeTestOnBoth::SetUp();
+        if (IsSkipped())
+            return;
         dm->SetWorkingYear(2025);
         dm->SetWorkingYear(2026);
         add(2026, 1, 1, QStringLiteral("Петрова Алёна Сергеевна"), QStringLiteral("Справка о стаже работы на заводе"),
@@ -47,9 +49,28 @@ protected:
         return out;
     }
     int indexRows() { return dm->db().scalar(QStringLiteral("SELECT count(*) FROM inquiry_search")).toInt(); }
-};
 
-TEST_F(Search, WhatUsersTypeFindsTheRightInquiries)
+    // What another program could do behind this one's back.
+    static void dropIndexTriggers(Database& db, int year)
+    {
+        if (db.isServer()) {
+            db.exec(QStringLiteral("DROP TRIGGER inquiries%1_search ON inquiries%1").arg(year));
+            return;
+        }
+        for (const char* t : {"ins", "upd", "del"})
+            db.exec(QStringLiteral("DROP TRIGGER inquiries%1_search_%2").arg(year).arg(QLatin1String(t)));
+    }
+    void forgetIndexRow(int year, qint64 id)
+    {
+        if (dm->db().isServer())
+            dm->db().exec(QStringLiteral("DELETE FROM inquiry_search WHERE year = ? AND id = ?"), {year, id});
+        else
+            dm->db().exec(QStringLiteral("DELETE FROM inquiry_search WHERE rowid = (? << 32) + ?"), {year, id});
+    }
+};
+VELMORA_ON_BOTH_BACKENDS(Search);
+
+TEST_P(Search, WhatUsersTypeFindsTheRightInquiries)
 {
     const struct {
         const char* text;
@@ -66,6 +87,7 @@ TEST_F(Search, WhatUsersTypeFindsTheRightInquiries)
         {"справка медалью", {}},
         {"\"о стаже работы\"", {"2026:С1"}},
         {"\"работы о стаже\"", {}},
+        {"\"сергеевна г пермь\"", {}}, // a phrase never runs from one column into the next
         {"С1", {"2026:С1"}},
         {"т12", {"2025:Т12"}},
         {"12", {"2025:Т12"}},
@@ -95,7 +117,25 @@ TEST_F(Search, WhatUsersTypeFindsTheRightInquiries)
     }
 }
 
-TEST_F(Search, ResultsAreNewestFirstWithTheirDetailsAndMarks)
+// The server's index cuts words in its own functions and the program cuts the queries: the two
+// must agree, whatever the server's locale.
+TEST_P(Search, ServerCutsWordsAsTheProgramDoes)
+{
+    if (!dm->db().isServer())
+        GTEST_SKIP() << "the file's index cuts words in the engine";
+    for (const char* text : {"ЁЛКИН Пётр", "Müller-Schmidt, д.5/2", "Т12/3 12", "«Ромашка» — ООО №7", "ÀÉÎ straße", "", "  ,,  "}) {
+        QStringList cut;
+        for (const QVariantList& r : dm->db().rows(QStringLiteral("SELECT u.lexeme, p FROM unnest(velmora_search_words("
+                                                                  "ARRAY[CAST(? AS text)])) u, unnest(u.positions) p ORDER BY p"),
+                                                   {QString::fromUtf8(text)}))
+            cut << r.value(0).toString();
+        EXPECT_EQ(cut, search::serverWords(QString::fromUtf8(text))) << text;
+    }
+    EXPECT_EQ(search::serverWords(QStringLiteral("ЁЛКИН Müller, Т12/3")),
+              (QStringList{QStringLiteral("елкин"), QStringLiteral("m"), QStringLiteral("ller"), QStringLiteral("т12"), QStringLiteral("3")}));
+}
+
+TEST_P(Search, ResultsAreNewestFirstWithTheirDetailsAndMarks)
 {
     dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET result_id = 1, result_date = '2026-03-05' WHERE reg_id = 2"));
     const QList<InquiryRef> list = search::find(dm->db(), QStringLiteral("справка"), 100);
@@ -128,7 +168,7 @@ TEST_F(Search, ResultsAreNewestFirstWithTheirDetailsAndMarks)
 
 // The index is written by the tables' own triggers, in the writer's transaction: the card's
 // posts, a rolled-back post, and another program's connection.
-TEST_F(Search, IndexFollowsEveryWriteInItsTransaction)
+TEST_P(Search, IndexFollowsEveryWriteInItsTransaction)
 {
     dm->SetInquiryKind(1);
     dm->NewInquiry();
@@ -157,9 +197,9 @@ TEST_F(Search, IndexFollowsEveryWriteInItsTransaction)
     EXPECT_EQ(found(QStringLiteral("реабилитации")), QStringList{number});
 
     {
-        // Another workstation, or the sqlite3 shell: no function of this program is needed.
+        // Another workstation, or the engine's own shell: no function of this program is needed.
         Database other;
-        other.open(folder.file(QStringLiteral("inquiry.sdb")));
+        folder.openDatabase(other);
         other.exec(QStringLiteral("INSERT INTO inquiries2025 (reg_id, inquiry_type, declarant, subject, reg_date) "
                                   "VALUES (40, 2, 'Шелест', 'Родословная семьи', '2025-06-01')"));
         other.exec(QStringLiteral("DELETE FROM inquiries2026 WHERE id = ?"), {id});
@@ -173,23 +213,24 @@ TEST_F(Search, IndexFollowsEveryWriteInItsTransaction)
 
 // A database of the previous version (no index) gets it at the first start, every year's rows
 // in it; a second start adds nothing; a rebuild mends an index that went out of step.
-TEST_F(Search, MigrationBackFillsEveryYearAndRebuildMendsTheIndex)
+TEST_P(Search, MigrationBackFillsEveryYearAndRebuildMendsTheIndex)
 {
     dm.reset();
     {
         Database db;
-        db.open(folder.file(QStringLiteral("inquiry.sdb")));
-        for (const char* t : {"ins", "upd", "del"})
-            for (int year : {2025, 2026})
-                db.exec(QStringLiteral("DROP TRIGGER inquiries%1_search_%2").arg(year).arg(QLatin1String(t)));
-        db.execScript(QStringLiteral("DROP TABLE inquiry_search; PRAGMA user_version = 3;"));
+        folder.openDatabase(db);
+        for (int year : {2025, 2026})
+            dropIndexTriggers(db, year);
+        // On a server the index's functions go with it, as before the step made them.
+        db.execScript(db.isServer() ? QStringLiteral("DROP TABLE inquiry_search CASCADE") : QStringLiteral("DROP TABLE inquiry_search"));
+        db.setSchemaVersion(3);
         insertRow(db, QStringLiteral("inquiries2025"), completeInquiry(13, {{QStringLiteral("subject"), QStringLiteral("Записан старой версией")}}));
     }
     for (int start = 0; start < 2; ++start) {
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         EXPECT_TRUE(dm->startupWarnings().isEmpty()) << dm->startupWarnings().join(u'\n').toStdString();
-        EXPECT_EQ(dm->db().scalar(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion);
+        EXPECT_EQ(dm->db().schemaVersion(), kSchemaVersion);
         EXPECT_EQ(found(QStringLiteral("старой версией")), QStringList{QStringLiteral("2025:С13")});
         EXPECT_EQ(found(QStringLiteral("медалью")), QStringList{QStringLiteral("2025:Т12")});
         EXPECT_EQ(found(QStringLiteral("заводе")), QStringList{QStringLiteral("2026:С1")});
@@ -197,8 +238,8 @@ TEST_F(Search, MigrationBackFillsEveryYearAndRebuildMendsTheIndex)
     }
 
     // Out of step: a row lost from the index and a trigger dropped behind the program's back.
-    dm->db().exec(QStringLiteral("DELETE FROM inquiry_search WHERE rowid = (2026 << 32) + 1"));
-    dm->db().exec(QStringLiteral("DROP TRIGGER inquiries2025_search_ins"));
+    forgetIndexRow(2026, 1);
+    dropIndexTriggers(dm->db(), 2025);
     EXPECT_EQ(found(QStringLiteral("заводе")), QStringList());
     int calls = 0;
     search::rebuild(dm->db(), [&](int done, int total) {
@@ -278,7 +319,9 @@ protected:
     }
 };
 
-TEST_F(Earlier, SamePersonInAnyYearNamesakesAndInitials)
+VELMORA_ON_BOTH_BACKENDS(Earlier);
+
+TEST_P(Earlier, SamePersonInAnyYearNamesakesAndInitials)
 {
     person(2025, 20, QStringLiteral("Гаврилов Олег Юрьевич"), QStringLiteral("г. Пермь, ул. Мира, 1"));
     person(2026, 21, QStringLiteral("гаврилов  олег юрьевич"), QStringLiteral("Г. ПЕРМЬ, УЛ. МИРА, 1"));
@@ -312,7 +355,7 @@ TEST_F(Earlier, SamePersonInAnyYearNamesakesAndInitials)
     EXPECT_EQ(earlier(QStringLiteral("  "), QString()), QStringList());
 }
 
-TEST_F(Earlier, OrganisationsByNameAndTheRepeatedFilter)
+TEST_P(Earlier, OrganisationsByNameAndTheRepeatedFilter)
 {
     const auto org = [&](int year, int regId, const QString& name) {
         add(year, regId, 1, name, QStringLiteral("Запрос"),

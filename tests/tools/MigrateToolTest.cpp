@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "data/DataModule.h"
 #include "data/Database.h"
+#include "data/InquirySearch.h"
 #include "data/YearTables.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
@@ -192,7 +193,8 @@ TEST(MigrateTool, DemoOfficeMovesWithEveryRowAndTheProgramOpensItFromTheServer)
         Database server;
         server.openServer(target.where);
         QStringList expected = fileRows.keys();
-        expected << QStringLiteral("schema_version");
+        // The server's own: its schema version and the search index, built by the move.
+        expected << QStringLiteral("schema_version") << QStringLiteral("inquiry_search");
         expected.sort();
         QStringList tables = server.tables(QStringLiteral("%"));
         tables.sort();
@@ -200,6 +202,13 @@ TEST(MigrateTool, DemoOfficeMovesWithEveryRowAndTheProgramOpensItFromTheServer)
         for (auto it = fileRows.cbegin(); it != fileRows.cend(); ++it)
             EXPECT_EQ(tableRows(server, it.key()), it.value()) << it.key().toStdString();
         EXPECT_EQ(server.schemaVersion(), fileVersion);
+        qint64 inquiries = 0;
+        for (const int year : search::years(server))
+            inquiries += server.scalar(QStringLiteral("SELECT count(*) FROM inquiries%1").arg(year)).toLongLong();
+        EXPECT_EQ(server.scalar(QStringLiteral("SELECT count(*) FROM inquiry_search")).toLongLong(), inquiries);
+        const QString declarant =
+            server.scalar(QStringLiteral("SELECT declarant FROM %1 WHERE declarant <> '' ORDER BY id LIMIT 1").arg(thisYear)).toString();
+        EXPECT_FALSE(search::find(server, QLatin1Char('"') + declarant + QLatin1Char('"'), 5).isEmpty()) << declarant.toStdString();
 
         // New rows continue after the file's ids, the deleted inquiry's included.
         EXPECT_EQ(test::insertRow(server, thisYear, test::completeInquiry(9999)), deletedId + 1);
