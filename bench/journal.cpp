@@ -4,7 +4,7 @@
 // the median of the per-round ratios, so drift on a shared machine falls on both sides alike.
 //
 //   journal [--inquiries N] [--repeat R] [--folder DIR] [--only LETTERS] [--sort-rows N]
-//           [--program PATH]
+//           [--program PATH] [--server "host=H port=P user=U [password=W]"]
 //
 //   o  first open of the journal in a fresh process / raw fetch in a fresh process       <= 1.3
 //   w  program start to the first paint of the grid with rows / the sqlite3 shell's
@@ -30,6 +30,13 @@
 // next to this one in the build tree (<build>/src/velmora) unless --program names it, and p and d
 // start <build>/tools/velmora-demo on a copy of the base. Exits with 3 when a goal is missed, 1 on
 // an error.
+//
+// With --server the same journal runs on a PostgreSQL server: the base is moved with
+// velmora-migrate's own code into the database velmora_bench_journal (dropped and made again),
+// and every figure that has a server counterpart is timed against a raw libpq fetch of the same
+// rows (PQexecParams, every value read): o, e, c, t, q, n, s (at N rows) and h. w, m, p and d are
+// the file's own (the sqlite3 shell, dbstat, the file's writers); bench/register-writers gives the
+// server's registration throughput.
 
 #include "BenchSupport.h"
 
@@ -38,7 +45,10 @@
 #include "app/Settings.h"
 #include "data/ChangeHistory.h"
 #include "data/DataModule.h"
+#include "data/DatabaseSetup.h"
 #include "data/JournalFilters.h"
+#include "data/OfficeMove.h"
+#include "data/PgEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,6 +62,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -225,6 +236,136 @@ qint64 rawFetch(sqlite3* db, const QByteArray& sql, const QVariantMap& params = 
     return count;
 }
 
+// The server's raw side: a libpq connection of its own; statements written as for the file are
+// rewritten by the same translation the program uses, values sent as text.
+class RawPg {
+public:
+    explicit RawPg(const QByteArray& conninfo) : m_conn(PQconnectdb(conninfo.constData()))
+    {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            fail(QStringLiteral("server: %1").arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+    }
+    ~RawPg() { PQfinish(m_conn); }
+    RawPg(const RawPg&) = delete;
+    RawPg& operator=(const RawPg&) = delete;
+
+    static QByteArray textOf(const QVariant& v)
+    {
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(Qt::ISODate).toUtf8();
+        return v.toString().toUtf8();
+    }
+
+    // Runs `sql` with positional values (?, ?N) or named ones (:name); the result is the caller's.
+    PGresult* run(const QString& sql, const QVariantList& positional, const QVariantMap& named = {}) const
+    {
+        const PgStatementText t = translateForServer(sql);
+        std::vector<QByteArray> values(size_t(t.parameterCount));
+        std::vector<bool> given(size_t(t.parameterCount), false);
+        for (int i = 0; i < t.parameterCount && i < positional.size(); ++i) {
+            given[size_t(i)] = !positional[i].isNull();
+            values[size_t(i)] = textOf(positional[i]);
+        }
+        for (auto it = named.cbegin(); it != named.cend(); ++it) {
+            const QByteArray name = (it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key()).toUtf8();
+            const int index = t.named.value(name, 0);
+            if (index > 0) {
+                given[size_t(index - 1)] = !it.value().isNull();
+                values[size_t(index - 1)] = textOf(it.value());
+            }
+        }
+        std::vector<const char*> pointers;
+        for (size_t i = 0; i < values.size(); ++i)
+            pointers.push_back(given[i] ? values[i].constData() : nullptr);
+        PGresult* res = PQexecParams(m_conn, t.sql.constData(), t.parameterCount, nullptr, pointers.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(res);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const QString why = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            PQclear(res);
+            fail(QStringLiteral("%1: %2").arg(QString::fromUtf8(t.sql), why));
+        }
+        return res;
+    }
+    void exec(const QString& sql, const QVariantList& values = {}) const { PQclear(run(sql, values)); }
+    QVariant scalar(const QString& sql, const QVariantList& params = {}, const QVariant& fallback = {}) const
+    {
+        PGresult* res = run(sql, params);
+        QVariant v = fallback;
+        if (PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0))
+            v = QString::fromUtf8(PQgetvalue(res, 0, 0));
+        PQclear(res);
+        return v;
+    }
+    // Every value of every row read, as the file's raw fetch reads them. Returns the rows.
+    qint64 fetch(const QByteArray& sql, const QVariantMap& params = {}) const
+    {
+        PGresult* res = run(QString::fromUtf8(sql), {}, params);
+        const int rows = PQntuples(res);
+        const int columns = PQnfields(res);
+        quint64 sum = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (PQgetisnull(res, r, c))
+                    continue;
+                sum += quint64(PQgetlength(res, r, c)) + quint8(PQgetvalue(res, r, c)[0]);
+            }
+        }
+        PQclear(res);
+        g_sink += sum;
+        return rows;
+    }
+
+private:
+    PGconn* m_conn;
+};
+
+// The raw side of the engine the journal runs on.
+class Raw {
+public:
+    explicit Raw(const QString& file) : m_file(std::in_place, file) {}
+    explicit Raw(const QByteArray& conninfo) : m_server(std::in_place, conninfo) {}
+
+    bool server() const { return m_server.has_value(); }
+    const RawDb& file() const { return *m_file; }
+    qint64 fetch(const QByteArray& sql, const QVariantMap& params = {}) const
+    {
+        return m_server ? m_server->fetch(sql, params) : rawFetch(m_file->handle(), sql, params);
+    }
+    QVariant scalar(const QString& sql, const QVariantList& params = {}, const QVariant& fallback = {}) const
+    {
+        return m_server ? m_server->scalar(sql, params, fallback) : m_file->scalar(sql, params, fallback);
+    }
+    // One UPDATE of a row's notes in a transaction of its own.
+    void setNotes(const QString& table, qint64 id, const QByteArray& value)
+    {
+        if (m_server) {
+            m_server->exec(QStringLiteral("BEGIN"));
+            m_server->exec(QStringLiteral("UPDATE %1 SET notes = ?1 WHERE id = ?2").arg(table), {QString::fromUtf8(value), id});
+            m_server->exec(QStringLiteral("COMMIT"));
+            return;
+        }
+        if (!m_update)
+            m_update = m_file->prepare((QStringLiteral("UPDATE %1 SET notes = ?1 WHERE id = ?2").arg(table)).toUtf8());
+        m_file->exec("BEGIN");
+        sqlite3_bind_text(m_update, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(m_update, 2, id);
+        if (sqlite3_step(m_update) != SQLITE_DONE)
+            fail(QString::fromUtf8(sqlite3_errmsg(m_file->handle())));
+        sqlite3_reset(m_update);
+        m_file->exec("COMMIT");
+    }
+    ~Raw()
+    {
+        if (m_update)
+            sqlite3_finalize(m_update);
+    }
+
+private:
+    std::optional<RawDb> m_file;
+    std::optional<RawPg> m_server;
+    sqlite3_stmt* m_update = nullptr;
+};
+
 QString cpuModel()
 {
     QFile f(QStringLiteral("/proc/cpuinfo"));
@@ -273,6 +414,8 @@ bool resetPeak()
 //   raw FILE TABLE          ms rows    a fresh default connection, prepare and step every row
 //   open FILE LINE...       ms rows    the journal's statement opened by a fresh Dataset
 //   memory FILE LINE...     held peak rows (bytes)
+//   rawpg BASE TABLE        ms rows    the same on the server that BASE's Inquiry.ini names
+//   openpg BASE LINE...     ms rows
 int childMain(const QStringList& args)
 {
     const QString mode = args.value(0);
@@ -280,7 +423,35 @@ int childMain(const QStringList& args)
     if (args.size() < 3 || !QFileInfo::exists(file))
         fail(QStringLiteral("child: bad arguments %1").arg(args.join(QLatin1Char(' '))));
     try {
-        if (mode == QLatin1String("raw")) {
+        const auto serverOf = [&] {
+            const std::optional<ServerConnection> where = dbsetup::serverConnection(file);
+            if (!where)
+                fail(QStringLiteral("child: %1 names no server").arg(file));
+            return *where;
+        };
+        if (mode == QLatin1String("rawpg")) {
+            qint64 rows = 0;
+            const QByteArray sql = (QStringLiteral("SELECT * FROM ") + args[2]).toUtf8();
+            const QByteArray conninfo = serverOf().conninfo();
+            std::optional<RawPg> db;
+            const double ms = timed([&] {
+                db.emplace(conninfo);
+                rows = db->fetch(sql);
+            });
+            std::printf("%.3f %lld\n", ms, static_cast<long long>(rows));
+        } else if (mode == QLatin1String("openpg")) {
+            const ServerConnection where = serverOf();
+            std::optional<Database> db;
+            std::optional<Dataset> journal;
+            const double ms = timed([&] {
+                db.emplace();
+                db->openServer(where);
+                journal.emplace(*db, QStringLiteral("zInquiry"));
+                journal->setSql(args.mid(2));
+                journal->open();
+            });
+            std::printf("%.3f %lld\n", ms, static_cast<long long>(journal->recordCount()));
+        } else if (mode == QLatin1String("raw")) {
             qint64 rows = 0;
             const QByteArray sql = (QStringLiteral("SELECT * FROM ") + args[2]).toUtf8();
             std::optional<RawDb> db; // closed after the timing, as the journal's side is
@@ -535,6 +706,54 @@ void copyBase(DataModule& dm, const QString& to)
     }
 }
 
+// A copy of the base folder moved to the database velmora_bench_journal on the server that
+// `conninfo` names ("host=H port=P user=U [password=W] [sslmode=M]"), made again on every run.
+QString serverBase(const QString& folder, const QString& to, const QString& conninfo)
+{
+    ServerConnection where;
+    for (const QString& pair : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString key = pair.left(eq);
+        const QString value = pair.mid(eq + 1);
+        if (key == QLatin1String("host"))
+            where.host = value;
+        else if (key == QLatin1String("port"))
+            where.port = value.toInt();
+        else if (key == QLatin1String("user"))
+            where.user = value;
+        else if (key == QLatin1String("password"))
+            where.password = value;
+        else if (key == QLatin1String("sslmode"))
+            where.sslmode = value;
+        else if (key != QLatin1String("dbname"))
+            fail(QStringLiteral("--server: unknown key %1").arg(key));
+    }
+    where.database = QStringLiteral("postgres");
+    {
+        const RawPg admin(where.conninfo());
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS velmora_bench_journal"));
+        admin.exec(QStringLiteral("CREATE DATABASE velmora_bench_journal TEMPLATE template0 ENCODING 'UTF8'"));
+    }
+    where.database = QStringLiteral("velmora_bench_journal");
+    QDir(to).removeRecursively();
+    for (const QString& sub : {QString(), QStringLiteral("/schema")}) {
+        check(QDir().mkpath(to + sub), QStringLiteral("cannot make %1").arg(to + sub));
+        for (const QFileInfo& f : QDir(folder + sub).entryInfoList(QDir::Files))
+            check(QFile::copy(f.filePath(), to + sub + QLatin1Char('/') + f.fileName()),
+                  QStringLiteral("cannot copy %1").arg(f.filePath()));
+    }
+    std::printf("Moving a copy of the base to %s ...\n", where.display().toUtf8().constData());
+    std::fflush(stdout);
+    try {
+        OfficeMove move(to, where);
+        const double t = timed([&] { move.run(); });
+        std::printf("  moved in %.1f s\n", t / 1000);
+    } catch (const Error& e) {
+        fail(e.text());
+    }
+    return to;
+}
+
 // --- the register processes ------------------------------------------------------------------
 
 struct Registered {
@@ -628,6 +847,7 @@ void usage()
 {
     std::fprintf(stderr, "usage: journal [--inquiries N] [--repeat R] [--folder DIR] [--only LETTERS] "
                          "[--sort-rows N] [--program PATH]\n"
+                         "               [--server \"host=H port=P user=U [password=W]\"]\n"
                          "  figures (for --only): o w e c t q n s m p d h\n");
 }
 
@@ -646,6 +866,7 @@ int main(int argc, char** argv)
     QString keepFolder;
     QString only;
     QString program;
+    QString serverInfo;
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
@@ -662,6 +883,8 @@ int main(int argc, char** argv)
             keepFolder = QDir::cleanPath(QDir(next).absolutePath());
         } else if (a == QLatin1String("--program") && !next.isEmpty()) {
             program = next;
+        } else if (a == QLatin1String("--server") && !next.isEmpty()) {
+            serverInfo = next;
         } else if (a == QLatin1String("--help")) {
             usage();
             return 0;
@@ -688,8 +911,10 @@ int main(int argc, char** argv)
     check(tmp.isValid(), QStringLiteral("no temporary folder"));
     const QString folder = keepFolder.isEmpty() ? tmp.path() + QStringLiteral("/base") : keepFolder;
     ensureBase(folder, wanted, today);
+    const bool onServer = !serverInfo.isEmpty();
+    const QString base = onServer ? serverBase(folder, folder + QStringLiteral("-server"), serverInfo) : folder;
 
-    DataModule dm(folder);
+    DataModule dm(base);
     try {
         dm.DataModuleCreate();
         check(dm.isConnected(), QStringLiteral("the demo database does not open"));
@@ -708,13 +933,14 @@ int main(int argc, char** argv)
     const int declarant = journal.fieldIndex(QStringLiteral("declarant"));
     check(declarant >= 0, QStringLiteral("the journal has no declarant column"));
 
-    RawDb raw(file);
-    const qint64 pgsize =
-        raw.scalar(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name = ?1"), {yearTable}, -1).toLongLong();
-    check(pgsize > 0, QStringLiteral("dbstat gives no size for %1").arg(yearTable));
+    Raw raw = onServer ? Raw(dbsetup::serverConnection(base)->conninfo()) : Raw(file);
+    const qint64 pgsize = onServer ? raw.scalar(QStringLiteral("SELECT pg_table_size(?1)"), {yearTable}, -1).toLongLong()
+                                   : raw.scalar(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name = ?1"), {yearTable}, -1)
+                                         .toLongLong();
+    check(pgsize > 0, QStringLiteral("no size is known for %1").arg(yearTable));
     const auto fetchAll = [&](int) {
         qint64 rows = 0;
-        const double t = timed([&] { rows = rawFetch(raw.handle(), rawSql); });
+        const double t = timed([&] { rows = raw.fetch(rawSql); });
         check(rows == wanted, QStringLiteral("the raw fetch saw another number of rows"));
         return t;
     };
@@ -734,12 +960,14 @@ int main(int argc, char** argv)
         const Samples s = alternate(
             repeat,
             [&](int) {
-                const QStringList f = runChild(QStringList{QStringLiteral("open"), file} + startSql);
+                const QStringList f = runChild(onServer ? QStringList{QStringLiteral("openpg"), base} + startSql
+                                                        : QStringList{QStringLiteral("open"), file} + startSql);
                 check(f.value(1).toLongLong() == wanted, QStringLiteral("the child's journal holds another number of rows"));
                 return f.value(0).toDouble();
             },
             [&](int) {
-                const QStringList f = runChild({QStringLiteral("raw"), file, yearTable});
+                const QStringList f = onServer ? runChild({QStringLiteral("rawpg"), base, yearTable})
+                                               : runChild({QStringLiteral("raw"), file, yearTable});
                 check(f.value(1).toLongLong() == wanted, QStringLiteral("the child's raw fetch saw another number of rows"));
                 return f.value(0).toDouble();
             });
@@ -747,7 +975,9 @@ int main(int argc, char** argv)
     }
 
     // (m) what the journal holds once open, and its peak while opening, in a fresh process.
-    if (runs('m')) {
+    if (runs('m') && onServer) {
+        report.note(QStringLiteral("m: the file's own figure (the table's pages by dbstat), not timed on a server."));
+    } else if (runs('m')) {
         std::vector<double> held, peak;
         bool peakReset = true;
         for (int i = 0; i < repeat; ++i) {
@@ -773,7 +1003,9 @@ int main(int argc, char** argv)
 
     // (w) the program's start to its first paint of the grid with rows, against the sqlite3
     // shell's SELECT of the year, both as processes.
-    if (runs('w')) {
+    if (runs('w') && onServer) {
+        report.note(QStringLiteral("w: the file's own figure (against the sqlite3 shell), not timed on a server."));
+    } else if (runs('w')) {
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
         if (program.isEmpty())
             program = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/velmora"));
@@ -832,8 +1064,6 @@ int main(int argc, char** argv)
     check(journal.moveTo(wanted / 2), QStringLiteral("no row to edit"));
     const qint64 editedId = journal.integer(QStringLiteral("id"));
     if (runs('e')) {
-        sqlite3_stmt* update =
-            raw.prepare((QStringLiteral("UPDATE %1 SET notes = ?1 WHERE id = ?2").arg(yearTable)).toUtf8());
         int written = 0;
         const Samples s = alternate(
             repeat,
@@ -857,17 +1087,8 @@ int main(int argc, char** argv)
             },
             [&](int) {
                 const QByteArray value = "сырая " + QByteArray::number(++written);
-                return timed([&] {
-                    raw.exec("BEGIN");
-                    sqlite3_bind_text(update, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-                    sqlite3_bind_int64(update, 2, editedId);
-                    if (sqlite3_step(update) != SQLITE_DONE)
-                        fail(QString::fromUtf8(sqlite3_errmsg(raw.handle())));
-                    sqlite3_reset(update);
-                    raw.exec("COMMIT");
-                });
+                return timed([&] { raw.setNotes(yearTable, editedId, value); });
             });
-        sqlite3_finalize(update);
         report.pair("e", QStringLiteral("save one edit through the card's path / raw UPDATE + COMMIT"), s, 3);
     }
 
@@ -926,7 +1147,7 @@ int main(int argc, char** argv)
             [&](int round) {
                 const Switch& sw = both[round % 2];
                 qint64 rows = 0;
-                const double t = timed([&] { rows = rawFetch(raw.handle(), sw.sql, sw.params); });
+                const double t = timed([&] { rows = raw.fetch(sw.sql, sw.params); });
                 check(shown[round % 2] < 0 || rows == shown[round % 2],
                       QStringLiteral("%1: the journal shows %2 rows, the raw fetch %3").arg(QLatin1String(label)).arg(shown[round % 2]).arg(rows));
                 return t;
@@ -1043,7 +1264,9 @@ int main(int argc, char** argv)
 
     // (p) registering with velmora-demo, and (d) two such processes at once, on a copy of the base
     // beside it (the same disk), so that the base keeps its number of rows.
-    if (runs('p') || runs('d')) {
+    if ((runs('p') || runs('d')) && onServer) {
+        report.note(QStringLiteral("p, d: the file's own figures; bench/register-writers times registering on a server."));
+    } else if (runs('p') || runs('d')) {
         const QString tool = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/velmora-demo"));
         check(QFileInfo(tool).isExecutable(), QStringLiteral("%1 is missing: build the velmora-demo target").arg(tool));
         QTemporaryDir scratch(QFileInfo(folder).absolutePath() + QStringLiteral("/journal-register-XXXXXX"));
@@ -1135,7 +1358,9 @@ int main(int argc, char** argv)
     }
 
     // (s) again on a base of --sort-rows rows, and the growth between the two sizes.
-    if (runs('s') && sortRows > 0) {
+    if (runs('s') && sortRows > 0 && onServer) {
+        report.note(QStringLiteral("s: the sort's second size is timed on the file only."));
+    } else if (runs('s') && sortRows > 0) {
         const QString sortFolder = keepFolder.isEmpty() ? tmp.path() + QStringLiteral("/sort") : keepFolder + QStringLiteral("-sort");
         ensureBase(sortFolder, sortRows, today);
         std::printf("Opening the %d-row journal ...\n", sortRows);
@@ -1180,13 +1405,18 @@ int main(int argc, char** argv)
     }
 
     // --- report ---
-    std::printf("\nJournal benchmark: %d rows x %d columns in %s (%s on disk by dbstat), %d rounds after one "
+    std::printf("\nJournal benchmark: %d rows x %d columns in %s (%s on disk by %s), %d rounds after one "
                 "warm-up,\neach pair timed alternately; the ratio is the median of the rounds' ratios.\n",
                 wanted, journal.fieldCount(), yearTable.toUtf8().constData(), mib(double(pgsize)).toUtf8().constData(),
-                repeat);
-    std::printf("Machine: %s, %d logical cores, %s; SQLite %s, Qt %s\n\n", cpuModel().toUtf8().constData(),
-                QThread::idealThreadCount(), QSysInfo::prettyProductName().toUtf8().constData(), sqlite3_libversion(),
-                qVersion());
+                onServer ? "pg_table_size" : "dbstat", repeat);
+    const QString engine = onServer
+        ? QStringLiteral("PostgreSQL %1 (libpq %2)")
+              .arg(raw.scalar(QStringLiteral("SHOW server_version")).toString())
+              .arg(PQlibVersion())
+        : QStringLiteral("SQLite %1").arg(QString::fromLatin1(sqlite3_libversion()));
+    std::printf("Machine: %s, %d logical cores, %s; %s, Qt %s\n\n", cpuModel().toUtf8().constData(),
+                QThread::idealThreadCount(), QSysInfo::prettyProductName().toUtf8().constData(),
+                engine.toUtf8().constData(), qVersion());
     report.print();
     const bool allMet = report.allMet();
     std::printf("\n%s\n", allMet ? "All goals met." : "Some goals MISSED.");

@@ -14,6 +14,7 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora {
@@ -224,11 +225,13 @@ void ChangeHistory::attachServer()
 
 void ChangeHistory::collectServerChanges()
 {
-    const QList<QVariantList> rows = m_db.rows(
-        QStringLiteral("SELECT op, tbl, row_id, old_row::text, new_row::text FROM pg_temp.velmora_changes ORDER BY seq"));
+    // Read and emptied in one round trip; RETURNING gives no order, the sequence restores it.
+    QList<QVariantList> rows = m_db.rows(
+        QStringLiteral("DELETE FROM pg_temp.velmora_changes RETURNING op, tbl, row_id, old_row::text, new_row::text, seq"));
     if (rows.isEmpty())
         return;
-    m_db.exec(QStringLiteral("DELETE FROM pg_temp.velmora_changes"));
+    std::sort(rows.begin(), rows.end(),
+              [](const QVariantList& a, const QVariantList& b) { return a.value(5).toLongLong() < b.value(5).toLongLong(); });
     for (const QVariantList& r : rows) {
         Change c;
         c.op = r.value(0).toInt();
