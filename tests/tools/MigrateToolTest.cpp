@@ -239,6 +239,14 @@ TEST(MigrateTool, DemoOfficeMovesWithEveryRowAndTheProgramOpensItFromTheServer)
         EXPECT_EQ(dm.workingYear(), kToday.year());
         EXPECT_EQ(dm.zInquiry->recordCount(), journalRows);
     }
+
+    // The scheduled tools follow Inquiry.ini to the server as the program does.
+    const ToolRun found = test::runTool(QStringLiteral("velmora-search"), {QStringLiteral("--find"), QStringLiteral("справка"),
+                                                                           QStringLiteral("--limit"), QStringLiteral("3"), folder.path()});
+    EXPECT_EQ(found.code, 0) << found.err.toStdString();
+    EXPECT_EQ(found.out.count(QLatin1Char('\n')), 3) << found.out.toStdString();
+    const ToolRun chain = test::runTool(QStringLiteral("velmora-history"), {QStringLiteral("--verify"), folder.path()});
+    EXPECT_EQ(chain.code, 0) << chain.err.toStdString() << chain.out.toStdString();
     Clock::setToday(QDate());
 }
 

@@ -4,7 +4,6 @@
 #include "app/Settings.h"
 #include "data/Backup.h"
 #include "data/Database.h"
-#include "data/DatabaseSetup.h"
 
 #include "common/ToolConsole.h"
 
@@ -38,16 +37,6 @@ const char* const kUsage =
 
 int badArguments(const QString& why) { return velmora::tool::badArguments(why, kUsage); }
 
-// The office's database as Inquiry.ini names it: the file, or the database on the server.
-void openOffice(velmora::Database& db, const QString& base)
-{
-    if (const std::optional<velmora::ServerConnection> server = velmora::dbsetup::serverConnection(base)) {
-        db.openServer(*server);
-        return;
-    }
-    openDatabase(db, base);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +56,7 @@ int main(int argc, char** argv)
                 return badArguments(QStringLiteral("Архив должен называться *.zip или *.7z."));
             const QString base = args.size() > 1 ? args[1] : QDir::currentPath();
             velmora::Database db;
-            openOffice(db, base);
+            openDatabase(db, base);
             velmora::backup::makeArchive(db, base, archive);
             out() << QStringLiteral("Резервная копия данных и ответов сохранена в файле %1\n").arg(archive);
             return 0;
@@ -77,7 +66,7 @@ int main(int argc, char** argv)
                 return badArguments(QStringLiteral("--copy ждёт не больше одной папки базы."));
             const QString base = args.isEmpty() ? QDir::currentPath() : args[0];
             velmora::Database db;
-            openOffice(db, base);
+            openDatabase(db, base);
             const QString copy = velmora::backup::copyToFolder(db, velmora::backup::backupFolder(base));
             out() << QStringLiteral("Копия базы данных: %1\n").arg(copy);
             return 0;

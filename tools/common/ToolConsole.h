@@ -6,6 +6,7 @@
 #include "app/Error.h"
 #include "app/Settings.h"
 #include "data/Database.h"
+#include "data/DatabaseSetup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,9 +52,14 @@ inline std::optional<int> takeAction(QStringList& args, const char* usage, QStri
     return std::nullopt;
 }
 
-// The database of a base folder as Inquiry.ini names it; never created here.
+// The database of a base folder as Inquiry.ini names it, the file or the database on the
+// server; never created here.
 inline void openDatabase(Database& db, const QString& base)
 {
+    if (const std::optional<ServerConnection> server = dbsetup::serverConnection(base)) {
+        db.openServer(*server);
+        return;
+    }
     const QString catalog = Settings(base).text(IniKey::SqlDatabase);
     const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
     if (!QFileInfo(path).isFile())
