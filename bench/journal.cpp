@@ -32,7 +32,8 @@
 // an error.
 //
 // With --server the same journal runs on a PostgreSQL server: the base is moved with
-// velmora-migrate's own code into the database velmora_bench_journal (dropped and made again),
+// velmora-migrate's own code into the database velmora_bench_journal (dropped and made again,
+// unless the moved folder kept beside --folder still has it),
 // and every figure that has a server counterpart is timed against a raw libpq fetch of the same
 // rows (PQexecParams, every value read): o, e, c, t, q, n, s (at N rows) and h. w, m, p and d are
 // the file's own (the sqlite3 shell, dbstat, the file's writers); bench/register-writers gives the
@@ -707,9 +708,24 @@ void copyBase(DataModule& dm, const QString& to)
 }
 
 // A copy of the base folder moved to the database velmora_bench_journal on the server that
-// `conninfo` names ("host=H port=P user=U [password=W] [sslmode=M]"), made again on every run.
-QString serverBase(const QString& folder, const QString& to, const QString& conninfo)
+// `conninfo` names ("host=H port=P user=U [password=W] [sslmode=M]"), made again unless a kept
+// one still holds the year's rows.
+QString serverBase(const QString& folder, const QString& to, const QString& conninfo, int yearRows, const QDate& today)
 {
+    // A kept folder moved by an earlier run, whose database still has the year's rows, is used as it is.
+    if (const std::optional<ServerConnection> moved = dbsetup::serverConnection(to)) {
+        PGconn* probe = PQconnectdb(moved->conninfo().constData());
+        qint64 rows = -1;
+        if (PQstatus(probe) == CONNECTION_OK) {
+            PGresult* res = PQexec(probe, QStringLiteral("SELECT count(*) FROM inquiries%1").arg(today.year()).toUtf8().constData());
+            if (PQresultStatus(res) == PGRES_TUPLES_OK && PQntuples(res) == 1)
+                rows = std::strtoll(PQgetvalue(res, 0, 0), nullptr, 10);
+            PQclear(res);
+        }
+        PQfinish(probe);
+        if (rows == yearRows)
+            return to;
+    }
     ServerConnection where;
     for (const QString& pair : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -912,7 +928,7 @@ int main(int argc, char** argv)
     const QString folder = keepFolder.isEmpty() ? tmp.path() + QStringLiteral("/base") : keepFolder;
     ensureBase(folder, wanted, today);
     const bool onServer = !serverInfo.isEmpty();
-    const QString base = onServer ? serverBase(folder, folder + QStringLiteral("-server"), serverInfo) : folder;
+    const QString base = onServer ? serverBase(folder, folder + QStringLiteral("-server"), serverInfo, wanted, today) : folder;
 
     DataModule dm(base);
     try {
@@ -1131,9 +1147,11 @@ int main(int argc, char** argv)
         QVariantMap params;
     };
     auto measureSwitches = [&](const char* label, const QString& what, QList<Switch> both) {
+        // The raw side reads the rows the journal reads, in the same order (a server is asked for
+        // the id order the file engine keeps by itself).
         for (Switch& sw : both) {
             sw.apply();
-            sw.sql = journal.sqlText().toUtf8();
+            sw.sql = journal.loadText().toUtf8();
         }
         std::vector<int> shown(2, -1);
         const Samples s = alternate(

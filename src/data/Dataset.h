@@ -59,6 +59,9 @@ public:
     void setSql(const QString& text) { setSql(QStringList{text}); }
     QStringList sql() const { return m_lines; }
     QString sqlText() const { return m_lines.join(QLatin1Char('\n')); }
+    // The statement as the engine receives it: on a server with the file engine's id order made
+    // explicit.
+    QString loadText();
     void setLine(int index, const QString& text); // grows the list with blank lines as needed
     void setParam(const QString& name, const QVariant& value); // ":name" in the statement
     QVariant param(const QString& name) const { return m_params.value(name); }
@@ -227,8 +230,6 @@ private:
     void setState(State s);
     void masterMoved();
     QString statementText() const;
-    // The statement as loaded: on a server with the file engine's id order made explicit.
-    QString loadText();
     QString m_idTable; // the table m_tableHasId was read for
     bool m_tableHasId = false;
     void bindParams(class Statement& st) const;

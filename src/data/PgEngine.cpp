@@ -401,6 +401,7 @@ void PgCursor::ensureRun(PgConnection& conn)
         return;
     m_ran = true;
     m_res = conn.run(m_text, m_values);
+    m_nullCol = -1; // a new result may sit where the last one was
     m_row = -1;
     m_rows = m_res ? PQntuples(m_res) : 0;
     m_kinds.clear();
@@ -428,6 +429,7 @@ void PgCursor::reset()
     if (m_res)
         PQclear(m_res);
     m_res = nullptr;
+    m_nullCol = -1;
     m_ran = false;
     m_row = -1;
     m_rows = 0;
@@ -442,7 +444,14 @@ QString PgCursor::columnName(int col) const
 
 bool PgCursor::isNull(int col) const
 {
-    return !m_res || m_row < 0 || m_row >= m_rows || PQgetisnull(m_res, m_row, col);
+    // Asked once for the type and again by the reader of the value: answer the second from the first.
+    if (col == m_nullCol && m_row == m_nullRow && m_res == m_nullRes)
+        return m_null;
+    m_nullCol = col;
+    m_nullRow = m_row;
+    m_nullRes = m_res;
+    m_null = !m_res || m_row < 0 || m_row >= m_rows || PQgetisnull(m_res, m_row, col);
+    return m_null;
 }
 
 int PgCursor::columnKind(int col) const
@@ -469,6 +478,31 @@ const char* PgCursor::rawText(int col, int* bytes) const
     return PQgetvalue(m_res, m_row, col);
 }
 
+namespace {
+
+// The server writes integers as plain decimal digits; reading them directly is much quicker than
+// strtoll, which a journal of a hundred thousand rows calls millions of times. Anything else
+// (more digits than fit safely, a stray character) goes to strtoll.
+qint64 parseInteger(const char* v)
+{
+    const char* p = v;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    qint64 n = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits < 18) {
+        n = n * 10 + (*p - '0');
+        ++p;
+        ++digits;
+    }
+    if (*p != '\0' || digits == 0)
+        return std::strtoll(v, nullptr, 10);
+    return negative ? -n : n;
+}
+
+} // namespace
+
 qint64 PgCursor::integer(int col) const
 {
     if (isNull(col))
@@ -476,9 +510,11 @@ qint64 PgCursor::integer(int col) const
     const char* v = PQgetvalue(m_res, m_row, col);
     if (m_kinds[size_t(col)] == kBoolKind)
         return v[0] == 't' ? 1 : 0;
-    if (m_kinds[size_t(col)] == kRealKind || m_kinds[size_t(col)] == kNumericKind)
+    // A numeric with a fraction is cut as a real is; a whole one (a SUM of integers) keeps every
+    // digit, which a double would round from 2^53 on.
+    if (m_kinds[size_t(col)] == kRealKind || (m_kinds[size_t(col)] == kNumericKind && std::strpbrk(v, ".eE")))
         return qint64(std::strtod(v, nullptr));
-    return std::strtoll(v, nullptr, 10);
+    return parseInteger(v);
 }
 
 double PgCursor::real(int col) const

@@ -120,6 +120,11 @@ private:
     std::vector<uint8_t> m_kinds;
     int m_row = -1;
     int m_rows = 0;
+    // The last null check, by result, row and column.
+    mutable const pg_result* m_nullRes = nullptr;
+    mutable int m_nullRow = -1;
+    mutable int m_nullCol = -1;
+    mutable bool m_null = false;
 };
 
 } // namespace velmora

@@ -1,6 +1,10 @@
+#include "data/Database.h"
 #include "data/PgEngine.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace velmora;
 
@@ -51,4 +55,43 @@ TEST(PgStatementText, ServerFailuresMapToTheProgramsCodes)
     } cases[] = {{"40001", 5}, {"40P01", 5}, {"55P03", 5}, {"23505", 19}, {"08006", 10}, {"53100", 13}, {"42P01", 1}, {nullptr, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(pgResultCode(c.state), c.code) << (c.state ? c.state : "null");
+}
+
+// Values come back from the server as the file engine gives them: whole numbers as integers at
+// both ends of their range, numeric without a fraction as an integer, text and bytes unchanged.
+TEST(PgValues, EveryKindReadsBackAsStored)
+{
+    const std::optional<ServerConnection> server = test::testServer();
+    if (!server)
+        GTEST_SKIP() << "VELMORA_TEST_SERVER is not set";
+    Database db;
+    db.openServer(*server);
+    db.exec(QStringLiteral("CREATE TEMP TABLE v (i bigint, r double precision, n numeric, t text, b bytea)"));
+    const qint64 lowest = std::numeric_limits<qint64>::min();
+    const qint64 highest = std::numeric_limits<qint64>::max();
+    for (const qint64 i : {qint64(0), qint64(-1), qint64(7), qint64(123456789012345678), qint64(-999999999999999999),
+                           qint64(1234567890123456789), lowest, highest})
+        db.exec(QStringLiteral("INSERT INTO v (i, n) VALUES (?, ?)"), {i, i});
+    Statement st(db, QStringLiteral("SELECT i, n FROM v ORDER BY i"));
+    QList<qint64> read;
+    while (st.step()) {
+        EXPECT_EQ(st.columnType(0), 1);
+        EXPECT_EQ(st.columnType(1), 1) << "a numeric without a fraction is an integer";
+        EXPECT_EQ(st.integer(0), st.integer(1));
+        read << st.integer(0);
+    }
+    EXPECT_EQ(read, (QList<qint64>{lowest, -999999999999999999, -1, 0, 7, 123456789012345678, 1234567890123456789, highest}));
+
+    const QByteArray bytes("\x00\x01\xff{\\rtf1}", 9);
+    db.exec(QStringLiteral("DELETE FROM v"));
+    db.exec(QStringLiteral("INSERT INTO v (r, n, t, b) VALUES (?, 2.5, ?, ?)"),
+            {-0.125, QStringLiteral("Ёлкин «Ромашка»"), bytes});
+    Statement row(db, QStringLiteral("SELECT r, n, t, b, i FROM v"));
+    ASSERT_TRUE(row.step());
+    EXPECT_EQ(row.real(0), -0.125);
+    EXPECT_EQ(row.columnType(1), 2);
+    EXPECT_EQ(row.real(1), 2.5);
+    EXPECT_EQ(row.text(2), QStringLiteral("Ёлкин «Ромашка»"));
+    EXPECT_EQ(row.blob(3), bytes);
+    EXPECT_EQ(row.columnType(4), 5) << "null";
 }
