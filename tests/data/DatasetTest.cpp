@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "support/OfficeTest.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,30 @@ std::string visibleTexts(const Dataset& ds, const QString& field)
     return out.join(QLatin1Char(',')).toStdString();
 }
 
-class DatasetTest : public ::testing::Test {
+// The same small database on either engine: the file, or a database of the test server.
+template <class Base>
+class DatasetFixture : public Base {
 protected:
+    virtual Backend backend() const { return Backend::Sqlite; }
     void SetUp() override
     {
+        if (backend() == Backend::Postgres) {
+            if (!test::testServer())
+                GTEST_SKIP() << "no test server (VELMORA_TEST_SERVER): scripts/test starts one";
+            tmp.useBackend(Backend::Postgres);
+            tmp.makeOffice();
+            tmp.openDatabase(db);
+            // One statement at a time, as the program's own tables made at run time reach the
+            // server: with the file's types translated.
+            for (const QString& statement : QString::fromUtf8(kSchema).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (!statement.trimmed().isEmpty())
+                    db.exec(statement);
+            // The seed's ids were given, which a server's identity does not count.
+            db.execScript(QStringLiteral("SELECT setval(pg_get_serial_sequence('items', 'id'), 3);"
+                                         "SELECT setval(pg_get_serial_sequence('parts', 'id'), 3);"));
+            tmp.openDatabase(other);
+            return;
+        }
         db.open(tmp.file("velmora.sdb"));
         db.execScript(QString::fromUtf8(kSchema));
         other.open(tmp.file("velmora.sdb"));
@@ -99,12 +120,18 @@ protected:
 
     TempFolder tmp;
     Database db;
-    Database other; // another workstation on the same file
+    Database other; // another workstation on the same database
 };
+
+class DatasetTest : public DatasetFixture<::testing::TestWithParam<Backend>> {
+protected:
+    Backend backend() const override { return GetParam(); }
+};
+VELMORA_ON_BOTH_BACKENDS(DatasetTest);
 
 // --- opening, fields, statement lines ------------------------------------------
 
-TEST_F(DatasetTest, OpensWithFieldsByNameAndTypedValues)
+TEST_P(DatasetTest, OpensWithFieldsByNameAndTypedValues)
 {
     auto ds = open();
     EXPECT_EQ(ds->state(), State::Browse);
@@ -148,7 +175,7 @@ TEST_F(DatasetTest, OpensWithFieldsByNameAndTypedValues)
     EXPECT_EQ(ds->integer("price"), 2);
 }
 
-TEST_F(DatasetTest, StatementLinesAndNamedParamsAreBound)
+TEST_P(DatasetTest, StatementLinesAndNamedParamsAreBound)
 {
     Dataset ds(db, "zItems");
     ds.setSql(QStringList{"SELECT * FROM items", " "});
@@ -178,7 +205,7 @@ TEST_F(DatasetTest, StatementLinesAndNamedParamsAreBound)
 
 // --- insert, edit, cancel, delete -------------------------------------------------
 
-TEST_F(DatasetTest, EditingRoundTripsReachTheDatabaseAndPlaceTheCursor)
+TEST_P(DatasetTest, EditingRoundTripsReachTheDatabaseAndPlaceTheCursor)
 {
     struct Case {
         const char* name;
@@ -271,7 +298,7 @@ TEST_F(DatasetTest, EditingRoundTripsReachTheDatabaseAndPlaceTheCursor)
     }
 }
 
-TEST_F(DatasetTest, ReadOnlyDatasetRefusesChanges)
+TEST_P(DatasetTest, ReadOnlyDatasetRefusesChanges)
 {
     auto ds = open();
     ds->setReadOnly(true);
@@ -285,8 +312,10 @@ TEST_F(DatasetTest, ReadOnlyDatasetRefusesChanges)
 
 // --- NULLs, empty text, defaults, quotes ----------------------------------------------
 
-TEST_F(DatasetTest, NullsAndEmptyTextSurviveEdits)
+TEST_P(DatasetTest, NullsAndEmptyTextSurviveEdits)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "the file engine's storage classes (typeof) are what is checked";
     struct Case {
         const char* name;
         int startRow; // -1: append a new row
@@ -341,7 +370,7 @@ TEST_F(DatasetTest, NullsAndEmptyTextSurviveEdits)
     }
 }
 
-TEST_F(DatasetTest, PostReadsBackIdAndDefaults)
+TEST_P(DatasetTest, PostReadsBackIdAndDefaults)
 {
     auto ds = open();
     ds->append();
@@ -367,7 +396,7 @@ TEST_F(DatasetTest, PostReadsBackIdAndDefaults)
     EXPECT_EQ(count("items"), 5);
 }
 
-TEST_F(DatasetTest, QuotesAndSqlLookalikesAreStoredAsData)
+TEST_P(DatasetTest, QuotesAndSqlLookalikesAreStoredAsData)
 {
     const QString texts[] = {
         "ООО \"Ромашка\"", "O'Neil", "Д'Артаньян и \"сыновья\"", "'); DELETE FROM items; --", ":name ?1 @x $y",
@@ -398,11 +427,11 @@ TEST_F(DatasetTest, QuotesAndSqlLookalikesAreStoredAsData)
 
 // --- post errors, busy file, write transaction ------------------------------------
 
-class DatasetBusyTest : public DatasetTest {
+class DatasetBusyTest : public DatasetFixture<::testing::Test> {
 protected:
     void SetUp() override
     {
-        DatasetTest::SetUp();
+        DatasetFixture::SetUp();
         db.setBusyTimeout(0); // the engine's own wait is not what is tested here
     }
     void lock() { other.exec("BEGIN IMMEDIATE"); }
@@ -522,7 +551,7 @@ TEST_F(DatasetBusyTest, RetryAfterAFailedCommitDoesNotReuseTheRolledBackId)
     EXPECT_EQ(other.scalar("SELECT id FROM items WHERE name = 'своя'").toLongLong(), ds->integer("id"));
 }
 
-TEST_F(DatasetTest, BeforeWriteRunsInsideTheWriteTransactionWhenAsked)
+TEST_P(DatasetTest, BeforeWriteRunsInsideTheWriteTransactionWhenAsked)
 {
     for (const bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "in a transaction" : "autocommit");
@@ -555,7 +584,7 @@ TEST_F(DatasetTest, BeforeWriteRunsInsideTheWriteTransactionWhenAsked)
 
 // --- hooks ------------------------------------------------------------------------------
 
-TEST_F(DatasetTest, AbortInBeforePostKeepsTheRowEditingAndInPlace)
+TEST_P(DatasetTest, AbortInBeforePostKeepsTheRowEditingAndInPlace)
 {
     for (const bool insert : {true, false}) {
         SCOPED_TRACE(insert ? "insert" : "edit");
@@ -605,7 +634,7 @@ TEST_F(DatasetTest, AbortInBeforePostKeepsTheRowEditingAndInPlace)
     }
 }
 
-TEST_F(DatasetTest, HooksRunInOrderAroundPostAndDelete)
+TEST_P(DatasetTest, HooksRunInOrderAroundPostAndDelete)
 {
     QStringList log;
     const auto state = [](const Dataset& d) {
@@ -640,7 +669,7 @@ TEST_F(DatasetTest, HooksRunInOrderAroundPostAndDelete)
         << log.join(", ").toStdString();
 }
 
-TEST_F(DatasetTest, BeforeCloseSeesAPendingRow)
+TEST_P(DatasetTest, BeforeCloseSeesAPendingRow)
 {
     struct Case {
         const char* name;
@@ -684,7 +713,7 @@ TEST_F(DatasetTest, BeforeCloseSeesAPendingRow)
     }
 }
 
-TEST_F(DatasetTest, AfterScrollSeesOnlyTheRowsTheCursorStopsOn)
+TEST_P(DatasetTest, AfterScrollSeesOnlyTheRowsTheCursorStopsOn)
 {
     QStringList log;
     Dataset ds(db, "zItems");
@@ -701,7 +730,7 @@ TEST_F(DatasetTest, AfterScrollSeesOnlyTheRowsTheCursorStopsOn)
 
 // --- cursor -----------------------------------------------------------------------
 
-TEST_F(DatasetTest, EofAndBofLoopsVisitEveryRow)
+TEST_P(DatasetTest, EofAndBofLoopsVisitEveryRow)
 {
     for (const int rows : {0, 1, 3}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
@@ -738,7 +767,7 @@ TEST_F(DatasetTest, EofAndBofLoopsVisitEveryRow)
     }
 }
 
-TEST_F(DatasetTest, RefreshStaysOnTheSameRecordById)
+TEST_P(DatasetTest, RefreshStaysOnTheSameRecordById)
 {
     auto ds = open("SELECT * FROM items ORDER BY name");
     ASSERT_TRUE(ds->locate("name", "Альфа"));
@@ -768,7 +797,7 @@ TEST_F(DatasetTest, RefreshStaysOnTheSameRecordById)
 
 // --- master-detail ------------------------------------------------------------------
 
-TEST_F(DatasetTest, DetailFollowsItsMaster)
+TEST_P(DatasetTest, DetailFollowsItsMaster)
 {
     auto master = open();
     Dataset detail(db, "zParts");
@@ -823,7 +852,7 @@ TEST_F(DatasetTest, DetailFollowsItsMaster)
     EXPECT_EQ(detail.recordCount(), 0);
 }
 
-TEST_F(DatasetTest, DetailOfAnEmptyMasterIsEmpty)
+TEST_P(DatasetTest, DetailOfAnEmptyMasterIsEmpty)
 {
     auto master = open("SELECT * FROM items WHERE qty > 100");
     Dataset detail(db, "zParts");
@@ -840,8 +869,10 @@ TEST_F(DatasetTest, DetailOfAnEmptyMasterIsEmpty)
 
 // --- sort, filter, locate -----------------------------------------------------------------
 
-TEST_F(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
+TEST_P(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "mixes types in one column, which only the file engine allows";
     db.execScript("DELETE FROM items;"
                   "INSERT INTO items(id, name, qty) VALUES (10, 'ёлка', 10), (11, 'Ель', 2), (12, 'абрикос', NULL),"
                   " (13, 'Яблоко', 'abc'), (14, NULL, 2.5), (15, 'Apple', 0), (17, 'ЕЛЬ', 2);");
@@ -881,7 +912,7 @@ TEST_F(DatasetTest, SortOrdersLoadedRowsAndKeepsTheCurrentOne)
 
 // Long texts that agree in their first letters are ordered by the rest, е before ё, and texts
 // equal but for case keep load order.
-TEST_F(DatasetTest, LongTextsSortByTheirWholeText)
+TEST_P(DatasetTest, LongTextsSortByTheirWholeText)
 {
     db.execScript("DELETE FROM items;"
                   "INSERT INTO items(id, name) VALUES (1, 'Иванова Ирина Петровна'), (2, 'Иванова Ирина Павловна'),"
@@ -894,7 +925,7 @@ TEST_F(DatasetTest, LongTextsSortByTheirWholeText)
     EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{3, 4, 1, 2, 5, 6}));
 }
 
-TEST_F(DatasetTest, FilterShowsMatchingRowsAndKeepsTheCurrentOne)
+TEST_P(DatasetTest, FilterShowsMatchingRowsAndKeepsTheCurrentOne)
 {
     auto ds = open();
     using Row = Dataset::Row;
@@ -933,7 +964,7 @@ TEST_F(DatasetTest, FilterShowsMatchingRowsAndKeepsTheCurrentOne)
     EXPECT_EQ(visibleIds(*ds), (std::vector<qint64>{7, 2, 1}));
 }
 
-TEST_F(DatasetTest, LocateFindsCaseInsensitiveAndPartialMatches)
+TEST_P(DatasetTest, LocateFindsCaseInsensitiveAndPartialMatches)
 {
     auto ds = open();
     struct Case {
@@ -971,8 +1002,10 @@ TEST_F(DatasetTest, LocateFindsCaseInsensitiveAndPartialMatches)
     EXPECT_EQ(ds->recNo(), 1);
 }
 
-TEST_F(DatasetTest, LoadsAHundredThousandRows)
+TEST_P(DatasetTest, LoadsAHundredThousandRows)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "generates its rows with the file engine's SQL";
     db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
             " INSERT INTO items(name, qty, note) SELECT 'строка ' || i, i, CASE WHEN i % 2 THEN NULL ELSE 'чётная' END"
             " FROM n");
@@ -995,8 +1028,10 @@ TEST_F(DatasetTest, LoadsAHundredThousandRows)
 // Rows are stored packed (small numbers and dates shortened, texts inline, NULLs as a tag);
 // every kind of value in every column position must read back as the engine holds it, also
 // after an edit re-packs the row around one changed cell.
-TEST_F(DatasetTest, StoredRowsReadBackEveryValueAsTheEngineHoldsIt)
+TEST_P(DatasetTest, StoredRowsReadBackEveryValueAsTheEngineHoldsIt)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "stores every type in every column, which only the file engine allows";
     const QByteArray blob("\0\x01\xff" "a\0", 5);
     const QVariantList samples = {
         QVariant(), qint64(0), qint64(1), qint64(-1), qint64(127), qint64(128), qint64(-129), qint64(32767),
@@ -1051,8 +1086,10 @@ TEST_F(DatasetTest, StoredRowsReadBackEveryValueAsTheEngineHoldsIt)
 
 // --- the connection underneath ---------------------------------------------------------
 
-TEST_F(DatasetTest, FailedStatementsLeaveNothingPrepared)
+TEST_P(DatasetTest, FailedStatementsLeaveNothingPrepared)
 {
+    if (GetParam() == Backend::Postgres)
+        GTEST_SKIP() << "checks the file engine's prepared statements";
     EXPECT_THROW(db.exec("SELECT ?1", {1, 2}), DbError); // one value too many
     EXPECT_THROW(db.exec("SELECT * FROM nowhere"), DbError);
     EXPECT_THROW(db.exec("INSERT INTO items(id) VALUES (1)"), DbError);
