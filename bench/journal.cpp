@@ -727,23 +727,9 @@ QString serverBase(const QString& folder, const QString& to, const QString& conn
             return to;
     }
     ServerConnection where;
-    for (const QString& pair : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = pair.indexOf(QLatin1Char('='));
-        const QString key = pair.left(eq);
-        const QString value = pair.mid(eq + 1);
-        if (key == QLatin1String("host"))
-            where.host = value;
-        else if (key == QLatin1String("port"))
-            where.port = value.toInt();
-        else if (key == QLatin1String("user"))
-            where.user = value;
-        else if (key == QLatin1String("password"))
-            where.password = value;
-        else if (key == QLatin1String("sslmode"))
-            where.sslmode = value;
-        else if (key != QLatin1String("dbname"))
-            fail(QStringLiteral("--server: unknown key %1").arg(key));
-    }
+    QString bad;
+    if (!where.readKeywords(conninfo, &bad))
+        fail(QStringLiteral("--server: %1 is not understood").arg(bad));
     where.database = QStringLiteral("postgres");
     {
         const RawPg admin(where.conninfo());

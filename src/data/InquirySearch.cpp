@@ -229,40 +229,52 @@ QString tsPhrase(const QStringList& tokens, bool prefix)
     return tokens.size() > 1 ? QLatin1Char('(') + out + QLatin1Char(')') : out;
 }
 
-// The server's query for what a user typed: every term required.
-QString tsQuery(const QList<Term>& terms)
+// A word as the server's index has it: a run of Latin and Russian letters and digits, once
+// case and ё are folded.
+const QRegularExpression& serverWord()
 {
-    QStringList parts;
-    for (const Term& t : terms) {
-        const QStringList tokens = serverWords(t.text);
-        if (!tokens.isEmpty())
-            parts << tsPhrase(tokens, t.prefix);
-    }
-    return parts.join(QStringLiteral(" & "));
+    static const QRegularExpression word(QStringLiteral("[0-9a-zа-я]+"));
+    return word;
 }
 
-// The subject's words that the terms name, for marking: the file's index marks them itself.
-QList<std::pair<int, int>> serverMarks(const QString& subject, const QList<Term>& terms)
-{
+// What a user typed, cut for the server once per search: the query, and the words the subject's
+// marks look for.
+struct ServerQuery {
+    QString tsQuery; // every term required
     QSet<QString> whole;
     QStringList beginnings;
+};
+
+ServerQuery serverQuery(const QList<Term>& terms)
+{
+    ServerQuery q;
+    QStringList parts;
     for (const Term& t : terms) {
         QStringList tokens = serverWords(t.text);
-        if (t.prefix && !tokens.isEmpty())
-            beginnings << tokens.takeLast();
+        if (tokens.isEmpty())
+            continue;
+        parts << tsPhrase(tokens, t.prefix);
+        if (t.prefix)
+            q.beginnings << tokens.takeLast();
         for (const QString& w : tokens)
-            whole.insert(w);
+            q.whole.insert(w);
     }
+    q.tsQuery = parts.join(QStringLiteral(" & "));
+    return q;
+}
+
+// The subject's words that the query names, for marking: the file's index marks them itself.
+QList<std::pair<int, int>> serverMarks(const QString& subject, const ServerQuery& q)
+{
     const QString folded = fold(subject).toLower();
     QList<std::pair<int, int>> marks;
     if (folded.size() != subject.size())
         return marks;
-    static const QRegularExpression word(QStringLiteral("[0-9a-zа-я]+"));
-    for (QRegularExpressionMatchIterator it = word.globalMatch(folded); it.hasNext();) {
+    for (QRegularExpressionMatchIterator it = serverWord().globalMatch(folded); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString w = m.captured(0);
-        if (whole.contains(w)
-            || std::any_of(beginnings.cbegin(), beginnings.cend(), [&](const QString& b) { return w.startsWith(b); }))
+        if (q.whole.contains(w)
+            || std::any_of(q.beginnings.cbegin(), q.beginnings.cend(), [&](const QString& b) { return w.startsWith(b); }))
             marks.append({int(m.capturedStart(0)), int(m.capturedLength(0))});
     }
     return marks;
@@ -376,7 +388,8 @@ QList<InquiryRef> run(Database& db, const QList<Term>& terms, int limit, bool* t
         *truncated = false;
     QList<InquiryRef> out;
     const bool server = db.isServer();
-    const QString expression = server ? tsQuery(terms) : ftsExpression(terms);
+    const ServerQuery query = server ? serverQuery(terms) : ServerQuery();
+    const QString expression = server ? query.tsQuery : ftsExpression(terms);
     if (expression.isEmpty() || limit <= 0 || !indexExists(db))
         return out;
     Loader loader(db);
@@ -399,7 +412,7 @@ QList<InquiryRef> run(Database& db, const QList<Term>& terms, int limit, bool* t
         if (r.year == 0)
             continue;
         if (server)
-            r.subjectMarks = serverMarks(r.subject, terms);
+            r.subjectMarks = serverMarks(r.subject, query);
         else
             markSubject(r, st.text(2));
         out.append(std::move(r));
@@ -450,9 +463,8 @@ QString matchExpression(const QString& userText)
 
 QStringList serverWords(const QString& text)
 {
-    static const QRegularExpression word(QStringLiteral("[0-9a-zа-я]+"));
     QStringList out;
-    for (QRegularExpressionMatchIterator it = word.globalMatch(fold(text).toLower()); it.hasNext();)
+    for (QRegularExpressionMatchIterator it = serverWord().globalMatch(fold(text).toLower()); it.hasNext();)
         out << it.next().captured(0);
     return out;
 }

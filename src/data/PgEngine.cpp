@@ -114,6 +114,35 @@ QString ServerConnection::display() const
     return QStringLiteral("%1 (сервер %2:%3)").arg(database, host).arg(port);
 }
 
+bool ServerConnection::readKeywords(const QString& text, QString* bad)
+{
+    for (const QString& pair : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString key = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        bool ok = true;
+        if (key == QLatin1String("host"))
+            host = value;
+        else if (key == QLatin1String("port"))
+            port = value.toInt(&ok);
+        else if (key == QLatin1String("user"))
+            user = value;
+        else if (key == QLatin1String("password"))
+            password = value;
+        else if (key == QLatin1String("dbname"))
+            database = value;
+        else if (key == QLatin1String("sslmode"))
+            sslmode = value;
+        else
+            ok = false;
+        if (!ok) {
+            if (bad)
+                *bad = pair;
+            return false;
+        }
+    }
+    return true;
+}
+
 PgStatementText translateForServer(const QString& source)
 {
     PgStatementText out;
@@ -448,11 +477,10 @@ QString PgCursor::columnName(int col) const
 bool PgCursor::isNull(int col) const
 {
     // Asked once for the type and again by the reader of the value: answer the second from the first.
-    if (col == m_nullCol && m_row == m_nullRow && m_res == m_nullRes)
+    if (col == m_nullCol && m_row == m_nullRow)
         return m_null;
     m_nullCol = col;
     m_nullRow = m_row;
-    m_nullRes = m_res;
     m_null = !m_res || m_row < 0 || m_row >= m_rows || PQgetisnull(m_res, m_row, col);
     return m_null;
 }

@@ -30,6 +30,10 @@ struct ServerConnection {
     QByteArray toolConninfo() const;
     // "база inquiry на сервере host:5432" for messages.
     QString display() const;
+    // Reads libpq-style "key=value" pairs (host, port, user, password, dbname, sslmode) over the
+    // values already set. False, with the pair in `bad`, at a key it does not know or a port that
+    // is not a number.
+    bool readKeywords(const QString& text, QString* bad = nullptr);
 };
 
 // A statement's text rewritten for the server: SQLite's ?, ?N and :name placeholders become $N.
@@ -120,8 +124,7 @@ private:
     std::vector<uint8_t> m_kinds;
     int m_row = -1;
     int m_rows = 0;
-    // The last null check, by result, row and column.
-    mutable const pg_result* m_nullRes = nullptr;
+    // The last null check, by row and column (forgotten when the result changes).
     mutable int m_nullRow = -1;
     mutable int m_nullCol = -1;
     mutable bool m_null = false;

@@ -25,18 +25,7 @@ std::optional<ServerConnection> testServer()
     c.user = QStringLiteral("postgres");
     c.database = QStringLiteral("postgres");
     c.sslmode = QStringLiteral("disable");
-    for (const QString& pair : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString key = pair.section(QLatin1Char('='), 0, 0);
-        const QString value = pair.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("host"))
-            c.host = value;
-        else if (key == QLatin1String("port"))
-            c.port = value.toInt();
-        else if (key == QLatin1String("user"))
-            c.user = value;
-        else if (key == QLatin1String("dbname"))
-            c.database = value;
-    }
+    c.readKeywords(spec);
     return c;
 }
 

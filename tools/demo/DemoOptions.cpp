@@ -104,28 +104,10 @@ ParseOutcome parseArguments(const QStringList& arguments, DemoOptions* options, 
             if (!takeValue())
                 return invalid(QStringLiteral("После --server нужны параметры подключения: \"host=… port=… user=… dbname=…\"."));
             options->server = true;
-            for (const QString& pair : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                const QString key = pair.section(QLatin1Char('='), 0, 0);
-                const QString v = pair.section(QLatin1Char('='), 1);
-                bool ok = true;
-                if (key == QLatin1String("host"))
-                    options->serverHost = v;
-                else if (key == QLatin1String("port"))
-                    options->serverPort = v.toInt(&ok);
-                else if (key == QLatin1String("user"))
-                    options->serverUser = v;
-                else if (key == QLatin1String("password"))
-                    options->serverPassword = v;
-                else if (key == QLatin1String("dbname"))
-                    options->serverDatabase = v;
-                else if (key == QLatin1String("sslmode"))
-                    options->serverSslmode = v;
-                else
-                    ok = false;
-                if (!ok)
-                    return invalid(QStringLiteral("Непонятный параметр подключения «%1» в --server.").arg(pair));
-            }
-            if (options->serverDatabase.isEmpty())
+            QString bad;
+            if (!options->where.readKeywords(value, &bad))
+                return invalid(QStringLiteral("Непонятный параметр подключения «%1» в --server.").arg(bad));
+            if (options->where.database.isEmpty())
                 return invalid(QStringLiteral("В --server не указана база данных (dbname=…)."));
         } else if (arg == QLatin1String("--user") || arg == QLatin1String("--password")) {
             const bool user = arg == QLatin1String("--user");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/PgEngine.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -24,12 +26,7 @@ struct DemoOptions {
     // Build mode on a server: the demo is made in the folder's file and then moved, whole, into
     // this empty PostgreSQL database (as velmora-migrate does); the folder is then set up for it.
     bool server = false;
-    QString serverHost = QStringLiteral("localhost");
-    int serverPort = 5432;
-    QString serverUser;
-    QString serverPassword;
-    QString serverDatabase;
-    QString serverSslmode = QStringLiteral("prefer");
+    ServerConnection where;
 
     // Registration numbers are 16-bit: a year of the shared numbering must stay below 65535.
     static constexpr int kMaxInquiries = 100000;

@@ -47,13 +47,7 @@ int main(int argc, char** argv)
         velmora::demo::DemoBuilder builder(options);
         out << velmora::demo::DemoBuilder::describe(builder.build());
         if (options.server) {
-            velmora::ServerConnection where;
-            where.host = options.serverHost;
-            where.port = options.serverPort;
-            where.user = options.serverUser;
-            where.password = options.serverPassword;
-            where.database = options.serverDatabase;
-            where.sslmode = options.serverSslmode;
+            const velmora::ServerConnection& where = options.where;
             velmora::OfficeMove move(options.folder, where);
             move.progress = [&](const QString& line) { out << line << '\n'; out.flush(); };
             const velmora::OfficeMove::Summary s = move.run();
