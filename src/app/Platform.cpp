@@ -7,8 +7,11 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
@@ -119,6 +122,30 @@ bool renameOver(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+bool codesetIsUtf8()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+}
+
+bool useUtf8Codeset()
+{
+    if (codesetIsUtf8())
+        return true;
+    // C.UTF-8 is built into glibc 2.35 and later; the others are for systems that generate it.
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) && codesetIsUtf8()) {
+            // LC_ALL would override LC_CTYPE in a child; it is C or POSIX here, so only the
+            // character type changes.
+            if (qEnvironmentVariableIsSet("LC_ALL"))
+                qputenv("LC_ALL", name);
+            qputenv("LC_CTYPE", name);
+            return true;
+        }
+    }
+    return false;
+}
+
 #else
 
 bool renameOver(const QString& from, const QString& to)
@@ -145,6 +172,11 @@ QString replaceFile(const QString& path, const QByteArray& bytes)
         return file.errorString();
     return QString();
 }
+
+// Windows passes file names as UTF-16 and libarchive writes UTF-8 names there without the
+// C library's locale.
+bool codesetIsUtf8() { return true; }
+bool useUtf8Codeset() { return true; }
 
 #endif
 

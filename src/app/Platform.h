@@ -17,4 +17,15 @@ QString replaceFile(const QString& path, const QByteArray& bytes);
 // old file is then still there.
 bool renameOver(const QString& from, const QString& to);
 
+// Makes the C library's character type UTF-8 when the environment gave none (cron, a container,
+// a minimal install with no LANG): libarchive and external programs convert file names through
+// it, and a name like "Ответы/1.rtf" cannot pass through ASCII. Call it after the application
+// object is made, since that sets the locale from the environment. The variables are set too, so
+// that programs started from here (LibreOffice, pg_dump) see the same. Returns false when no
+// UTF-8 locale could be set at all.
+bool useUtf8Codeset();
+
+// True when the C library currently converts characters as UTF-8.
+bool codesetIsUtf8();
+
 } // namespace velmora::platform

@@ -196,6 +196,18 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
         items += tree;
     }
 
+    // The 7z writer converts names through the C library's character type and, when it cannot,
+    // stores the entry without a name and still reports success.
+    if (!platform::codesetIsUtf8()) {
+        for (const Item& item : items)
+            for (const QChar c : item.name)
+                if (c.unicode() > 0x7f)
+                    throw Error(QStringLiteral("Не удалось записать резервную копию %1: имя «%2» нельзя сохранить "
+                                               "в архиве, потому что в системе не задана кодировка UTF-8 "
+                                               "(переменные LANG, LC_ALL).")
+                                    .arg(archivePath, item.name));
+    }
+
     // Written beside the target and renamed when whole: a failed or cancelled archive leaves
     // neither a partial file nor a damaged earlier one.
     const QString partial = archivePath + QStringLiteral(".part");
@@ -284,9 +296,15 @@ Verification verifyArchive(const QString& archivePath)
     QString extracted;
     archive_entry* entry = nullptr;
     int rc;
-    while ((rc = archive_read_next_header(r.a, &entry)) == ARCHIVE_OK) {
+    // A warning (a name the C library's character type cannot show) is no damage by itself; the
+    // entry is read by its UTF-8 name, and an entry without one is.
+    while ((rc = archive_read_next_header(r.a, &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         const char* utf8 = archive_entry_pathname_utf8(entry);
-        const QString name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        const char* raw = archive_entry_pathname(entry);
+        const QString name = utf8 ? QString::fromUtf8(utf8) : raw ? QString::fromLocal8Bit(raw) : QString();
+        if (name.isEmpty())
+            throw Error(QStringLiteral("Архив %1 повреждён: в нём есть файл без читаемого имени (%2).")
+                            .arg(archivePath, archiveError(r.a)));
         v.entries << name + QLatin1Char('\t') + QString::number(archive_entry_size(entry));
         const bool database = name.endsWith(QLatin1String(".sdb")) || name.endsWith(QLatin1String(".dump"));
         if (v.database.isEmpty() && !name.contains(QLatin1Char('/')) && database) {

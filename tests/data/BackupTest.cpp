@@ -1,4 +1,5 @@
 #include "app/Codepage.h"
+#include "app/Error.h"
 #include "data/Backup.h"
 #include "data/Database.h"
 #include "data/PgEngine.h"
@@ -15,6 +16,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <clocale>
+#include <string>
 
 using namespace velmora;
 using velmora::test::TempFolder;
@@ -67,6 +71,29 @@ TEST_F(Backups, ZipAndSevenZipHoldEverythingAndReadBack)
             EXPECT_EQ(n.count(QString::fromUtf8(expected)), 1) << name << ": " << expected;
         EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral(".part")));
     }
+}
+
+// A process whose C library speaks ASCII only (no locale, and nobody set a UTF-8 one) would store
+// the answers without names; making such an archive fails with the reason, and an earlier
+// archive of that name stays.
+TEST_F(Backups, ArchiveRefusesNamesItCannotStore)
+{
+    const QString archive = folder.file(QStringLiteral("b.7z"));
+    ASSERT_TRUE(backup::makeArchive(db, folder.path(), archive));
+    const QByteArray before = folder.read(QStringLiteral("b.7z"));
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "C");
+    for (const char* name : {"b.7z", "b.zip"}) {
+        try {
+            backup::makeArchive(db, folder.path(), folder.file(QString::fromLatin1(name)));
+            ADD_FAILURE() << name << ": made without the names";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("UTF-8"))) << e.text().toStdString();
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_EQ(folder.read(QStringLiteral("b.7z")), before);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("b.zip"))));
 }
 
 // Another workstation is in the middle of a write: the snapshot holds what was committed, whole.

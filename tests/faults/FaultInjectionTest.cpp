@@ -371,8 +371,8 @@ TEST_F(SignedInOffice, RegistrationOnAFullFileSystemSaysSoAndTheKeptRecordGoesIn
     const QString disk = folder.file(QStringLiteral("disk"));
     ASSERT_TRUE(QDir().mkpath(disk));
     const QString outcome = velmora::test::inChild([&]() -> QString {
-        if (!velmora::test::mountSmallDisk(disk, 1024 * 1024))
-            return QStringLiteral("mount failed");
+        if (const QString why = velmora::test::mountSmallDisk(disk, 1024 * 1024); !why.isEmpty())
+            return QStringLiteral("skip|") + why;
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
             if (!QFile::copy(folder.file(name), disk + QLatin1Char('/') + name))
                 return QStringLiteral("copy failed");
@@ -404,6 +404,8 @@ TEST_F(SignedInOffice, RegistrationOnAFullFileSystemSaysSoAndTheKeptRecordGoesIn
         check.open(disk + QStringLiteral("/inquiry.sdb"));
         return result + QStringLiteral("|") + check.scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026")).toString();
     }, 120000);
+    if (outcome.startsWith(QLatin1String("skip|")))
+        GTEST_SKIP() << outcome.mid(5).toStdString();
     const QStringList parts = outcome.split(u'|');
     ASSERT_EQ(parts.size(), 3) << outcome.toStdString();
     const QStringList counts = parts[0].split(u' ');

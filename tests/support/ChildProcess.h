@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -108,15 +109,24 @@ inline bool killAfter(const std::function<void()>& body, std::chrono::microsecon
 
 // In a child run as root: a tmpfs of `bytes` mounted on the existing folder, in a mount
 // namespace of the child's own, so the mount goes away with the child whatever happens.
-// Only root may mount; callers skip the case for other users.
-inline bool mountSmallDisk(const QString& folder, qsizetype bytes)
+// Returns why it could not (empty when mounted): only root may mount, and not even root in a
+// chroot or an unprivileged container; callers skip their case then.
+inline QString mountSmallDisk(const QString& folder, qsizetype bytes)
 {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0)
-        return false;
+    if (::geteuid() != 0)
+        return QStringLiteral("mounting a small file system needs root");
+    const auto failed = [](const char* step) {
+        return QStringLiteral("cannot mount a small file system here (%1: %2)")
+            .arg(QString::fromLatin1(step), QString::fromLocal8Bit(std::strerror(errno)));
+    };
+    if (::unshare(CLONE_NEWNS) != 0)
+        return failed("unshare");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
+        return failed("private /");
     const QByteArray options = "size=" + QByteArray::number(bytes);
-    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0)
+        return failed("tmpfs");
+    return {};
 }
 
 // Root reads and writes any file whatever its permissions, and CI runs as root. A test that

@@ -200,8 +200,26 @@ QVariantMap completeInquiry(int regId, const QVariantMap& more)
 
 ToolRun runTool(const QString& name, const QStringList& args, const QString& workingDir)
 {
+    return runTool(name, args, workingDir, QProcessEnvironment::systemEnvironment());
+}
+
+QProcessEnvironment environmentWithoutLocale()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    env.insert(QStringLiteral("HOME"), qEnvironmentVariable("HOME", QStringLiteral("/")));
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "VELMORA_PASSWORD_COST"})
+        if (qEnvironmentVariableIsSet(keep))
+            env.insert(QString::fromLatin1(keep), qEnvironmentVariable(keep));
+    return env;
+}
+
+ToolRun runTool(const QString& name, const QStringList& args, const QString& workingDir,
+                const QProcessEnvironment& environment)
+{
     ToolRun r;
     QProcess p;
+    p.setProcessEnvironment(environment);
     if (!workingDir.isEmpty())
         p.setWorkingDirectory(workingDir);
     p.start(QStringLiteral(VELMORA_BINARY_DIR "/tools/") + name, args);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -82,6 +83,11 @@ struct ToolRun {
     QString err;
 };
 ToolRun runTool(const QString& name, const QStringList& args, const QString& workingDir = {});
+
+// The environment of a fresh machine's cron job or container: PATH and HOME, no locale at all.
+QProcessEnvironment environmentWithoutLocale();
+ToolRun runTool(const QString& name, const QStringList& args, const QString& workingDir,
+                const QProcessEnvironment& environment);
 
 QString sourceDir();
 QString fixturesDir();

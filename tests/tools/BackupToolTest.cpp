@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 
 using velmora::test::TempFolder;
 
@@ -53,6 +54,46 @@ TEST(BackupTool, ArchiveCopyAndVerifyWithTheirExitStatus)
         r = backupTool(f.args, folder.path());
         EXPECT_EQ(r.code, f.code) << f.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+// Cron, containers and minimal installs run with no locale at all: every name under "Ответы"
+// must still reach both kinds of archive, be listed by another reader, and pass the check.
+TEST(BackupTool, ArchivesKeepCyrillicNamesWithoutALocale)
+{
+    TempFolder folder;
+    folder.makeOffice();
+    const QStringList answers = {QStringLiteral("Ответы/2026/Социально-правовые/О25.rtf"),
+                                 QStringLiteral("Ответы/Файлы/2026_О25 справка №3.pdf")};
+    for (const QString& name : answers)
+        folder.write(name, "{\\rtf1}");
+    const QString bsdtar = QStandardPaths::findExecutable(QStringLiteral("bsdtar"));
+    for (const QString archiveName : {QStringLiteral("ночная.7z"), QStringLiteral("ночная.zip")}) {
+        SCOPED_TRACE(archiveName.toStdString());
+        const QString archive = folder.file(archiveName);
+        ToolRun r = velmora::test::runTool(QStringLiteral("velmora-backup"), {QStringLiteral("--archive"), archive},
+                                           folder.path(), velmora::test::environmentWithoutLocale());
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+        r = velmora::test::runTool(QStringLiteral("velmora-backup"), {QStringLiteral("--verify"), archive},
+                                   folder.path(), velmora::test::environmentWithoutLocale());
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        for (const QString& name : answers)
+            EXPECT_TRUE(r.out.contains(name + QLatin1Char('\t'))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("\n\t"))) << "a nameless entry:\n" << r.out.toStdString();
+
+        if (bsdtar.isEmpty())
+            continue; // libarchive-tools is installed by scripts/install-deps
+        QProcess list;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        list.setProcessEnvironment(env);
+        list.start(bsdtar, {QStringLiteral("-tf"), archive});
+        ASSERT_TRUE(list.waitForFinished(30000));
+        EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().toStdString();
+        const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+        for (const QString& name : answers)
+            EXPECT_TRUE(listed.contains(name)) << listed.toStdString();
     }
 }
 

@@ -435,6 +435,43 @@ TEST(ProgramStart, WorkingDirectoryIsTheBaseFolder)
     EXPECT_EQ(p.exitCode(), 4);
 }
 
+// Options are read before anything else: a mistyped one stops the program with its usage and
+// status 2, writing nothing into the folder it was started in; --help and --version need no
+// display (none is given here: no DISPLAY, no offscreen platform).
+TEST(ProgramStart, OptionsAreCheckedBeforeAnythingIsWritten)
+{
+    const QString program = QStringLiteral(VELMORA_BINARY_DIR "/src/velmora");
+    TempFolder folder;
+    const struct {
+        QStringList args;
+        int code;
+        const char* says; // on standard output for 0, on standard error for 2
+    } cases[] = {
+        {{QStringLiteral("--bsae"), folder.path()}, 2, "Неизвестный параметр: --bsae"},
+        {{QStringLiteral("--no-such-option")}, 2, "Использование: velmora"},
+        {{folder.path()}, 2, "Лишний параметр"},
+        {{QStringLiteral("--base")}, 2, "После --base нужна папка"},
+        {{QStringLiteral("--sign-in"), QStringLiteral("--smoke")}, 2, "После --sign-in нужно имя"},
+        {{QStringLiteral("--base"), folder.file(QStringLiteral("нет такой"))}, 2, "Папка учреждения не найдена"},
+        {{QStringLiteral("--help")}, 0, "--choose-base"},
+        {{QStringLiteral("--version")}, 0, "velmora 0."},
+    };
+    QProcessEnvironment env = velmora::test::environmentWithoutLocale();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.path());
+        p.start(program, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.code);
+        const QString said = QString::fromUtf8(c.code == 0 ? p.readAllStandardOutput() : p.readAllStandardError());
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 // Started from the desktop menu: the office's folder is asked once and remembered; the sign-in
 // offers another one, which ends this start and names the folder to start again in.
 TEST(BaseFolderChoice, AskedOnceRememberedAndChangeableAtSignIn)

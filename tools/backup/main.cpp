@@ -1,5 +1,6 @@
 // Backups for a schedule: the archive of the menu command, the copy made at close, and the
 // check of an archive.
+#include "app/Platform.h"
 #include "app/Error.h"
 #include "app/Settings.h"
 #include "data/Backup.h"
@@ -42,6 +43,7 @@ int badArguments(const QString& why) { return velmora::tool::badArguments(why, k
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmora::platform::useUtf8Codeset();
     QStringList args = app.arguments().mid(1);
     QString action;
     if (const std::optional<int> done = velmora::tool::takeAction(args, kUsage, action))

@@ -1,3 +1,4 @@
+#include "app/Platform.h"
 #include "DemoBuilder.h"
 #include "DemoOptions.h"
 #include "DemoRegistrar.h"
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmora::platform::useUtf8Codeset();
     QTextStream out(stdout);
     QTextStream err(stderr);
 

@@ -1,5 +1,6 @@
 // The change history without a window: its head for a record kept elsewhere, the check of the
 // chain (against a recorded head), and the events as tab-separated lines.
+#include "app/Platform.h"
 #include "app/Error.h"
 #include "app/Settings.h"
 #include "data/ChangeHistory.h"
@@ -55,6 +56,7 @@ QString oneLine(QString s)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmora::platform::useUtf8Codeset();
     QStringList args = app.arguments().mid(1);
     QString action;
     if (const std::optional<int> done = velmora::tool::takeAction(args, kUsage, action))

@@ -1,5 +1,6 @@
 // Moves an office from the shared file to a PostgreSQL server: every table copied with its ids
 // in one server transaction, checked table by table, then Inquiry.ini pointed at the server.
+#include "app/Platform.h"
 #include "app/Error.h"
 #include "data/OfficeMove.h"
 
@@ -43,6 +44,7 @@ int badArguments(const QString& why) { return velmora::tool::badArguments(why, k
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmora::platform::useUtf8Codeset();
     QStringList args = app.arguments().mid(1);
     QString action;
     if (const std::optional<int> done = velmora::tool::takeAction(args, kUsage, action))

@@ -1,6 +1,7 @@
 // Runs any of the report window's reports on a base folder without a window, so that an office
 // can schedule its reports and tests can check them.
 #include "app/Error.h"
+#include "app/Platform.h"
 #include "data/ChartCounts.h"
 #include "data/DataModule.h"
 #include "reports/ChartBook.h"
@@ -283,6 +284,7 @@ int main(int argc, char** argv)
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
+    velmora::platform::useUtf8Codeset();
     Options options;
     try {
         options = parse(app->arguments().mid(1));

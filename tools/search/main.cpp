@@ -1,5 +1,6 @@
 // The search across every year without a window: rebuilding the full-text index (scheduled or
 // after an outside tool wrote the tables without it) and looking inquiries up.
+#include "app/Platform.h"
 #include "app/Error.h"
 #include "data/Database.h"
 #include "data/InquirySearch.h"
@@ -39,6 +40,7 @@ QString oneLine(QString s)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmora::platform::useUtf8Codeset();
     QStringList args = app.arguments().mid(1);
     QString action;
     if (const std::optional<int> done = velmora::tool::takeAction(args, kUsage, action))

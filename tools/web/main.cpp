@@ -1,6 +1,7 @@
 // velmora-web: the web inquiries of the office's site from the command line, for scheduled runs
 // and checks. Uses the base folder's Inquiry.ini (WA_URL, proxy, time-outs).
 
+#include "app/Platform.h"
 #include "app/Error.h"
 #include "data/DataModule.h"
 
@@ -33,6 +34,7 @@ QString flat(QString s)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmora::platform::useUtf8Codeset();
     QTextStream out(stdout);
     out.setEncoding(QStringConverter::Utf8);
     QTextStream err(stderr);
