@@ -479,6 +479,9 @@ namespace {
 QString personAddressee(const QString& name)
 {
     QString t = TidyName(name);
+    // "Кашин Пётр Семёнович, 1931 г.р.": the initials come from the name, the tail follows as typed
+    if (const qsizetype tail = NameTailStart(t); tail > 0)
+        return personAddressee(t.left(tail)) + t.mid(tail);
     const QString part = AnswerDocuments::CutParenthesisedPart(&t);
     const QString initials = t.contains(u'.') ? t : SurnameWithInitials(t);
     QString out;
@@ -523,21 +526,15 @@ QString AnswerDocuments::OrganisationAddressee(const QString& organisation, cons
 QStringList AnswerDocuments::NameInCases(const QString& name, const NameExceptions* exceptions)
 {
     const NameForms* own = exceptions ? exceptions->find(name) : nullptr;
-    QString bare = name;
-    const QString part = CutParenthesisedPart(&bare);
     QStringList out;
     for (int k = Genitive; k <= Prepositional; ++k) {
         if (own && !own->cases[k - Genitive].isEmpty()) {
             out << own->cases[k - Genitive];
             continue;
         }
-        QString d = DeclineFullName(bare, k);
-        if (!part.isEmpty()) {
-            const int space = int(d.indexOf(u' '));
-            // the former surname takes the case only when the name itself was declined
-            d.insert(space < 0 ? 0 : space + 1, d == bare ? part : DeclineNote(bare, part, k));
-        }
-        out << d;
+        // The engine reads a note in brackets where it was typed: moving it behind the surname
+        // would put "(по доверенности)" inside "Ивановой (по доверенности) А. П.".
+        out << DeclineFullName(name, k);
     }
     return out;
 }

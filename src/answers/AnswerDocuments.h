@@ -76,8 +76,8 @@ public:
     static QString CitizenAddressee(const QString& declarant, const NameExceptions* exceptions = nullptr);
     static QString OrganisationAddressee(const QString& organisation, const QString& contact,
                                          const NameExceptions* exceptions = nullptr);
-    // The name in cases 2..6, a bracketed note kept after the declined surname; the office's
-    // exceptions first.
+    // The name in cases 2..6, the office's exceptions first. A former surname in brackets takes
+    // the case where it stands; any other note and a tail ("…, 1931 г.р.") stay as typed.
     static QStringList NameInCases(const QString& name, const NameExceptions* exceptions = nullptr);
 
 private:

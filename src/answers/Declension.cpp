@@ -1,5 +1,7 @@
 #include "answers/Declension.h"
 
+#include "answers/NameLexicon.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QStringView>
@@ -89,6 +91,9 @@ constexpr Ending kMaleSurnameOwn[] = {
     {u"ин", 4, 0, {u"а", u"у", u"а", u"ым", u"е"}},
     {u"ын", 4, 0, {u"а", u"у", u"а", u"ым", u"е"}},
     {u"ь", 0, 1, {u"я", u"ю", u"я", u"ем", u"е"}},
+    // after a hushing consonant the instrumental is -ом under stress, -ем without it; surnames
+    // in -ач are stressed on the ending (Калачом, Богачом), the rest are not (Карповичем)
+    {u"ач", 0, 0, {u"а", u"у", u"а", u"ом", u"е"}},
     {u"ж", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
     {u"ш", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
     {u"ч", 0, 0, {u"а", u"у", u"а", u"ем", u"е"}},
@@ -134,6 +139,13 @@ constexpr Ending kMaleNameOwn[] = {
     {u"", 0, 0, {u"а", u"у", u"а", u"ом", u"е"}},
 };
 
+// A surname that is a common noun in -й declines as that noun, never as an adjective:
+// Новиков-Прибой -> Новикова-Прибоя, Герой -> Героем.
+constexpr Ending kNounsInYot[] = {
+    {u"ий", 0, 1, {u"я", u"ю", u"я", u"ем", u"и"}},
+    {u"й", 0, 1, {u"я", u"ю", u"я", u"ем", u"е"}},
+};
+
 constexpr Ending kFemaleNameOwn[] = {
     {u"ь", 0, 1, {u"и", u"и", u"ь", u"ью", u"и"}}, // Любовь, Нинель
 };
@@ -156,6 +168,7 @@ constexpr std::span<const Ending> kFemaleSurname[] = {
 constexpr std::span<const Ending> kMaleName[] = {kNounsInA, kMaleNameOwn};
 constexpr std::span<const Ending> kFemaleName[] = {kNounsInA, kFemaleNameOwn, kKeepTheRest}; // Кармен, Нелли stay
 constexpr std::span<const Ending> kMalePatronymic[] = {kMalePatronymicOwn, kKeepTheRest};
+constexpr std::span<const Ending> kMaleNounInYot[] = {kNounsInYot};
 constexpr std::span<const Ending> kFemalePatronymic[] = {kFemalePatronymicOwn, kKeepTheRest};
 
 // Fleeting vowels and stressed endings.
@@ -202,8 +215,9 @@ struct KnownName {
     Sex sex;
 };
 
-// First names whose sex the ending does not tell (Никита, Любовь, Кармен, Саша), and the common
-// ones, which also tell a first name from a surname when the order of the words is not the usual.
+// First names looked up before the shipped lexicon: the ones whose sex the ending does not tell
+// (Никита, Любовь, Кармен, Саша), where this list settles what the dictionary leaves open, and
+// the common ones, so that a name is known even without the lexicon.
 constexpr KnownName kKnownNames[] = {
     // men's names in -а/-я
     {u"никита", Sex::Male}, {u"илья", Sex::Male}, {u"фома", Sex::Male}, {u"кузьма", Sex::Male},
@@ -220,6 +234,8 @@ constexpr KnownName kKnownNames[] = {
     {u"саша", Sex::Unknown}, {u"женя", Sex::Unknown}, {u"валя", Sex::Unknown},
     {u"шура", Sex::Unknown}, {u"слава", Sex::Unknown}, {u"сима", Sex::Unknown},
     {u"мишель", Sex::Unknown},
+    // the dictionary has these for either sex; in letters they are men's
+    {u"анри", Sex::Male},
     // women's names in a consonant, -ь or a vowel other than -а/-я
     {u"любовь", Sex::Female}, {u"нинель", Sex::Female}, {u"ассоль", Sex::Female},
     {u"эсфирь", Sex::Female}, {u"юдифь", Sex::Female}, {u"руфь", Sex::Female},
@@ -426,26 +442,90 @@ QString declineWord(const QString& word, WordLists words, Table table, int gramm
     return declined.join(u'-');
 }
 
-const KnownName* findKnownName(const QString& word)
+const NameLexicon& lexicon()
 {
-    const QString k = key(word);
-    for (const KnownName& n : kKnownNames)
-        if (k == view(n.name))
-            return &n;
-    return nullptr;
+    return NameLexicon::instance();
 }
 
-Sex nameSex(const QString& name)
+// A given name the engine knows, with its sex (Unknown: either). A double name (Жан-Поль,
+// Анна-Мария) is known by its first part.
+bool knownGivenName(const QString& word, Sex* sex = nullptr)
 {
-    // A double name (Анна-Мария) has the sex of its first part.
-    const QString first = name.section(u'-', 0, 0);
-    if (const KnownName* n = findKnownName(first))
-        return n->sex;
-    const QString k = key(first);
+    const QString k = key(word.section(u'-', 0, 0));
+    Sex found = Sex::Unknown;
+    bool known = false;
+    for (const KnownName& n : kKnownNames) {
+        if (k == view(n.name)) {
+            found = n.sex;
+            known = true;
+            break;
+        }
+    }
+    if (!known) {
+        switch (lexicon().givenName(k)) {
+        case NameLexicon::GivenName::Unknown: return false;
+        case NameLexicon::GivenName::Male: found = Sex::Male; break;
+        case NameLexicon::GivenName::Female: found = Sex::Female; break;
+        case NameLexicon::GivenName::Either: found = Sex::Unknown; break;
+        }
+    }
+    if (sex)
+        *sex = found;
+    return true;
+}
+
+// The sex of a given name nobody listed, by its ending: -а/-я a woman's, a consonant a man's.
+Sex nameShapeSex(const QString& name)
+{
+    const QString k = key(name.section(u'-', 0, 0));
     for (const auto& e : kNameSexEndings)
         if (k.endsWith(view(e.ending)))
             return e.sex;
     return Sex::Unknown;
+}
+
+bool inWordRules(const QString& k, std::span<const WordRule> rules)
+{
+    for (const WordRule& w : rules)
+        if (k == view(w.word))
+            return true;
+    return false;
+}
+
+// A surname the engine knows: the lexicon's, or one of its own lists. A double surname is known
+// by either part.
+bool knownSurname(const QString& word)
+{
+    for (const QString& part : word.split(u'-')) {
+        const QString k = key(part);
+        if (lexicon().isSurname(k) || inWordRules(k, kStressedFinalA) || inWordRules(k, kNounSurnameWords))
+            return true;
+    }
+    return false;
+}
+
+bool isCommonNoun(const QString& word)
+{
+    return lexicon().isCommonNoun(key(word));
+}
+
+// Words of documents and offices that are never part of a person's name, so that "Отдел Кадров"
+// or "Приказ Петрова" is not taken for one.
+bool isOfficeWord(const QString& word)
+{
+    static constexpr std::u16string_view kWords[] = {
+        u"справка", u"выписка", u"копия", u"приказ", u"решение", u"постановление", u"распоряжение",
+        u"протокол", u"договор", u"заявление", u"запрос", u"письмо", u"дело", u"опись", u"отдел",
+        u"архив", u"управление", u"комитет", u"министерство", u"администрация", u"департамент",
+        u"учреждение", u"организация", u"предприятие", u"общество", u"завод", u"фабрика", u"колхоз",
+        u"совхоз", u"школа", u"больница", u"университет", u"институт", u"служба", u"отделение",
+        u"филиал", u"ооо", u"оао", u"зао", u"пао", u"ао", u"ип", u"муп", u"гуп", u"фгуп",
+    };
+    const QString k = key(word);
+    for (const std::u16string_view w : kWords)
+        if (k == view(w))
+            return true;
+    return false;
 }
 
 Sex surnameSex(const QString& surname)
@@ -600,6 +680,51 @@ bool isSurnameShaped(const QString& word)
     return false;
 }
 
+// The shape of an adjective in the nominative: Полевой, Белый, Крайний, Горький, Полевая. In -ий
+// only after the consonants adjectives have there; Валерий or Гений are not adjectives.
+bool isAdjectivalShaped(const QString& word)
+{
+    const QString k = key(word.section(u'-', -1));
+    if (k.size() < 5)
+        return false;
+    if (k.endsWith(u"ой") || k.endsWith(u"ый") || k.endsWith(u"ая") || k.endsWith(u"яя"))
+        return true;
+    return k.endsWith(u"ий") && QStringView(u"кгхжшчщн").contains(k[k.size() - 3]);
+}
+
+// Evidence that a word of an unread name is its surname; the higher score takes the role.
+int surnameScore(const QString& word)
+{
+    const bool given = knownGivenName(word);
+    const bool surname = knownSurname(word);
+    if (surname)
+        return given ? 1 : 4; // Ким, Смит are given names too
+    if (given)
+        return -4;
+    return isSurnameShaped(word) || isAdjectivalShaped(word) ? 2 : 0;
+}
+
+// A name in which no given name is known and no patronymic stands is still a person's when a
+// surname shows (Иванова Забава, Шмидт Гортензия) or when no word is a common noun (Верн Жюль);
+// "Архивная Справка" and "Копия Решения" are not.
+bool readsAsUnlistedName(const QStringList& words)
+{
+    for (const QString& w : words)
+        if (knownSurname(w) || (isSurnameShaped(w) && !isCommonNoun(w)))
+            return true;
+    for (const QString& w : words)
+        if (isCommonNoun(w))
+            return false;
+    return true;
+}
+
+// A surname standing alone: possessive or adjectival in shape (Петров, Трубецкой, Полевая), and
+// neither a given name nor a common noun (Иван, Магазин, Прибой stay as typed).
+bool readsAsLoneSurname(const QString& word)
+{
+    return (isSurnameShaped(word) || isAdjectivalShaped(word)) && !knownGivenName(word) && !isCommonNoun(word);
+}
+
 bool assignRoles(Analysis& a)
 {
     QList<Piece>& pieces = a.pieces;
@@ -610,7 +735,7 @@ bool assignRoles(Analysis& a)
     if (words.isEmpty() || words.size() > 4)
         return false;
     for (const int w : words)
-        if (!isNameWord(pieces[w].text))
+        if (!isNameWord(pieces[w].text) || isOfficeWord(pieces[w].text))
             return false;
 
     bool initials = false;
@@ -651,18 +776,27 @@ bool assignRoles(Analysis& a)
         return false;
 
     const auto text = [&](int s) -> const QString& { return pieces[candidates[s].piece].text; };
-    // a double name (Жан-Поль, Анна-Мария) is known by its first part
-    const auto known = [&](int s) { return findKnownName(text(s).section(u'-', 0, 0)) != nullptr; };
+    const auto known = [&](int s) { return knownGivenName(text(s)); };
     bool anyPatronymic = false, anyKnown = false;
+    QStringList plain; // the words that are neither patronymics nor particles
     for (int s = 0; s < candidates.size(); ++s) {
         anyPatronymic = anyPatronymic || candidates[s].patronymic;
-        anyKnown = anyKnown || (!candidates[s].particlePair && known(s));
+        if (!candidates[s].particlePair) {
+            anyKnown = anyKnown || known(s);
+            plain << text(s);
+        }
     }
     // Only what is recognisably a personal name is declined: "Выписка из приказа" is not.
     if (!anyPatronymic)
         for (int s = 0; s < candidates.size(); ++s)
             if (!candidates[s].particlePair && !startsUpper(text(s)))
                 return false;
+    if (!initials && !anyPatronymic && !anyKnown && candidates.size() > 1 && !readsAsUnlistedName(plain))
+        return false;
+
+    // Which of two words is the surname, when nothing else tells: the first, as names are
+    // written in documents, unless the second shows it more.
+    const auto surnameFirst = [&](int first, int second) { return surnameScore(text(first)) >= surnameScore(text(second)); };
 
     QList<Role> roles;
     if (initials) {
@@ -670,11 +804,11 @@ bool assignRoles(Analysis& a)
             return false;
         roles = {Role::Surname};
     } else if (candidates.size() == 1) {
-        if (candidates[0].particlePair || known(0) || !isSurnameShaped(text(0)))
+        if (candidates[0].particlePair || !readsAsLoneSurname(text(0)))
             return false;
         roles = {Role::Surname};
     } else if (candidates.size() == 2) {
-        if (candidates[0].particlePair || (!anyKnown && !anyPatronymic))
+        if (candidates[0].particlePair)
             return false;
         if (candidates[1].patronymic && !candidates[0].patronymic)
             roles = {Role::Name, Role::Patronymic};
@@ -682,11 +816,10 @@ bool assignRoles(Analysis& a)
             roles = {Role::Name, Role::Patronymic};
         else if (candidates[1].patronymic)
             return false;
-        else if (!known(1) && (known(0) || (surnameSex(text(1)) != Sex::Unknown
-                                            && surnameSex(text(0)) == Sex::Unknown)))
-            roles = {Role::Name, Role::Surname}; // Лев Толстой, Иоанн Кронштадтский
-        else
+        else if (surnameFirst(0, 1))
             roles = {Role::Surname, Role::Name};
+        else
+            roles = {Role::Name, Role::Surname}; // Лев Толстой, Иоанн Кронштадтский, Жюль Верн
     } else if (candidates.size() == 3) {
         if (candidates[0].particlePair)
             return false;
@@ -696,36 +829,39 @@ bool assignRoles(Analysis& a)
             roles = {Role::Name, Role::Patronymic, Role::Surname};
         else if (snp)
             roles = {Role::Surname, Role::Name, Role::Patronymic};
-        else if (candidates[1].particlePair || candidates[2].particlePair)
+        else if (candidates[1].particlePair || candidates[2].particlePair || candidates[1].patronymic)
             return false;
-        else if (known(0) && known(1) && !known(2))
-            roles = {Role::Name, Role::Name, Role::Surname};
-        else if (known(1))
-            roles = {Role::Surname, Role::Name, Role::Name};
+        else if (surnameFirst(0, 2))
+            roles = {Role::Surname, Role::Name, Role::Name}; // Моцарт Вольфганг Амадей
         else
-            return false;
+            roles = {Role::Name, Role::Name, Role::Surname};
     } else {
         return false;
     }
 
+    // The sex: a patronymic tells it, then a given name the engine knows, then the surname's
+    // ending, and last the ending of a given name nobody listed (Ерошка with Елисеев is a man).
     Sex& sex = a.sex;
     sex = particleAfterInitials;
     for (int s = 0; s < candidates.size(); ++s)
         if (roles[s] == Role::Patronymic)
             sex = candidates[s].patronymicSex;
-    if (sex == Sex::Unknown) {
-        for (int s = 0; s < candidates.size(); ++s) {
-            if (roles[s] == Role::Name) {
-                sex = nameSex(text(s));
-                break;
-            }
-        }
-    }
+    int firstName = -1;
+    for (int s = 0; s < candidates.size() && firstName < 0; ++s)
+        if (roles[s] == Role::Name)
+            firstName = s;
+    bool nameKnown = false;
+    if (sex == Sex::Unknown && firstName >= 0)
+        nameKnown = knownGivenName(text(firstName), &sex);
     a.sexFromGivenNames = sex != Sex::Unknown;
     if (sex == Sex::Unknown) {
         for (int s = 0; s < candidates.size(); ++s)
             if (roles[s] == Role::Surname)
                 sex = surnameSex(text(s));
+    }
+    if (sex == Sex::Unknown && firstName >= 0 && !nameKnown) {
+        sex = nameShapeSex(text(firstName));
+        a.sexFromGivenNames = sex != Sex::Unknown;
     }
 
     for (int s = 0; s < candidates.size(); ++s)
@@ -734,23 +870,98 @@ bool assignRoles(Analysis& a)
     return true;
 }
 
-bool hasDigit(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.isDigit())
-            return true;
-    return false;
-}
-
 bool analyse(const QString& name, Analysis* a)
 {
-    return !hasDigit(name) && split(name, &a->pieces) && assignRoles(*a);
+    // Digits make a word no name (isNameWord); in a bracketed note they are fine: "(1931 г.р.)".
+    return split(name, &a->pieces) && assignRoles(*a);
+}
+
+// Where a tail that is not part of the name begins: a comma, a semicolon or a dash between spaces
+// followed by anything but another capitalised word ("…, 1931 г.р.", "… — ветеран труда"), or
+// -1. "Иванов, Иван" has no tail: it is not read as a name at all.
+qsizetype tailStart(const QString& name)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            depth = std::max(0, depth - 1);
+        if (depth > 0)
+            continue;
+        qsizetype after = -1;
+        if (c == u',' || c == u';')
+            after = i + 1;
+        else if ((c == u'-' || c == QChar(0x2013) || c == QChar(0x2014)) && i > 0 && name[i - 1].isSpace()
+                 && i + 1 < name.size() && name[i + 1].isSpace())
+            after = i + 1;
+        if (after < 0)
+            continue;
+        while (after < name.size() && name[after].isSpace())
+            ++after;
+        if (after < name.size() && name[after].isLetter() && name[after].isUpper())
+            return -1;
+        qsizetype start = i;
+        while (start > 0 && name[start - 1].isSpace())
+            --start;
+        return start;
+    }
+    return -1;
+}
+
+// The name and what follows it, read once for the functions below.
+struct Reading {
+    Analysis analysis;
+    QString tail; // kept as typed after the declined name
+    bool ok = false;
+};
+
+Reading read(const QString& fullName)
+{
+    Reading r;
+    const qsizetype t = tailStart(fullName);
+    if (t >= 0) {
+        r.tail = fullName.mid(t);
+        r.ok = analyse(fullName.left(t), &r.analysis);
+    } else {
+        r.ok = analyse(fullName, &r.analysis);
+    }
+    return r;
+}
+
+// A part of a double surname in front declines only when it is a surname of its own
+// (Соколова-Микитова, Немировича-Данченко); a particle or a fragment stays (Сен-Симона,
+// Мак-Магона, Бонч-Бруевича, Кара-Мурзы).
+bool standsAsSurname(const QString& part)
+{
+    return isSurnameShaped(part) || isAdjectivalShaped(part) || knownSurname(part)
+        || (key(part).endsWith(u"ич") && part.size() >= 5);
+}
+
+QString declineSurnamePart(const QString& part, Sex sex, int grammaticalCase)
+{
+    const QString k = key(part);
+    if (lexicon().isFixedSurname(k))
+        return part; // Дюма, Золя
+    if (sex != Sex::Male)
+        return declinePart(part, kFemaleSurnameWords, kFemaleSurname, grammaticalCase);
+    if (k.endsWith(u'й') && isCommonNoun(part))
+        return declinePart(part, {}, kMaleNounInYot, grammaticalCase); // Прибой, Герой
+    return declinePart(part, kMaleSurnameWords, kMaleSurname, grammaticalCase);
 }
 
 QString declineSurname(const QString& word, Sex sex, int grammaticalCase)
 {
-    return sex == Sex::Male ? declineWord(word, kMaleSurnameWords, kMaleSurname, grammaticalCase)
-                            : declineWord(word, kFemaleSurnameWords, kFemaleSurname, grammaticalCase);
+    const QStringList parts = word.split(u'-');
+    QStringList declined;
+    declined.reserve(parts.size());
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        declined.append(last || standsAsSurname(parts[i]) ? declineSurnamePart(parts[i], sex, grammaticalCase)
+                                                          : parts[i]);
+    }
+    return declined.join(u'-');
 }
 
 // "(Петрова)" or "(Петрова) " in the case of the name; a note that is not one surname stays.
@@ -853,9 +1064,10 @@ QString DeclineFullName(const QString& fullName, int grammaticalCase)
 {
     if (grammaticalCase < Genitive || grammaticalCase > Prepositional)
         return fullName;
-    Analysis a;
-    if (!analyse(fullName, &a))
+    const Reading r = read(fullName);
+    if (!r.ok)
         return fullName;
+    const Analysis& a = r.analysis;
 
     QString result;
     result.reserve(fullName.size() + 16);
@@ -882,15 +1094,21 @@ QString DeclineFullName(const QString& fullName, int grammaticalCase)
             break;
         }
     }
-    return result;
+    return result + r.tail;
+}
+
+qsizetype NameTailStart(const QString& fullName)
+{
+    return tailStart(fullName);
 }
 
 QString LeadingSurnameInCase(const QString& fullName, int grammaticalCase)
 {
     if (grammaticalCase < Genitive || grammaticalCase > Prepositional)
         return {};
-    Analysis a;
-    if (!analyse(fullName, &a) || !a.sexFromGivenNames)
+    const Reading r = read(fullName);
+    const Analysis& a = r.analysis;
+    if (!r.ok || !a.sexFromGivenNames)
         return {};
     for (const Piece& p : a.pieces) {
         if (p.note)
@@ -905,10 +1123,8 @@ QString DeclineNote(const QString& fullName, const QString& note, int grammatica
 {
     if (grammaticalCase < Genitive || grammaticalCase > Prepositional)
         return note;
-    Analysis a;
-    if (!analyse(fullName, &a))
-        a.sex = Sex::Unknown;
-    return declineNoteText(note, a.sex, grammaticalCase);
+    const Reading r = read(fullName);
+    return declineNoteText(note, r.ok ? r.analysis.sex : Sex::Unknown, grammaticalCase);
 }
 
 } // namespace velmora

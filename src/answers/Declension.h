@@ -31,12 +31,18 @@ enum GrammaticalCase {
 };
 
 // Declines a Russian full name ("Иванов Иван Иванович", "Анна Петровна Смирнова",
-// "Петров И.И.") into case 2..6. A former surname in brackets takes the same case:
-// "Ивановой (Петровой) Марии Ивановны". Only what is recognisably a personal name is declined
-// (a known first name, a patronymic, a surname with initials or a surname on its own);
-// anything else ("Выписка из приказа", digits, more than four words) and case 1 come back
-// unchanged, so a document is always filled.
+// "Петров И.И.", "Верн Жюль") into case 2..6. A former surname in brackets takes the same case:
+// "Ивановой (Петровой) Марии Ивановны"; another note in brackets, and a tail after a comma,
+// semicolon or dash ("…, 1931 г.р."), stay as typed. Two to four capitalised words are a
+// personal name unless they read as something else (common nouns such as "Архивная Справка",
+// words of offices); a single word only when it is a surname by its shape ("Петров",
+// "Трубецкой"). Anything else ("Выписка из приказа", digits in a word, more than four words)
+// and case 1 come back unchanged, so a document is always filled.
 QString DeclineFullName(const QString& fullName, int grammaticalCase);
+
+// Where the tail that DeclineFullName keeps as typed begins: the comma of
+// "Кашин Пётр Семёнович, 1931 г.р.", or -1 when there is none.
+qsizetype NameTailStart(const QString& fullName);
 
 // The first word of fullName in case 2..6 when it is the surname and the first name or
 // patronymic tells whose it is ("Шевчук Андрей Петрович" -> "Шевчуку"); empty otherwise, so

@@ -287,6 +287,14 @@ TEST(Addressee, CitizensAndContactPersonsInTheDativeWithInitials)
         {"Иванова Мария Ивановна (Петрова)", u8("Ивановой") + nb + u8("М.") + nb + u8("И. (Петровой)")},
         {"Иванова (Ким) Анна Петровна", u8("Ивановой") + nb + u8("А.") + nb + u8("П. (Ким) ")},
         {"Петров", u8("Петрову")},
+        // given names outside any list still tell the sex
+        {"Лист Ференц", u8("Листу") + nb + u8("Ф.") + nb},
+        {"Верн Жюль", u8("Верну") + nb + u8("Ж.") + nb},
+        {"Шмидт Гортензия", u8("Шмидт") + nb + u8("Г.") + nb},
+        {"Калач Иван Петрович", u8("Калачу") + nb + u8("И.") + nb + u8("П.")},
+        // a tail after the name follows the initials as typed
+        {"Кашин Пётр Семёнович, 1931 г.р.", u8("Кашину") + nb + u8("П.") + nb + u8("С., 1931 г.р.")},
+        {"Иванова А. П., по доверенности", u8("Ивановой А. П., по доверенности")},
     };
     for (const Case& c : citizens) {
         SCOPED_TRACE(c.declarant);
@@ -304,6 +312,35 @@ TEST(Addressee, CitizensAndContactPersonsInTheDativeWithInitials)
     for (const Case& c : contacts) {
         SCOPED_TRACE(c.declarant);
         EXPECT_EQ(AnswerDocuments::OrganisationAddressee(org, u8(c.declarant)), c.addressee);
+    }
+}
+
+TEST(NameInCases, DeclinesTheNameAndKeepsNotesAndTailsWhereTyped)
+{
+    struct Case {
+        const char* name;
+        const char* genitive;
+        const char* instrumental;
+    };
+    const Case cases[] = {
+        {"Иванова А. П. (по доверенности)", "Ивановой А. П. (по доверенности)", "Ивановой А. П. (по доверенности)"},
+        {"Кашин Пётр Семёнович, 1931 г.р.", "Кашина Петра Семёновича, 1931 г.р.",
+         "Кашиным Петром Семёновичем, 1931 г.р."},
+        // a former surname declines where it stands
+        {"Иванова (Петрова) Мария Ивановна", "Ивановой (Петровой) Марии Ивановны",
+         "Ивановой (Петровой) Марией Ивановной"},
+        {"Иванова Мария Ивановна (Петрова)", "Ивановой Марии Ивановны (Петровой)",
+         "Ивановой Марией Ивановной (Петровой)"},
+        // what is not a name comes back whole, its note not moved
+        {"ООО Ромашка (филиал)", "ООО Ромашка (филиал)", "ООО Ромашка (филиал)"},
+        {"Выписка (копия) из приказа", "Выписка (копия) из приказа", "Выписка (копия) из приказа"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList forms = AnswerDocuments::NameInCases(u8(c.name));
+        ASSERT_EQ(forms.size(), 5);
+        EXPECT_EQ(forms[0], u8(c.genitive));
+        EXPECT_EQ(forms[3], u8(c.instrumental));
     }
 }
 
