@@ -60,6 +60,7 @@ ChartForm::ChartForm(DataModule* dm, const QStringList& kindNames, const QString
 {
     setObjectName(QStringLiteral("ChartForm"));
     setWindowTitle(QStringLiteral("Диаграммы"));
+    setProperty("helpContext", 1310);
 
     cbInqType = new QComboBox(this);
     cbInqType->setObjectName(QStringLiteral("cbInqType"));

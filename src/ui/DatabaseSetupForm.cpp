@@ -57,6 +57,7 @@ DatabaseSetupForm::DatabaseSetupForm(const QString& baseFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("DatabaseSetupForm"));
     setWindowTitle(QStringLiteral("Параметры подключения к БД"));
+    setProperty("helpContext", 1110);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));

@@ -663,7 +663,7 @@ void MainForm::actChartExecute()
 
 void MainForm::actHelpExecute()
 {
-    HelpWindow::instance().showContext(1220);
+    HelpWindow::instance().showContext(1220, this);
 }
 
 void MainForm::actAboutExecute()

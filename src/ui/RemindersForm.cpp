@@ -30,6 +30,7 @@ RemindersForm::RemindersForm(const QList<DueReminder>& list, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("RemindersForm"));
     setWindowTitle(QStringLiteral("Сроки исполнения"));
+    setProperty("helpContext", 1235);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     int overdue = 0;

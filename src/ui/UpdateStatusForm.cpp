@@ -20,6 +20,7 @@ UpdateStatusForm::UpdateStatusForm(DataModule* dm, QWidget* parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("UpdateStatusForm"));
     setWindowTitle(QStringLiteral("Обновление состояния обращений на сайте"));
+    setProperty("helpContext", 1330);
     resize(640, 400);
     mLog = new QPlainTextEdit(this);
     mLog->setObjectName(QStringLiteral("mLog"));

@@ -34,6 +34,7 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
 {
     setObjectName(QStringLiteral("WebInquiriesListForm"));
     setWindowTitle(QStringLiteral("Обращения с сайта"));
+    setProperty("helpContext", 1320);
     resize(900, 600);
 
     MainGrid = new QTableView(this);
