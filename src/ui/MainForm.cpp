@@ -537,8 +537,10 @@ void MainForm::applyRights()
     miInqDel->setEnabled(attached && canDelete);
     const bool canRegister = role >= RoleOwnInquiries;
     actNew->setEnabled(attached && canRegister && bool(m_cardOpener));
-    actWebList->setEnabled(attached && canRegister && bool(m_cardOpener));
-    actUpdateStatus->setEnabled(attached && canRegister);
+    // Every role may look at the site's inquiries and report results; registering one from the
+    // list needs the right to register (the list window asks for it).
+    actWebList->setEnabled(attached);
+    actUpdateStatus->setEnabled(attached);
     miInqDuplicate->setVisible(canRegister);
     miInqCopy->setVisible(canRegister);
     miInqDuplicate->setEnabled(attached && canRegister && bool(m_cardOpener));
@@ -757,15 +759,18 @@ bool MainForm::webAddressSet()
     if (!m_dm->webServiceUrl().trimmed().isEmpty())
         return true;
     Desktop::instance().message(this, QStringLiteral("Обращения с сайта"),
-                                QStringLiteral("Не задан адрес сайта. Укажите его в параметре WA_URL раздела [COMMON] "
-                                               "файла Inquiry.ini или обратитесь к администратору."),
+                                m_dm->user().role >= RoleAdministrator
+                                    ? QStringLiteral("Не задан адрес сайта. Укажите его в окне «Настройка → Параметры» "
+                                                     "на вкладке «Сайт».")
+                                    : QStringLiteral("Не задан адрес сайта. Обратитесь к администратору: адрес "
+                                                     "указывается в окне «Параметры» на вкладке «Сайт»."),
                                 Desktop::Icon::Warning);
     return false;
 }
 
 void MainForm::actWebListExecute()
 {
-    if (!m_dm || !m_cardOpener || !actWebList->isEnabled() || !webAddressSet())
+    if (!m_dm || !actWebList->isEnabled() || !webAddressSet())
         return;
     if (!m_webList)
         m_webList = new WebInquiriesListForm(m_dm, m_cardOpener, this);

@@ -101,6 +101,10 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     bottom->addStretch(1);
     bottom->addWidget(btnClose);
 
+    // However small the window, the list shows a few rows and the text a few lines.
+    edContent->setMinimumHeight(edContent->fontMetrics().lineSpacing() * 4 + 2 * edContent->frameWidth() + 8);
+    MainGrid->setMinimumHeight(MainGrid->horizontalHeader()->sizeHint().height()
+                               + MainGrid->verticalHeader()->defaultSectionSize() * 4 + 2 * MainGrid->frameWidth());
     auto* main = new QVBoxLayout(this);
     main->addWidget(MainGrid, 3);
     main->addWidget(gbContents, 2);
@@ -178,13 +182,20 @@ void WebInquiriesListForm::fitColumns()
         MainGrid->setColumnWidth(c, qMin(MainGrid->columnWidth(c), limits[c]));
 }
 
+bool WebInquiriesListForm::mayRegister() const
+{
+    return m_cardOpener && m_dm->user().role >= RoleOwnInquiries;
+}
+
 void WebInquiriesListForm::updateButtons()
 {
     const bool any = m_dm->mtWebInquiry->isOpen() && m_dm->mtWebInquiry->recNo() >= 0;
-    for (QWidget* w : {static_cast<QWidget*>(btnRegister), static_cast<QWidget*>(btnReject),
-                       static_cast<QWidget*>(btnReady), static_cast<QWidget*>(edSubject),
-                       static_cast<QWidget*>(edContent)})
+    for (QWidget* w : {static_cast<QWidget*>(btnReject), static_cast<QWidget*>(btnReady),
+                       static_cast<QWidget*>(edSubject), static_cast<QWidget*>(edContent)})
         w->setEnabled(any);
+    btnRegister->setEnabled(any && mayRegister());
+    btnRegister->setToolTip(mayRegister() ? QString()
+                                          : QStringLiteral("Регистрировать обращения может пользователь с правом регистрации"));
 }
 
 void WebInquiriesListForm::dropCurrent()
@@ -199,7 +210,7 @@ void WebInquiriesListForm::dropCurrent()
 void WebInquiriesListForm::btnRegisterClick()
 {
     const qint64 webId = currentWebId();
-    if (webId == 0 || !m_cardOpener)
+    if (webId == 0 || !mayRegister())
         return;
     bool stored = false;
     guarded(this, [&] {
