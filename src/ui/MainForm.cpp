@@ -483,7 +483,6 @@ void MainForm::FormShow()
         QFont f(ini.text(IniKey::Font));
         f.setPointSize(qMax(1, ini.integer(IniKey::FontSize)));
         journalView->setJournalFont(f);
-        journalView->fitRowsTo(f);
         startView = ini.integer(IniKey::OnStartup);
     });
     guarded(this, [&] { journalView->loadKinds(); });
@@ -491,7 +490,7 @@ void MainForm::FormShow()
     guarded(this, [&] { journalView->loadResults(); });
     UpdateStatusLine();
     btnNew->setText(QString());
-    static_cast<StatusPanel*>(sbStatus[3])->setTexts(QStringLiteral("Пользователь: ") + m_dm->user().name,
+    sbStatus[3]->setTexts(QStringLiteral("Пользователь: ") + m_dm->user().name,
                                                      QStringLiteral("Пользователь: ") + StatusPanel::withInitials(m_dm->user().name));
     filterBar->showWorkingYear();
     applyRights();
@@ -559,21 +558,28 @@ void MainForm::UpdateStatusLine()
     guarded(this, [&] {
         if (m_dm->isConnected() && m_dm->workingYear() > 0) {
             const auto counts = m_dm->CountUserInquiries();
-            sbStatus[1]->setText(QStringLiteral("Новых запросов: %1").arg(counts.fresh));
+            // Each panel has a short form for a window too narrow for every full text.
+            sbStatus[1]->setTexts(QStringLiteral("Новых запросов: %1").arg(counts.fresh),
+                                  QStringLiteral("Новых: %1").arg(counts.fresh));
             QString active = QStringLiteral("Обращений на исполнении: %1").arg(counts.active);
-            if (counts.overdue > 0)
+            QString brief = QStringLiteral("На исполнении: %1").arg(counts.active);
+            if (counts.overdue > 0) {
                 active += QStringLiteral(", просрочено: %1").arg(counts.overdue);
-            sbStatus[2]->setText(active);
+                brief += QStringLiteral(", просрочено: %1").arg(counts.overdue);
+            }
+            sbStatus[2]->setTexts(active, brief);
         }
     });
-    sbStatus[0]->setText(m_dm->workingYear() == 0
-                             ? QStringLiteral("Рабочий год не выбран")
-                             : QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+    if (m_dm->workingYear() == 0)
+        sbStatus[0]->setTexts(QStringLiteral("Рабочий год не выбран"), QString());
+    else
+        showShownCount();
 }
 
 void MainForm::showShownCount()
 {
-    sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+    const int shown = m_dm->zInquiry->recordCount();
+    sbStatus[0]->setTexts(QStringLiteral("Показано обращений: %1").arg(shown), QStringLiteral("Показано: %1").arg(shown));
 }
 
 void MainForm::MainGridDblClick()

@@ -44,6 +44,9 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     MainGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MainGrid->verticalHeader()->hide();
     MainGrid->horizontalHeader()->setStretchLastSection(true);
+    // A squeezed column shows its text cut with an ellipsis, never broken over lines.
+    MainGrid->setWordWrap(false);
+    MainGrid->setTextElideMode(Qt::ElideRight);
     m_model = new DatasetModel(dm->mtWebInquiry, this);
     ColumnSpec date{QStringLiteral("reg_date"), QStringLiteral("От"), 80};
     date.dateColumn = true;
@@ -101,7 +104,9 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     bottom->addStretch(1);
     bottom->addWidget(btnClose);
 
-    // However small the window, the list shows a few rows and the text a few lines.
+    // However small the window, the list shows a few rows, the text a few lines and the reply
+    // to the applicant room for a sentence.
+    edComment->setMinimumWidth(edComment->fontMetrics().averageCharWidth() * 32);
     edContent->setMinimumHeight(edContent->fontMetrics().lineSpacing() * 4 + 2 * edContent->frameWidth() + 8);
     MainGrid->setMinimumHeight(MainGrid->horizontalHeader()->sizeHint().height()
                                + MainGrid->verticalHeader()->defaultSectionSize() * 4 + 2 * MainGrid->frameWidth());
