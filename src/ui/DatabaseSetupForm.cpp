@@ -340,7 +340,8 @@ void DatabaseSetupForm::btnOkClick()
             cbDatabase->setFocus();
         return;
     }
-    Desktop::instance().message(this, kCaption,
+    // A file is no server: its box says what the window did.
+    Desktop::instance().message(this, databaseType() == ServerType ? kCaption : windowTitle(),
                                 QStringLiteral("Соединение с базой данных успешно установлено, "
                                                "пожалуйста, перезапустите программу"),
                                 Desktop::Icon::Information);

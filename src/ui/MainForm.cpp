@@ -503,16 +503,17 @@ void MainForm::FormShow()
     }
     journalView->showDetails();
     if (RemindersForm* notice = RemindersForm::showFor(m_dm, this))
-        connect(notice, &RemindersForm::openInquiry, this, &MainForm::openInquiryOf);
+        connect(notice, &RemindersForm::openInquiry, this,
+                [this, notice](int year, qint64 id) { openInquiryOf(year, id, notice->windowTitle()); });
 }
 
-void MainForm::openInquiryOf(int year, qint64 id)
+void MainForm::openInquiryOf(int year, qint64 id, const QString& asker)
 {
     // As the year arrows do; a failed switch has said why.
     if (m_dm && year != m_dm->workingYear())
         filterBar->udYearChangingEx(m_dm->workingYear(), year);
     if (m_dm && year == m_dm->workingYear())
-        recordCommands->openInquiry(id);
+        recordCommands->openInquiry(id, asker);
 }
 
 void MainForm::applyRights()
@@ -737,7 +738,7 @@ void MainForm::actSearchAllExecute()
     if (!m_searchAll) {
         m_searchAll = new SearchAllForm(m_dm, this);
         connect(m_searchAll, &SearchAllForm::openInquiry, this, [this](int year, qint64 id) {
-            openInquiryOf(year, id);
+            openInquiryOf(year, id, m_searchAll->windowTitle());
             m_searchAll->refreshResults(); // the card may have changed what the list shows
         });
     }
