@@ -157,8 +157,8 @@ def president():
         b.cell(r, 2, SECTION if head else CAPTION, text)
         for c in range(3, last + 1):
             b.cell(r, c, HEADER if r in (3, 4) else NUMBER)
-    b.write('president.xlsx', 'Сведения', [(1, 1, 6), (2, 2, 44), (3, last, 15)],
-            ['A1:N1', 'A2:N2'], (4, 2), {1: 33, 4: 54})
+    b.write('president.xlsx', 'Сведения', [(1, 1, 6), (2, 2, 44), (3, last, 17)],
+            ['A1:N1', 'A2:N2'], (4, 2), {1: 33, 3: 27, 4: 54})
 
 
 def report_y():

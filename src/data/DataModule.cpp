@@ -8,6 +8,7 @@
 #include "data/InquirySearch.h"
 #include "data/Passwords.h"
 #include "web/WebClient.h"
+#include "web/WebSettings.h"
 #include "data/ChangeHistory.h"
 #include "data/SchemaMigrations.h"
 #include "data/YearTables.h"
@@ -146,17 +147,7 @@ void DataModule::DataModuleCreate()
     m_autoPassword = ini.text(IniKey::CommonPassword);
     m_values.questionnaireMode = ini.flag(IniKey::Anketa);
     m_values.autoBackup = ini.flag(IniKey::AutoBackup);
-    m_webUrl = ini.text(IniKey::WaUrl);
-    m_proxy = ProxySettings{};
-    if (ini.flag(IniKey::UseProxy)) {
-        m_proxy.use = true;
-        m_proxy.server = ini.text(IniKey::ProxyServer);
-        m_proxy.port = ini.integer(IniKey::ProxyPort);
-        m_proxy.user = ini.text(IniKey::ProxyUser);
-        m_proxy.password = ini.text(IniKey::ProxyPassword);
-    }
-    m_webConnectTimeout = ini.integer(IniKey::WaConnectTimeout);
-    m_webTimeout = ini.integer(IniKey::WaTimeout);
+    setWebOptions(web::readOptions(ini));
 
     m_startupWarnings.clear();
     m_server = dbsetup::serverConnection(m_values.baseFolder);

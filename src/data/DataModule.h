@@ -7,6 +7,7 @@
 #include "data/PgEngine.h"
 #include "data/DueExtensions.h"
 #include "data/WorkCalendar.h"
+#include "web/WebClient.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,10 +18,9 @@
 
 namespace velmora {
 
-class WebClient;
 class ChangeHistory;
 
-// Proxy of the web client, read once at start-up.
+// Proxy of the web client.
 struct ProxySettings {
     bool use = false;
     QString server;
@@ -65,8 +65,12 @@ public:
     QString password() const { return m_dbPassword; }
     QString catalog() const { return m_catalog; }
     QString databaseFile() const;
-    QString webServiceUrl() const { return m_webUrl; }
-    const ProxySettings& proxy() const { return m_proxy; }
+    QString webServiceUrl() const { return m_webOptions.url; }
+    ProxySettings proxy() const
+    {
+        return {m_webOptions.useProxy, m_webOptions.proxyServer, m_webOptions.proxyPort, m_webOptions.proxyUser,
+                m_webOptions.proxyPassword};
+    }
 
     // --- year tables ---
     quint16 workingYear() const { return m_workingYear; }
@@ -213,8 +217,12 @@ public:
     WebStatusRun UpdateWebStatuses(const std::function<void(const QString& text, bool newLine)>& log,
                                    int pauseMs = 100);
     WebClient& webClient();
-    int webConnectTimeout() const { return m_webConnectTimeout; }
-    int webTimeout() const { return m_webTimeout; }
+    int webConnectTimeout() const { return m_webOptions.connectTimeoutSec; }
+    int webTimeout() const { return m_webOptions.timeoutSec; }
+    // The site's address, proxy and time-outs (read from Inquiry.ini at start-up); set anew
+    // when the settings window saves them, so the next request uses them.
+    const WebClientOptions& webOptions() const { return m_webOptions; }
+    void setWebOptions(const WebClientOptions& options);
 
 Q_SIGNALS:
     void workingYearChanged(quint16 year);
@@ -254,10 +262,7 @@ protected:
     QString m_connectFailure;
     bool m_setupNeeded = false;
     QString m_autoUser, m_autoPassword;
-    QString m_webUrl;
-    ProxySettings m_proxy;
-    int m_webConnectTimeout = 10;
-    int m_webTimeout = 60;
+    WebClientOptions m_webOptions;
     std::unique_ptr<WebClient> m_web;
     std::unique_ptr<ChangeHistory> m_history; // after m_db: detached before the connection closes
     void prepareWebList();

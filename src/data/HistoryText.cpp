@@ -2,6 +2,7 @@
 
 #include "answers/Declension.h"
 #include "data/Database.h"
+#include "data/InquiryCodes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -177,7 +178,6 @@ QString HistoryText::userName(qint64 id) const
 
 QString HistoryText::value(const QString& table, const QString& column, const QJsonValue& v) const
 {
-    Q_UNUSED(table);
     const QString dash = QStringLiteral("—");
     if (v.isNull() || v.isUndefined())
         return dash;
@@ -186,6 +186,11 @@ QString HistoryText::value(const QString& table, const QString& column, const QJ
     if (isUserColumn(column)) {
         const qint64 id = v.toVariant().toLongLong();
         return id > 0 ? userName(id) : dash;
+    }
+    if (column == QLatin1String("docs_count") && baseOf(table) == QLatin1String("inquiries")) {
+        const qint64 key = v.toVariant().toLongLong();
+        const QStringList considered = codes::considerations();
+        return key >= 1 && key <= considered.size() ? considered[key - 1] : dash;
     }
     const auto names = m_names.constFind(column);
     if (names != m_names.cend()) {

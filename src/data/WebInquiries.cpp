@@ -44,25 +44,22 @@ void DataModule::prepareWebList()
 
 WebClient& DataModule::webClient()
 {
-    if (!m_web) {
-        WebClientOptions o;
-        o.url = m_webUrl;
-        o.useProxy = m_proxy.use;
-        o.proxyServer = m_proxy.server;
-        o.proxyPort = m_proxy.port;
-        o.proxyUser = m_proxy.user;
-        o.proxyPassword = m_proxy.password;
-        o.connectTimeoutSec = m_webConnectTimeout > 0 ? m_webConnectTimeout : 10;
-        o.timeoutSec = m_webTimeout > 0 ? m_webTimeout : 60;
-        m_web = std::make_unique<WebClient>(o);
-    }
+    if (!m_web)
+        m_web = std::make_unique<WebClient>(m_webOptions);
     return *m_web;
+}
+
+void DataModule::setWebOptions(const WebClientOptions& options)
+{
+    // The next request goes out with the new settings (and without the old site's cookies).
+    m_webOptions = options;
+    m_web.reset();
 }
 
 bool DataModule::FetchWebInquiries(qint64 keepWebId)
 {
-    if (m_webUrl.trimmed().isEmpty())
-        throw Error(QStringLiteral("Не задан адрес сайта: укажите его в параметре WA_URL раздела [COMMON] файла Inquiry.ini."));
+    if (m_webOptions.url.trimmed().isEmpty())
+        throw Error(QStringLiteral("Не задан адрес сайта: укажите его в окне «Параметры» на вкладке «Сайт»."));
     Dataset& list = *mtWebInquiry;
     if (list.isEditing())
         list.post();

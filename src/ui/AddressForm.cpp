@@ -45,6 +45,7 @@ AddressForm::AddressForm(const QString& baseFolder, QWidget* parent) : QDialog(p
 {
     setObjectName(QStringLiteral("AddressForm"));
     setWindowTitle(QStringLiteral("Справочник"));
+    setProperty("helpContext", 1260);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     gbAddress = new QGroupBox(QStringLiteral("Полный почтовый адрес"), this);

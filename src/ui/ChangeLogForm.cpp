@@ -36,6 +36,7 @@ ChangeLogForm::ChangeLogForm(DataModule* dm, QWidget* parent) : QDialog(parent),
 {
     setObjectName(QStringLiteral("ChangeLogForm"));
     setWindowTitle(QStringLiteral("Журнал изменений"));
+    setProperty("helpContext", 1340);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     resize(1100, 600);
 

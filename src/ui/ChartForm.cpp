@@ -60,6 +60,7 @@ ChartForm::ChartForm(DataModule* dm, const QStringList& kindNames, const QString
 {
     setObjectName(QStringLiteral("ChartForm"));
     setWindowTitle(QStringLiteral("Диаграммы"));
+    setProperty("helpContext", 1310);
 
     cbInqType = new QComboBox(this);
     cbInqType->setObjectName(QStringLiteral("cbInqType"));
@@ -102,6 +103,8 @@ ChartForm::ChartForm(DataModule* dm, const QStringList& kindNames, const QString
     m_scroll->setObjectName(QStringLiteral("scrChart"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(Chart1);
+    // At the window's least size the chart is still a chart, not a strip; beyond, it scrolls.
+    m_scroll->setMinimumSize(480, 320);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Вид обращений (Журнал)"), cbInqType);
@@ -126,7 +129,7 @@ ChartForm::ChartForm(DataModule* dm, const QStringList& kindNames, const QString
     main->addLayout(top);
     main->addWidget(m_scroll, 1);
     main->addLayout(buttons);
-    resize(820, 640);
+    resize(960, 640);
 
     connect(cbDependOn, &QComboBox::activated, this, &ChartForm::cbDependOnChange);
     connect(cbInqType, &QComboBox::activated, this, &ChartForm::cbInqTypeChange);
@@ -227,7 +230,7 @@ void ChartForm::redraw()
     Chart1->setChart(chart);
     delete old;
     // Many points make the chart taller (or wider) than the window; it scrolls then.
-    Chart1->setMinimumSize(chartMinimumSize(int(m_points.size()), pie));
+    Chart1->setMinimumSize(chartMinimumSize(*chart, int(m_points.size()), pie));
 }
 
 QImage ChartForm::picture() const { return Chart1->grab().toImage(); }

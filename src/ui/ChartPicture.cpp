@@ -1,6 +1,7 @@
 #include "ui/ChartPicture.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QImageWriter>
 #include <QLocale>
@@ -24,6 +25,10 @@ namespace velmora {
 namespace {
 
 constexpr int kShortName = 40;
+// Beside a pie the legend has a share of the chart's width only: its names are shorter.
+constexpr int kPieLegendName = 28;
+// The part of the chart's width the chart component leaves to a legend at its side.
+constexpr double kSideLegendShare = 0.4;
 
 QColor pointColour(int i)
 {
@@ -35,10 +40,10 @@ QColor pointColour(int i)
     return i < n ? c : c.lighter(100 + 25 * (i / n));
 }
 
-QString shortName(const QString& name)
+QString shortName(const QString& name, int size = kShortName)
 {
     const QString simple = name.simplified();
-    return simple.size() <= kShortName ? simple : simple.left(kShortName - 1).trimmed() + QChar(0x2026);
+    return simple.size() <= size ? simple : simple.left(size - 1).trimmed() + QChar(0x2026);
 }
 
 } // namespace
@@ -68,23 +73,24 @@ QChart* makeChart(const QList<ChartGroup>& groups, bool pie)
         for (const ChartGroup& g : groups)
             total += g.count;
         const QLocale ru(QLocale::Russian);
+        QStringList shares;
         for (int i = 0; i < n; ++i) {
             const double share = total > 0 ? 100.0 * double(groups[i].count) / double(total) : 0;
-            auto* slice = series->append(ru.toString(share, 'f', share < 10 ? 1 : 0) + QStringLiteral(" %"),
-                                         double(groups[i].count));
+            shares << ru.toString(share, 'f', share < 10 ? 1 : 0) + QStringLiteral(" %");
+            auto* slice = series->append(shares.last(), double(groups[i].count));
             slice->setColor(pointColour(i));
-            slice->setLabelVisible(true);
-            // A thin slice has no room for its share inside; a dark one needs a light label.
-            const bool outside = n > 12 || share < 6;
-            slice->setLabelPosition(outside ? QPieSlice::LabelOutside : QPieSlice::LabelInsideHorizontal);
-            if (!outside && pointColour(i).lightness() < 140)
-                slice->setLabelColor(Qt::white);
+            // Only a slice wide enough holds its share inside; labels put outside the thin ones
+            // run into each other. Every share is in the legend anyway.
+            slice->setLabelVisible(share >= 5);
+            slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+            slice->setLabelColor(pointColour(i).lightness() < 140 ? Qt::white : Qt::black);
         }
         chart->addSeries(series);
-        // The slices show their share; the legend names them with their counts.
+        // The legend names the slices with their counts and shares.
         const auto markers = chart->legend()->markers(series);
         for (int i = 0; i < markers.size() && i < n; ++i)
-            markers[i]->setLabel(shortName(groups[i].name) + QStringLiteral(" — ") + QString::number(groups[i].count));
+            markers[i]->setLabel(shortName(groups[i].name, kPieLegendName) + QStringLiteral(" — ")
+                                 + QString::number(groups[i].count) + QStringLiteral(" (") + shares[i] + QLatin1Char(')'));
         return chart;
     }
 
@@ -105,10 +111,17 @@ QChart* makeChart(const QList<ChartGroup>& groups, bool pie)
         auto* set = new QBarSet(shortName(groups[i].name) + QStringLiteral(" — ") + QString::number(groups[i].count));
         set->setColor(pointColour(i));
         set->setBorderColor(pointColour(i).darker(130));
+        maximum = std::max(maximum, groups[i].count);
         for (int j = 0; j < n; ++j)
             *set << (j == i ? double(groups[i].count) : 0.0);
         series->append(set);
-        maximum = std::max(maximum, groups[i].count);
+    }
+    // A count is written at the base of its bar: light on a dark bar long enough to hold it,
+    // dark where it stands on the light bar or runs past a short bar onto the background.
+    const auto sets = series->barSets();
+    for (int i = 0; i < sets.size(); ++i) {
+        const bool holds = maximum > 0 && double(groups[i].count) >= 0.15 * double(maximum);
+        sets[i]->setLabelColor(holds && pointColour(i).lightness() < 140 ? Qt::white : Qt::black);
     }
     series->setLabelsVisible(true);
     series->setLabelsFormat(QStringLiteral("@value"));
@@ -136,6 +149,21 @@ QSize chartMinimumSize(int groups, bool pie)
         return {side + 80 + 300, std::max(side, 22 * groups + 60)};
     }
     return {520, std::max(360, 26 * groups + 60 + legendBelow)};
+}
+
+QSize chartMinimumSize(const QChart& chart, int groups, bool pie)
+{
+    QSize least = chartMinimumSize(groups, pie);
+    if (!pie || !chart.legend()->isVisible())
+        return least;
+    // Wide enough that the legend's share holds its longest entry uncut.
+    const QFontMetrics fm(chart.legend()->font());
+    int widest = 0;
+    for (const QLegendMarker* m : chart.legend()->markers())
+        widest = std::max(widest, fm.horizontalAdvance(m->label()));
+    const int needed = int(double(widest + 60) / kSideLegendShare);
+    least.setWidth(std::max(least.width(), needed));
+    return least;
 }
 
 QImage renderChart(const QList<ChartGroup>& groups, bool pie, const QSize& size)

@@ -21,6 +21,8 @@ QString chartPointText(const ChartGroup& group);
 
 // The least size in which `groups` points stay legible; the window scrolls beyond it.
 QSize chartMinimumSize(int groups, bool pie);
+// The same for a chart made by makeChart, with room for its legend's longest entry.
+QSize chartMinimumSize(const QChart& chart, int groups, bool pie);
 
 // The chart drawn at `size`, without a window.
 QImage renderChart(const QList<ChartGroup>& groups, bool pie, const QSize& size);

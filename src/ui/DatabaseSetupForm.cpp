@@ -57,6 +57,7 @@ DatabaseSetupForm::DatabaseSetupForm(const QString& baseFolder, QWidget* parent)
 {
     setObjectName(QStringLiteral("DatabaseSetupForm"));
     setWindowTitle(QStringLiteral("Параметры подключения к БД"));
+    setProperty("helpContext", 1110);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto named = [](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -339,7 +340,8 @@ void DatabaseSetupForm::btnOkClick()
             cbDatabase->setFocus();
         return;
     }
-    Desktop::instance().message(this, kCaption,
+    // A file is no server: its box says what the window did.
+    Desktop::instance().message(this, databaseType() == ServerType ? kCaption : windowTitle(),
                                 QStringLiteral("Соединение с базой данных успешно установлено, "
                                                "пожалуйста, перезапустите программу"),
                                 Desktop::Icon::Information);

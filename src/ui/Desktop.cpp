@@ -9,17 +9,75 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QUrl>
 
 namespace velmora {
 
 namespace {
 Desktop* g_installed = nullptr;
+
+// The file dialog's size and date columns in Russian: the file system model formats them in the
+// system's locale, which on a workstation set up in English gives "13 Dec 2026" and "4.31 MiB".
+class RussianFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                const QLocale ru(QLocale::Russian, QLocale::Russia);
+                if (index.column() == 3)
+                    return ru.toString(files->lastModified(source), QStringLiteral("dd.MM.yyyy HH:mm"));
+                if (files->isDir(source))
+                    return QString();
+                return ru.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's own file dialog, never the desktop's: it speaks the program's Russian everywhere.
+QString runFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                      QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    dialog.setProxyModel(new RussianFileColumns(&dialog));
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // Room for whole dates and places: the name takes what the other columns leave.
+    dialog.resize(qMax(dialog.width(), 860), qMax(dialog.height(), 520));
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+    if (auto* places = dialog.findChild<QListView*>(QStringLiteral("sidebar")))
+        places->setMinimumWidth(places->fontMetrics().horizontalAdvance(QStringLiteral("Компьютер")) + 56);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
+
+} // namespace
 
 Desktop& Desktop::instance()
 {
@@ -138,17 +196,17 @@ void QtDesktop::showError(QWidget* parent, const QString& text)
 
 QString QtDesktop::chooseFolder(QWidget* parent, const QString& title, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+    return runFileDialog(parent, title, start, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 QString QtDesktop::chooseOpenFile(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, title, start, filter);
+    return runFileDialog(parent, title, start, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen);
 }
 
 QString QtDesktop::chooseSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, title, start, filter);
+    return runFileDialog(parent, title, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
 bool QtDesktop::openDocument(const QString& path)

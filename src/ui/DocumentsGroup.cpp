@@ -35,6 +35,7 @@ public:
     {
         setObjectName(QStringLiteral("ArchivalReferenceForm"));
         setWindowTitle(QStringLiteral("Архивная ссылка"));
+        setProperty("helpContext", 1285);
         setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
         auto line = [this](const char* name) {
             auto* e = new QLineEdit(this);

@@ -21,6 +21,7 @@ ExtensionDialog::ExtensionDialog(const QDate& proposed, const QDate& current, QW
 {
     setObjectName(QStringLiteral("ExtensionDialog"));
     setWindowTitle(QStringLiteral("Продление срока исполнения"));
+    setProperty("helpContext", 1265);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     edNewDate = new DateBox(this);
     edNewDate->setObjectName(QStringLiteral("edNewDate"));

@@ -49,17 +49,39 @@ public:
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget != QApplication::focusWidget())
+        // An open menu has the keyboard but not the focus: it asks for itself.
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!widget || (widget != QApplication::focusWidget() && widget != popup))
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept(); // F1 is ours in every window, before any shortcut
             return false;
         }
-        if (const int context = HelpWindow::contextOf(widget))
-            HelpWindow::instance().showContext(context);
+        if (const int context = HelpWindow::contextOf(widget)) {
+            QWidget* asker = widget;
+            if (widget == popup) {
+                // The menu closes; the help stands in front of the window it belonged to.
+                asker = popup->parentWidget() ? popup->parentWidget() : nullptr;
+                popup->close();
+            }
+            HelpWindow::instance().showContext(context, asker);
+        }
         return true;
     }
 };
+
+// The window that owns the help: the asker's own window, never a popup that is about to close.
+QWidget* ownerFor(QWidget* asker, const QWidget* help)
+{
+    QWidget* w = asker ? asker->window() : nullptr;
+    if (!w)
+        w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    while (w && w->windowType() == Qt::Popup)
+        w = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    if (w == help)
+        return help->parentWidget();
+    return w;
+}
 
 } // namespace
 
@@ -68,7 +90,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent)
     initHelpResources();
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Справка"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinMaxButtonsHint);
+    // Left open, it must not keep the program running once the main window is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setProperty("helpContext", 0);
     tbPage = new QTextBrowser(this);
     tbPage->setObjectName(QStringLiteral("tbPage"));
@@ -130,15 +154,54 @@ bool HelpWindow::hasPage(int context)
     return context > 0 && QFile::exists(pageOf(context));
 }
 
-bool HelpWindow::showContext(int context)
+bool HelpWindow::showContext(int context, QWidget* asker)
 {
     if (!hasPage(context))
         return false; // a context without a page shows nothing, without a word
+    belongTo(ownerFor(asker, this));
     tbPage->setSource(QUrl(kFolder + QStringLiteral("%1.html").arg(context)));
+    present();
+    return true;
+}
+
+void HelpWindow::present()
+{
     show();
     raise();
     activateWindow();
-    return true;
+}
+
+void HelpWindow::belongTo(QWidget* owner)
+{
+    if (owner == parentWidget())
+        return;
+    // A window blocked by a modal dialog takes no clicks unless it belongs to that dialog, and
+    // a window manager keeps a window in front of the one it belongs to.
+    const bool shown = isVisible();
+    const QRect place = geometry();
+    if (QWidget* old = parentWidget())
+        old->removeEventFilter(this);
+    setParent(owner, windowFlags());
+    if (owner)
+        owner->installEventFilter(this);
+    if (m_placed)
+        setGeometry(place);
+    if (shown)
+        present();
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Hide && !event->spontaneous()) {
+        // The owner closed: the help passes to the window under it, or closes with the last one.
+        auto* owner = static_cast<QWidget*>(watched);
+        QWidget* next = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        if (next && next->isVisible())
+            belongTo(next);
+        else
+            hide();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int HelpWindow::contextOf(const QWidget* widget)
@@ -163,8 +226,13 @@ void HelpWindow::installF1()
 void HelpWindow::showContents()
 {
     tbPage->setSource(QUrl(kFolder + QStringLiteral("index.html")));
-    show();
-    raise();
+    present();
+}
+
+void HelpWindow::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    m_placed = true;
 }
 
 void HelpWindow::edSearchChange(const QString& text)

@@ -142,6 +142,7 @@ InquiryPreview::InquiryPreview(const InquiryRef& r, QWidget* parent) : QDialog(p
 {
     setObjectName(QStringLiteral("InquiryPreview"));
     setWindowTitle(QStringLiteral("Обращение %1 от %2").arg(r.number, shownDate(r.date)));
+    setProperty("helpContext", 1255);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* form = new QFormLayout;
     const auto line = [&](const QString& caption, const QString& value) {
@@ -179,6 +180,7 @@ EarlierInquiriesForm::EarlierInquiriesForm(const QString& applicant, const QList
 {
     setObjectName(QStringLiteral("EarlierInquiriesForm"));
     setWindowTitle(QStringLiteral("Прежние обращения"));
+    setProperty("helpContext", 1255);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* head = new QLabel(QStringLiteral("Прежние обращения заявителя «%1»: %2. Двойной щелчок или Enter показывает "
                                            "обращение.")

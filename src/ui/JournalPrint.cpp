@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextOption>
 
 #include <cmath>
@@ -54,6 +55,90 @@ private:
     QFont m_footerFont;
 };
 
+// The widths of the columns on a page `pageWidth` wide: each column's share by its weight, but
+// at least its longest word (of the title and of every cell) so that nothing breaks inside a
+// word; the columns wider than that give up room in proportion to their share.
+QList<int> columnWidths(QPagedPaintDevice& device, const QAbstractItemModel& model,
+                        const QList<JournalPrintColumn>& columns, const QStringList& titles, const QFont& body,
+                        const QFont& bold, int pageWidth, int pad)
+{
+    const int n = int(columns.size());
+    const QFontMetrics bodyMetrics(body, &device);
+    const QFontMetrics titleMetrics(bold, &device);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    // Measuring every word of every row is slow for a long journal: only the words about as
+    // long as the longest one so far can be the widest.
+    QList<int> least(n, 0);
+    QList<int> longest(n, 0);
+    QList<QStringList> candidates(n);
+    for (int i = 0; i < n; ++i) {
+        for (const QString& w : titles[i].split(blanks, Qt::SkipEmptyParts))
+            least[i] = qMax(least[i], titleMetrics.horizontalAdvance(w));
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QString text = model.data(model.index(r, columns[i].column), Qt::DisplayRole).toString();
+            for (const QString& w : text.split(blanks, Qt::SkipEmptyParts)) {
+                if (w.size() + 3 < longest[i])
+                    continue;
+                longest[i] = qMax(longest[i], int(w.size()));
+                candidates[i] << w;
+            }
+        }
+        for (const QString& w : candidates[i])
+            if (w.size() + 3 >= longest[i])
+                least[i] = qMax(least[i], bodyMetrics.horizontalAdvance(w));
+        least[i] += 2 * pad + 2;
+    }
+
+    double total = 0;
+    for (const auto& c : columns)
+        total += c.weight > 0 ? c.weight : 1;
+    QList<double> share(n);
+    for (int i = 0; i < n; ++i)
+        share[i] = (columns[i].weight > 0 ? columns[i].weight : 1) / total;
+    int leastTotal = 0;
+    for (int w : least)
+        leastTotal += w;
+    QList<double> width(n);
+    if (leastTotal >= pageWidth) {
+        // No room for every word: the words break, each column in proportion to its need.
+        for (int i = 0; i < n; ++i)
+            width[i] = double(pageWidth) * least[i] / qMax(1, leastTotal);
+    } else {
+        // Columns held at their least width leave the rest to the others, by their shares.
+        QList<bool> held(n, false);
+        for (bool changed = true; changed;) {
+            changed = false;
+            double freeShare = 0;
+            double freeWidth = pageWidth;
+            for (int i = 0; i < n; ++i) {
+                if (held[i])
+                    freeWidth -= least[i];
+                else
+                    freeShare += share[i];
+            }
+            for (int i = 0; i < n; ++i) {
+                if (held[i])
+                    continue;
+                width[i] = freeShare > 0 ? freeWidth * share[i] / freeShare : 0;
+                if (width[i] < least[i]) {
+                    held[i] = true;
+                    changed = true;
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            if (held[i])
+                width[i] = least[i];
+    }
+    QList<int> out;
+    double x = 0;
+    for (int i = 0; i < n; ++i) {
+        out << int(x + width[i]) - int(x);
+        x += width[i];
+    }
+    return out;
+}
+
 } // namespace
 
 bool PrintJournal(QPagedPaintDevice& device, const QAbstractItemModel& model, const QList<JournalPrintColumn>& columns,
@@ -72,17 +157,14 @@ bool PrintJournal(QPagedPaintDevice& device, const QAbstractItemModel& model, co
     heading.setBold(true);
     const int pad = QFontMetrics(body, &device).height() / 5 + 1;
 
-    // Column edges from the weights, over the whole width.
-    double total = 0;
+    QStringList titles;
     for (const auto& c : columns)
-        total += c.weight > 0 ? c.weight : 1;
+        titles << (c.title.isEmpty() ? model.headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString() : c.title);
+    const QList<int> width = columnWidths(device, model, columns, titles, body, bold, pages.width(), pad);
     QList<int> left;
-    QList<int> width;
-    double x = 0;
-    for (const auto& c : columns) {
-        const double w = pages.width() * (c.weight > 0 ? c.weight : 1) / total;
-        left << int(x);
-        width << int(x + w) - int(x);
+    int x = 0;
+    for (int w : width) {
+        left << x;
         x += w;
     }
 
@@ -105,9 +187,6 @@ bool PrintJournal(QPagedPaintDevice& device, const QAbstractItemModel& model, co
         }
     };
 
-    QStringList titles;
-    for (const auto& c : columns)
-        titles << model.headerData(c.column, Qt::Horizontal, Qt::DisplayRole).toString();
     const int titleHeight = rowHeight(titles, bold);
 
     int y = 0;

@@ -221,6 +221,9 @@ void JournalView::setJournalFont(const QFont& f)
     tcInqTabs->setFont(f);
     MainGrid->setFont(f);
     gbDetails->setFont(f);
+    // Rows and columns follow the font at once, not only at the next start.
+    fitRowsTo(f);
+    fitColumns();
 }
 
 void JournalView::fitRowsTo(const QFont& f)
@@ -499,7 +502,8 @@ QList<JournalPrintColumn> JournalView::printColumns() const
         if (MainGrid->isColumnHidden(logical) && !extra)
             continue;
         const double width = MainGrid->isColumnHidden(logical) ? m_model->columns()[logical].width : header->sectionSize(logical);
-        out << JournalPrintColumn{logical, width};
+        // The title without the grid's sort marker.
+        out << JournalPrintColumn{logical, width, m_titles.value(logical)};
     }
     return out;
 }

@@ -54,9 +54,10 @@ public:
     QStringList tabCaptions() const;
     int currentTab() const;
 
-    // The font of the tabs, the grid and the details, from the settings.
+    // The font of the tabs, the grid and the details, from the settings; the rows and columns
+    // are fitted to it.
     void setJournalFont(const QFont& f);
-    // Rows as tall as the font's lines (at start-up).
+    // Rows as tall as the font's lines.
     void fitRowsTo(const QFont& f);
     QFont journalFont() const;
     void setDetailsVisible(bool on);

@@ -483,7 +483,6 @@ void MainForm::FormShow()
         QFont f(ini.text(IniKey::Font));
         f.setPointSize(qMax(1, ini.integer(IniKey::FontSize)));
         journalView->setJournalFont(f);
-        journalView->fitRowsTo(f);
         startView = ini.integer(IniKey::OnStartup);
     });
     guarded(this, [&] { journalView->loadKinds(); });
@@ -491,7 +490,7 @@ void MainForm::FormShow()
     guarded(this, [&] { journalView->loadResults(); });
     UpdateStatusLine();
     btnNew->setText(QString());
-    static_cast<StatusPanel*>(sbStatus[3])->setTexts(QStringLiteral("Пользователь: ") + m_dm->user().name,
+    sbStatus[3]->setTexts(QStringLiteral("Пользователь: ") + m_dm->user().name,
                                                      QStringLiteral("Пользователь: ") + StatusPanel::withInitials(m_dm->user().name));
     filterBar->showWorkingYear();
     applyRights();
@@ -504,16 +503,17 @@ void MainForm::FormShow()
     }
     journalView->showDetails();
     if (RemindersForm* notice = RemindersForm::showFor(m_dm, this))
-        connect(notice, &RemindersForm::openInquiry, this, &MainForm::openInquiryOf);
+        connect(notice, &RemindersForm::openInquiry, this,
+                [this, notice](int year, qint64 id) { openInquiryOf(year, id, notice->windowTitle()); });
 }
 
-void MainForm::openInquiryOf(int year, qint64 id)
+void MainForm::openInquiryOf(int year, qint64 id, const QString& asker)
 {
     // As the year arrows do; a failed switch has said why.
     if (m_dm && year != m_dm->workingYear())
         filterBar->udYearChangingEx(m_dm->workingYear(), year);
     if (m_dm && year == m_dm->workingYear())
-        recordCommands->openInquiry(id);
+        recordCommands->openInquiry(id, asker);
 }
 
 void MainForm::applyRights()
@@ -537,8 +537,10 @@ void MainForm::applyRights()
     miInqDel->setEnabled(attached && canDelete);
     const bool canRegister = role >= RoleOwnInquiries;
     actNew->setEnabled(attached && canRegister && bool(m_cardOpener));
-    actWebList->setEnabled(attached && canRegister && bool(m_cardOpener));
-    actUpdateStatus->setEnabled(attached && canRegister);
+    // Every role may look at the site's inquiries and report results; registering one from the
+    // list needs the right to register (the list window asks for it).
+    actWebList->setEnabled(attached);
+    actUpdateStatus->setEnabled(attached);
     miInqDuplicate->setVisible(canRegister);
     miInqCopy->setVisible(canRegister);
     miInqDuplicate->setEnabled(attached && canRegister && bool(m_cardOpener));
@@ -557,21 +559,28 @@ void MainForm::UpdateStatusLine()
     guarded(this, [&] {
         if (m_dm->isConnected() && m_dm->workingYear() > 0) {
             const auto counts = m_dm->CountUserInquiries();
-            sbStatus[1]->setText(QStringLiteral("Новых запросов: %1").arg(counts.fresh));
+            // Each panel has a short form for a window too narrow for every full text.
+            sbStatus[1]->setTexts(QStringLiteral("Новых запросов: %1").arg(counts.fresh),
+                                  QStringLiteral("Новых: %1").arg(counts.fresh));
             QString active = QStringLiteral("Обращений на исполнении: %1").arg(counts.active);
-            if (counts.overdue > 0)
+            QString brief = QStringLiteral("На исполнении: %1").arg(counts.active);
+            if (counts.overdue > 0) {
                 active += QStringLiteral(", просрочено: %1").arg(counts.overdue);
-            sbStatus[2]->setText(active);
+                brief += QStringLiteral(", просрочено: %1").arg(counts.overdue);
+            }
+            sbStatus[2]->setTexts(active, brief);
         }
     });
-    sbStatus[0]->setText(m_dm->workingYear() == 0
-                             ? QStringLiteral("Рабочий год не выбран")
-                             : QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+    if (m_dm->workingYear() == 0)
+        sbStatus[0]->setTexts(QStringLiteral("Рабочий год не выбран"), QString());
+    else
+        showShownCount();
 }
 
 void MainForm::showShownCount()
 {
-    sbStatus[0]->setText(QStringLiteral("Показано обращений: %1").arg(m_dm->zInquiry->recordCount()));
+    const int shown = m_dm->zInquiry->recordCount();
+    sbStatus[0]->setTexts(QStringLiteral("Показано обращений: %1").arg(shown), QStringLiteral("Показано: %1").arg(shown));
 }
 
 void MainForm::MainGridDblClick()
@@ -663,7 +672,7 @@ void MainForm::actChartExecute()
 
 void MainForm::actHelpExecute()
 {
-    HelpWindow::instance().showContext(1220);
+    HelpWindow::instance().showContext(1220, this);
 }
 
 void MainForm::actAboutExecute()
@@ -729,7 +738,7 @@ void MainForm::actSearchAllExecute()
     if (!m_searchAll) {
         m_searchAll = new SearchAllForm(m_dm, this);
         connect(m_searchAll, &SearchAllForm::openInquiry, this, [this](int year, qint64 id) {
-            openInquiryOf(year, id);
+            openInquiryOf(year, id, m_searchAll->windowTitle());
             m_searchAll->refreshResults(); // the card may have changed what the list shows
         });
     }
@@ -757,15 +766,18 @@ bool MainForm::webAddressSet()
     if (!m_dm->webServiceUrl().trimmed().isEmpty())
         return true;
     Desktop::instance().message(this, QStringLiteral("Обращения с сайта"),
-                                QStringLiteral("Не задан адрес сайта. Укажите его в параметре WA_URL раздела [COMMON] "
-                                               "файла Inquiry.ini или обратитесь к администратору."),
+                                m_dm->user().role >= RoleAdministrator
+                                    ? QStringLiteral("Не задан адрес сайта. Укажите его в окне «Настройка → Параметры» "
+                                                     "на вкладке «Сайт».")
+                                    : QStringLiteral("Не задан адрес сайта. Обратитесь к администратору: адрес "
+                                                     "указывается в окне «Параметры» на вкладке «Сайт»."),
                                 Desktop::Icon::Warning);
     return false;
 }
 
 void MainForm::actWebListExecute()
 {
-    if (!m_dm || !m_cardOpener || !actWebList->isEnabled() || !webAddressSet())
+    if (!m_dm || !actWebList->isEnabled() || !webAddressSet())
         return;
     if (!m_webList)
         m_webList = new WebInquiriesListForm(m_dm, m_cardOpener, this);

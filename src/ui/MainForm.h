@@ -6,6 +6,7 @@
 #include "ui/RecordCommands.h"
 #include "ui/SearchBox.h"
 #include "ui/SelectionPanel.h"
+#include "ui/StatusPanel.h"
 #include "ui/YearSpinBox.h"
 
 #include <QDate>
@@ -81,8 +82,9 @@ public Q_SLOTS:
     void actChangeLogExecute();
     void actSearchAllExecute();
     void actRebuildSearchExecute();
-    // Opens the card on an inquiry of any year, switching the working year as the arrows do.
-    void openInquiryOf(int year, qint64 id);
+    // Opens the card on an inquiry of any year, switching the working year as the arrows do;
+    // `asker` (the window's title) captions the notice when the journal does not show it.
+    void openInquiryOf(int year, qint64 id, const QString& asker);
     void actTemplatesExecute();
     void actReportExecute();
     void actChartExecute();
@@ -151,7 +153,7 @@ public:
     QCheckBox* chbDetails = nullptr;
     QGridLayout* m_top = nullptr;
     QMenu* pmGridMenu = nullptr;
-    QLabel* sbStatus[4] = {};
+    StatusPanel* sbStatus[4] = {};
 
     // The views' controls by their names, for the start-up, scripts and tests; the window's
     // own code goes through the views.

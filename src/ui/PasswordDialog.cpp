@@ -14,6 +14,7 @@ PasswordDialog::PasswordDialog(const QString& title, bool askCurrent, bool mayCl
 {
     setObjectName(QStringLiteral("PasswordDialog"));
     setWindowTitle(title);
+    setProperty("helpContext", 1125);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto make = [this](const char* name) {
         auto* e = new QLineEdit(this);

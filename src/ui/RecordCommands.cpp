@@ -46,13 +46,13 @@ void RecordCommands::actNewExecute()
     Q_EMIT shownCountChanged();
 }
 
-void RecordCommands::openInquiry(qint64 id)
+void RecordCommands::openInquiry(qint64 id, const QString& asker)
 {
     if (!m_dm)
         return;
     Dataset* q = m_dm->zInquiry;
     if (!q->locate(q->fieldIndex(QStringLiteral("id")), id, false, false)) {
-        Desktop::instance().message(m_window, QStringLiteral("Сроки исполнения"),
+        Desktop::instance().message(m_window, asker,
                                     QStringLiteral("Обращение не показано в журнале при нынешнем отборе. "
                                                    "Снимите отбор или выберите вкладку «Все»."),
                                     Desktop::Icon::Information);

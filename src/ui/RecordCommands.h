@@ -41,8 +41,9 @@ public Q_SLOTS:
     void miInqCopyClick(bool duplicate);
     void miInqDelClick();
     void miShowAnswerClick();
-    // Moves the journal to the inquiry of the working year and opens its card.
-    void openInquiry(qint64 id);
+    // Moves the journal to the inquiry of the working year and opens its card; when the journal
+    // does not show it, says so in a box captioned `asker` (the window that asked).
+    void openInquiry(qint64 id, const QString& asker);
 
 Q_SIGNALS:
     // Only the number of rows shown may have changed.

@@ -22,16 +22,14 @@ namespace velmora {
 
 namespace {
 
-// A memo's lines as a list: a break after the last line adds no empty line, as when the file is read.
+// A memo's lines as a list: the memo shows the file's lines joined by breaks, so splitting at
+// every break gives them back, an empty last line included.
 QStringList memoLines(const QPlainTextEdit* memo)
 {
     const QString text = memo->toPlainText();
     if (text.isEmpty())
         return {};
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        lines.removeLast();
-    return lines;
+    return text.split(QLatin1Char('\n'));
 }
 
 QPlainTextEdit* memo(const char* name, QWidget* parent)

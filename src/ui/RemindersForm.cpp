@@ -7,11 +7,46 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velmora {
 
+namespace {
+
+// Shows a window once the one under it is on screen: shown before, it would be covered by it
+// when the window manager maps the later one on top.
+class ShowWhenExposed : public QObject {
+public:
+    ShowWhenExposed(QWindow* under, QWidget* window) : QObject(window), m_under(under), m_window(window)
+    {
+        under->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_under && event->type() == QEvent::Expose && m_under->isExposed()) {
+            m_under->removeEventFilter(this);
+            QWidget* window = m_window;
+            QTimer::singleShot(0, window, [window] {
+                window->show();
+                window->raise();
+                window->activateWindow();
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow* m_under;
+    QWidget* m_window;
+};
+
+} // namespace
 
 RemindersForm* RemindersForm::showFor(DataModule* dm, QWidget* parent)
 {
@@ -22,7 +57,12 @@ RemindersForm* RemindersForm::showFor(DataModule* dm, QWidget* parent)
     if (list.isEmpty())
         return nullptr;
     auto* form = new RemindersForm(list, parent);
-    form->show(); // not modal: the journal stays usable
+    // Not modal: the journal stays usable. In front of the journal, so shown once it is.
+    QWindow* under = parent ? parent->window()->windowHandle() : nullptr;
+    if (!under || under->isExposed())
+        form->show();
+    else
+        new ShowWhenExposed(under, form);
     return form;
 }
 
@@ -30,6 +70,7 @@ RemindersForm::RemindersForm(const QList<DueReminder>& list, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("RemindersForm"));
     setWindowTitle(QStringLiteral("Сроки исполнения"));
+    setProperty("helpContext", 1235);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     int overdue = 0;

@@ -179,8 +179,11 @@ void ReportForm::cbReportKindChange(int index)
     btnSelectAll->setVisible(executives);
     lblUsers->setVisible(executives);
     cbCategory->setEnabled(!executives);
-    resize(width(), executives ? 305 : 199);
     m_form->setRowVisible(chbWorkingDays, index == TermsReport);
+    // The window's least height follows what is shown only once the layout has seen it; before
+    // that the list's height would hold the window tall after leaving the executives report.
+    layout()->activate();
+    resize(width(), qMax(executives ? 305 : 199, minimumSizeHint().height()));
     if (index == TermsReport) {
         const int year = m_today.year();
         dtStart->setDate(QDate(year, 1, 1));

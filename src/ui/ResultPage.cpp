@@ -5,6 +5,7 @@
 #include "answers/AttachedDocuments.h"
 #include "answers/TemplateStore.h"
 #include "data/DataModule.h"
+#include "data/InquiryCodes.h"
 #include "ui/CardWidgets.h"
 #include "ui/DataBinder.h"
 #include "ui/DateBox.h"
@@ -56,8 +57,9 @@ ResultPage::ResultPage(CardContext& card, QWidget* parent) : QWidget(parent), m_
     const char* const sentBy[] = {"устно", "письменно (почтой)", "электронной почтой", "оба способа"};
     for (int i = 0; i < 4; ++i)
         cbSentBy->addItem(QString::fromUtf8(sentBy[i]), i + 1);
-    cbConsider->addItem(QStringLiteral("с выездом на место"), 1);
-    cbConsider->addItem(QStringLiteral("комиссионно"), 2);
+    const QStringList considered = codes::considerations();
+    for (int i = 0; i < considered.size(); ++i)
+        cbConsider->addItem(considered[i], i + 1);
     edNotesEx->setFixedHeight(edNotesEx->fontMetrics().lineSpacing() * 5 + 12);
     // No choice may stay stuck once made: Delete or Backspace clears a list box.
     for (QComboBox* c : {cbResult, cbSentBy, cbConsider})

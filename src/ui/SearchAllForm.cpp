@@ -22,7 +22,7 @@ SearchAllForm::SearchAllForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     setObjectName(QStringLiteral("SearchAllForm"));
     setWindowTitle(QStringLiteral("Поиск по всем годам"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setProperty("helpContext", 1225);
+    setProperty("helpContext", 1245);
 
     auto* hint = new QLabel(QStringLiteral("Слова из номера, заявителя, адреса, содержания, телефона или примечания; "
                                            "все слова обязательны. Петров* — слова, начинающиеся с «Петров»; "

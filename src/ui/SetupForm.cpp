@@ -4,7 +4,10 @@
 #include "data/DataModule.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
+#include "web/WebSettings.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,9 +112,56 @@ SetupForm::SetupForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     termsForm->addRow(chbReminders);
     pcSetup->addTab(terms, QStringLiteral("Сроки"));
 
+    // "Сайт": where the inquiries of the office's web site come from.
+    auto* site = new QWidget;
+    site->setObjectName(QStringLiteral("tshWeb"));
+    edWebUrl = named(new QLineEdit(site), "edWebUrl");
+    edWebUrl->setPlaceholderText(QStringLiteral("https://archive.example.ru/inquiries.php"));
+    auto seconds = [&](const char* name, int maximum) {
+        auto* box = named(new QSpinBox(site), name);
+        box->setRange(1, maximum);
+        box->setSuffix(QStringLiteral(" с"));
+        box->setMaximumWidth(110);
+        return box;
+    };
+    edWebConnectTimeout = seconds("edWebConnectTimeout", 300);
+    edWebTimeout = seconds("edWebTimeout", 3600);
+    chbUseProxy = named(new QCheckBox(QStringLiteral("Подключаться через прокси-сервер"), site), "chbUseProxy");
+    auto* proxy = new QGroupBox(QStringLiteral("Прокси-сервер"), site);
+    proxy->setObjectName(QStringLiteral("gbProxy"));
+    edProxyServer = named(new QLineEdit(proxy), "edProxyServer");
+    edProxyServer->setPlaceholderText(QStringLiteral("proxy.example.ru"));
+    edProxyPort = named(new QSpinBox(proxy), "edProxyPort");
+    edProxyPort->setRange(0, 65535);
+    edProxyPort->setSpecialValueText(QStringLiteral("по умолчанию"));
+    edProxyPort->setMaximumWidth(140);
+    edProxyUser = named(new QLineEdit(proxy), "edProxyUser");
+    edProxyPassword = named(new QLineEdit(proxy), "edProxyPassword");
+    edProxyPassword->setEchoMode(QLineEdit::Password);
+    auto* proxyForm = new QFormLayout(proxy);
+    proxyForm->addRow(QStringLiteral("Сервер"), edProxyServer);
+    proxyForm->addRow(QStringLiteral("Порт"), edProxyPort);
+    proxyForm->addRow(QStringLiteral("Пользователь"), edProxyUser);
+    proxyForm->addRow(QStringLiteral("Пароль"), edProxyPassword);
+    btnCheckWeb = named(new QPushButton(QStringLiteral("Проверить"), site), "btnCheckWeb");
+    btnCheckWeb->setToolTip(QStringLiteral("Запросить у сайта список обращений с указанными здесь параметрами"));
+    auto* check = new QHBoxLayout;
+    check->addWidget(btnCheckWeb);
+    check->addStretch();
+    auto* siteForm = new QFormLayout(site);
+    siteForm->addRow(QStringLiteral("Адрес веб-сервиса"), edWebUrl);
+    siteForm->addRow(QStringLiteral("Ожидание соединения"), edWebConnectTimeout);
+    siteForm->addRow(QStringLiteral("Ожидание ответа"), edWebTimeout);
+    siteForm->addRow(chbUseProxy);
+    siteForm->addRow(proxy);
+    siteForm->addRow(check);
+    pcSetup->addTab(site, QStringLiteral("Сайт"));
+    connect(chbUseProxy, &QCheckBox::toggled, proxy, &QWidget::setEnabled);
+    proxy->setEnabled(false);
+
     btnOk = named(new QPushButton(QStringLiteral("Сохранить"), this), "btnOk");
     btnCancel = named(new QPushButton(QStringLiteral("Закрыть"), this), "btnCancel");
-    for (QPushButton* b : {btnBrowse, btnBrowseBackup, btnCancel})
+    for (QPushButton* b : {btnBrowse, btnBrowseBackup, btnCheckWeb, btnCancel})
         b->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -123,6 +173,7 @@ SetupForm::SetupForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     setMinimumWidth(640);
 
     connect(btnBrowseBackup, &QPushButton::clicked, this, &SetupForm::btnBrowseBackupClick);
+    connect(btnCheckWeb, &QPushButton::clicked, this, &SetupForm::btnCheckWebClick);
     connect(btnOk, &QPushButton::clicked, this, &SetupForm::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -149,8 +200,18 @@ void SetupForm::FormShow()
         chbDueWorkdays->setChecked(m_dm->deadlines().moveToWorkingDay);
         edMaxExtensions->setValue(m_dm->deadlines().maxExtensions);
         chbReminders->setChecked(m_dm->deadlines().reminders);
+        // The proxy's keys are shown also while it is off, so that switching it on finds them.
+        const WebClientOptions site = web::readOptions(ini);
+        edWebUrl->setText(site.url);
+        edWebConnectTimeout->setValue(site.connectTimeoutSec);
+        edWebTimeout->setValue(site.timeoutSec);
+        chbUseProxy->setChecked(ini.flag(IniKey::UseProxy));
+        edProxyServer->setText(ini.text(IniKey::ProxyServer));
+        edProxyPort->setValue(ini.integer(IniKey::ProxyPort));
+        edProxyUser->setText(ini.text(IniKey::ProxyUser));
+        edProxyPassword->setText(ini.text(IniKey::ProxyPassword));
         // Long names and paths read from their start.
-        for (QLineEdit* e : {edEsmt, edDirName, edDirPos, edStorePath, edBackupPath})
+        for (QLineEdit* e : {edEsmt, edDirName, edDirPos, edStorePath, edBackupPath, edWebUrl})
             e->setCursorPosition(0);
     });
 }
@@ -163,17 +224,71 @@ void SetupForm::btnBrowseBackupClick()
         edBackupPath->setText(folder);
 }
 
+WebClientOptions SetupForm::webOptions() const
+{
+    WebClientOptions o;
+    o.url = edWebUrl->text().trimmed();
+    o.connectTimeoutSec = edWebConnectTimeout->value();
+    o.timeoutSec = edWebTimeout->value();
+    o.useProxy = chbUseProxy->isChecked();
+    o.proxyServer = edProxyServer->text().trimmed();
+    o.proxyPort = edProxyPort->value();
+    o.proxyUser = edProxyUser->text();
+    o.proxyPassword = edProxyPassword->text();
+    return o;
+}
+
+bool SetupForm::webFieldsValid()
+{
+    const WebClientOptions o = webOptions();
+    QString problem;
+    QWidget* field = nullptr;
+    // No address is allowed: an office without a site has none.
+    if (!o.url.isEmpty() && !(problem = web::addressProblem(o.url)).isEmpty())
+        field = edWebUrl;
+    else if (o.useProxy && o.proxyServer.isEmpty()) {
+        problem = QStringLiteral("Включено подключение через прокси-сервер, но не указан сервер.");
+        field = edProxyServer;
+    }
+    if (!field)
+        return true;
+    pcSetup->setCurrentWidget(pcSetup->findChild<QWidget*>(QStringLiteral("tshWeb")));
+    field->setFocus();
+    Desktop::instance().message(this, QStringLiteral("Параметры"), problem, Desktop::Icon::Warning);
+    return false;
+}
+
+void SetupForm::btnCheckWebClick()
+{
+    const WebClientOptions o = webOptions();
+    web::ServiceCheck result;
+    {
+        // The request blocks the window for at most the time-outs typed.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        result = web::checkService(o);
+        QApplication::restoreOverrideCursor();
+    }
+    Desktop::instance().message(this, QStringLiteral("Проверка связи с сайтом"), result.text,
+                                result.ok ? Desktop::Icon::Information : Desktop::Icon::Warning);
+}
+
 void SetupForm::btnOkClick()
 {
+    if (!webFieldsValid())
+        return;
     const bool saved = guarded(this, [this] {
         const DeadlineSettings deadlines{chbDueWorkdays->isChecked(), edMaxExtensions->value(), chbReminders->isChecked()};
+        QList<QPair<IniKey, QVariant>> keys{{IniKey::Font, cbFonts->currentText()},
+                                            {IniKey::FontSize, edFontSize->value()},
+                                            {IniKey::OnStartup, qMax(0, rgOnStartup->checkedId())},
+                                            {IniKey::StorePath, edStorePath->text()},
+                                            {IniKey::BackupPath, edBackupPath->text()},
+                                            {IniKey::AutoAdminLogon, chbAutoLogin->isChecked()}};
+        keys += web::optionValues(webOptions());
         m_dm->SaveSettings({edEsmt->text(), edDirPos->text(), edDirName->text(), chbAutoLogin->isChecked(), deadlines},
-                           {{IniKey::Font, cbFonts->currentText()},
-                            {IniKey::FontSize, edFontSize->value()},
-                            {IniKey::OnStartup, qMax(0, rgOnStartup->checkedId())},
-                            {IniKey::StorePath, edStorePath->text()},
-                            {IniKey::BackupPath, edBackupPath->text()},
-                            {IniKey::AutoAdminLogon, chbAutoLogin->isChecked()}});
+                           keys);
+        // Stored: the next request to the site goes out with them, without a restart.
+        m_dm->setWebOptions(web::readOptions(Settings(m_dm->values().baseFolder).read()));
     });
     if (saved)
         accept();

@@ -210,6 +210,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     // Corrections of the declension are shared by every letter: the administrator's to make.
     if (m_dm->user().role >= RoleAdministrator) {
         tshNameExceptions = new NameExceptionsPage(m_dm, this);
+        tshNameExceptions->setProperty("helpContext", 1215);
         PageControl1->addTab(tshNameExceptions, QStringLiteral("Склонение"));
     }
 
@@ -258,7 +259,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     connect(btnRestore, &QPushButton::clicked, this, &TemplatesForm::btnRestoreClick);
     connect(btnSave, &QPushButton::clicked, this, &TemplatesForm::btnSaveClick);
     connect(btnClose, &QPushButton::clicked, this, &TemplatesForm::btnCloseClick);
-    connect(this, &TemplatesForm::helpRequested, this, [](int context) { HelpWindow::instance().showContext(context); });
+    connect(this, &TemplatesForm::helpRequested, this, [this](int context) { HelpWindow::instance().showContext(context, this); });
     connect(lblHelp, &QLabel::linkActivated, this, [this] { Q_EMIT helpRequested(1200); });
     connect(lblAHelp, &QLabel::linkActivated, this, [this] { Q_EMIT helpRequested(1210); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {

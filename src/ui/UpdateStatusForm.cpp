@@ -20,11 +20,17 @@ UpdateStatusForm::UpdateStatusForm(DataModule* dm, QWidget* parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("UpdateStatusForm"));
     setWindowTitle(QStringLiteral("Обновление состояния обращений на сайте"));
+    setProperty("helpContext", 1330);
     resize(640, 400);
     mLog = new QPlainTextEdit(this);
     mLog->setObjectName(QStringLiteral("mLog"));
     mLog->setReadOnly(true);
     mLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // At the window's least size a log line still reads whole: the time, the number, the reply.
+    mLog->setMinimumSize(mLog->fontMetrics().horizontalAdvance(
+                             QStringLiteral("13.12.2026 22:27:23 — Запрос 1234 (123456) ...  — статус обновлен! [1]"))
+                             + 40,
+                         mLog->fontMetrics().lineSpacing() * 6 + 12);
     btnDone = new QPushButton(QStringLiteral("Закрыть"), this);
     btnDone->setObjectName(QStringLiteral("btnDone"));
     auto* buttons = new QHBoxLayout;

@@ -34,6 +34,7 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
 {
     setObjectName(QStringLiteral("WebInquiriesListForm"));
     setWindowTitle(QStringLiteral("Обращения с сайта"));
+    setProperty("helpContext", 1320);
     resize(900, 600);
 
     MainGrid = new QTableView(this);
@@ -43,6 +44,9 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     MainGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     MainGrid->verticalHeader()->hide();
     MainGrid->horizontalHeader()->setStretchLastSection(true);
+    // A squeezed column shows its text cut with an ellipsis, never broken over lines.
+    MainGrid->setWordWrap(false);
+    MainGrid->setTextElideMode(Qt::ElideRight);
     m_model = new DatasetModel(dm->mtWebInquiry, this);
     ColumnSpec date{QStringLiteral("reg_date"), QStringLiteral("От"), 80};
     date.dateColumn = true;
@@ -100,6 +104,12 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     bottom->addStretch(1);
     bottom->addWidget(btnClose);
 
+    // However small the window, the list shows a few rows, the text a few lines and the reply
+    // to the applicant room for a sentence.
+    edComment->setMinimumWidth(edComment->fontMetrics().averageCharWidth() * 32);
+    edContent->setMinimumHeight(edContent->fontMetrics().lineSpacing() * 4 + 2 * edContent->frameWidth() + 8);
+    MainGrid->setMinimumHeight(MainGrid->horizontalHeader()->sizeHint().height()
+                               + MainGrid->verticalHeader()->defaultSectionSize() * 4 + 2 * MainGrid->frameWidth());
     auto* main = new QVBoxLayout(this);
     main->addWidget(MainGrid, 3);
     main->addWidget(gbContents, 2);
@@ -177,13 +187,20 @@ void WebInquiriesListForm::fitColumns()
         MainGrid->setColumnWidth(c, qMin(MainGrid->columnWidth(c), limits[c]));
 }
 
+bool WebInquiriesListForm::mayRegister() const
+{
+    return m_cardOpener && m_dm->user().role >= RoleOwnInquiries;
+}
+
 void WebInquiriesListForm::updateButtons()
 {
     const bool any = m_dm->mtWebInquiry->isOpen() && m_dm->mtWebInquiry->recNo() >= 0;
-    for (QWidget* w : {static_cast<QWidget*>(btnRegister), static_cast<QWidget*>(btnReject),
-                       static_cast<QWidget*>(btnReady), static_cast<QWidget*>(edSubject),
-                       static_cast<QWidget*>(edContent)})
+    for (QWidget* w : {static_cast<QWidget*>(btnReject), static_cast<QWidget*>(btnReady),
+                       static_cast<QWidget*>(edSubject), static_cast<QWidget*>(edContent)})
         w->setEnabled(any);
+    btnRegister->setEnabled(any && mayRegister());
+    btnRegister->setToolTip(mayRegister() ? QString()
+                                          : QStringLiteral("Регистрировать обращения может пользователь с правом регистрации"));
 }
 
 void WebInquiriesListForm::dropCurrent()
@@ -198,7 +215,7 @@ void WebInquiriesListForm::dropCurrent()
 void WebInquiriesListForm::btnRegisterClick()
 {
     const qint64 webId = currentWebId();
-    if (webId == 0 || !m_cardOpener)
+    if (webId == 0 || !mayRegister())
         return;
     bool stored = false;
     guarded(this, [&] {

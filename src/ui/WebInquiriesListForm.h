@@ -52,6 +52,8 @@ private:
     void syncGrid();
     void fitColumns();
     void updateButtons();
+    // Registering needs the right to register and a card to do it in.
+    bool mayRegister() const;
     qint64 currentWebId() const;
     void dropCurrent();
 

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -141,9 +142,15 @@ public:
         QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid())
             d = QDate::fromString(t, QStringLiteral("d.M.yyyy"));
-        if (!d.isValid())
+        if (!d.isValid()) {
+            // "31.02.2024" is written right and names no day: say that, not that the form is wrong.
+            static const QRegularExpression form(QStringLiteral("^\\d{1,2}\\.\\d{1,2}\\.\\d{4}$"));
+            if (form.match(t).hasMatch())
+                throw Error(QStringLiteral("Список обращений с сайта: в записи «%1» указана несуществующая дата «%2».")
+                                .arg(m_name, t));
             throw Error(QStringLiteral("Список обращений с сайта: в записи «%1» дата «%2» не в формате ДД.ММ.ГГГГ.")
                             .arg(m_name, t));
+        }
         return d;
     }
 

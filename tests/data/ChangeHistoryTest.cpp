@@ -251,6 +251,9 @@ TEST_P(History, CardTextForATableOfChanges)
                R"({"changes":[["due_date","2026-12-20","2027-01-10"],["topic_id",null,1],["user_id",2,3],["control",0,1]]})"),
          "12.12.2026 14:05 Иванова М. П.: Срок исполнения: «20.12.2026» → «10.01.2027»; Тематика: «—» → «%1»; "
          "Исполнитель: «%2» → «%3»; Контроль: «нет» → «да»"},
+        // Lists of the card without a reference book are shown by their names too.
+        {event("inquiries2026", history::kUpdate, R"({"changes":[["docs_count",0,2],["sentby_id",0,2]]})"),
+         "12.12.2026 14:05 Иванова М. П.: Рассмотрено: «—» → «комиссионно»; Ответ дан: «—» → «Письменно (почтой)»"},
         {event("inquiries2026", history::kUpdate, R"({"changes":[["declarant","О'Нил \"Ромашка\"",""]]})"),
          "12.12.2026 14:05 Иванова М. П.: ФИО заявителя: «О'Нил \"Ромашка\"» → «—»"},
         {event("inquiries2026", history::kInsert, R"({"row":{"id":1}})"),

@@ -60,7 +60,7 @@ TEST(DatabaseSetupForm, TypedNameMakesTheDatabase)
     form.btnOk->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Соединение с сервером"));
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Параметры подключения к БД")); // a file is no server
     EXPECT_EQ(desktop.messages[0].text,
               QStringLiteral("Соединение с базой данных успешно установлено, пожалуйста, перезапустите программу"));
     EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("архив 2027.sdb"))));

@@ -4,10 +4,25 @@
 #include "support/TestSupport.h"
 #include "ui/AboutForm.h"
 #include "ui/AddressForm.h"
+#include "ui/AuthForm.h"
+#include "ui/ChangeLogForm.h"
+#include "ui/ChartForm.h"
+#include "ui/DatabaseSetupForm.h"
+#include "ui/DueDateLine.h"
 #include "ui/HelpWindow.h"
 #include "ui/InquiryForm.h"
+#include "ui/InquiryRefList.h"
 #include "ui/MainForm.h"
+#include "ui/PasswordDialog.h"
+#include "ui/RemindersForm.h"
 #include "ui/ReportForm.h"
+#include "ui/SearchAllForm.h"
+#include "ui/SetupForm.h"
+#include "ui/TemplatesForm.h"
+#include "ui/UpdateStatusForm.h"
+#include "ui/UsersForm.h"
+#include "ui/VocabForm.h"
+#include "ui/WebInquiriesListForm.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +34,12 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QWindow>
 
 using namespace velmora;
 using velmora::test::ScriptedDesktop;
@@ -54,6 +72,27 @@ protected:
 };
 
 QString shownPage() { return HelpWindow::instance().tbPage->source().fileName(); }
+
+// F1 as a clerk presses it: on the control that has the focus in the active window.
+void pressF1(QWidget* window)
+{
+    window->activateWindow();
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    target->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : target, Qt::Key_F1);
+}
+
+// A click on the help window's "Содержание", given to its window as the window system gives a
+// mouse click, so that a window blocked by a modal dialog does not get it.
+void clickContents()
+{
+    HelpWindow& help = HelpWindow::instance();
+    for (auto* b : help.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Содержание"))
+            QTest::mouseClick(help.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              b->mapTo(&help, b->rect().center()));
+}
 
 } // namespace
 
@@ -127,6 +166,138 @@ TEST_F(Help, PagesAndLinksAreCompleteAndAMissingPageIsSilent)
 
     HelpWindow::instance().edSearch->setText(QStringLiteral("резервн"));
     EXPECT_GT(HelpWindow::instance().lbFound->count(), 0);
+}
+
+// Every window the program opens has a context with a page of its own.
+TEST_F(Help, EveryWindowHasItsPage)
+{
+    MainForm journal;
+    journal.attach(dm.get());
+    AddressForm address(folder.path());
+    InquiryForm card(dm.get(), &address, &journal);
+    InquiryRef earlier;
+    earlier.year = 2025;
+    earlier.id = 7;
+    earlier.number = QStringLiteral("П7");
+    earlier.date = QDate(2025, 5, 6);
+    earlier.applicant = QStringLiteral("Иванов");
+    const std::unique_ptr<QWidget> windows[] = {
+        std::make_unique<AuthForm>(dm.get()),
+        std::make_unique<DatabaseSetupForm>(folder.path()),
+        std::make_unique<UsersForm>(dm.get(), &journal),
+        std::make_unique<PasswordDialog>(QStringLiteral("Смена пароля"), true, false, &journal),
+        std::make_unique<SetupForm>(dm.get(), &journal),
+        std::make_unique<VocabForm>(dm.get(), &journal),
+        std::make_unique<TemplatesForm>(dm.get(), &journal),
+        std::make_unique<RemindersForm>(QList<DueReminder>{}, &journal),
+        std::make_unique<SearchAllForm>(dm.get(), &journal),
+        std::make_unique<EarlierInquiriesForm>(QStringLiteral("Иванов"), QList<InquiryRef>{earlier}, &card),
+        std::make_unique<InquiryPreview>(earlier, &card),
+        std::make_unique<ExtensionDialog>(QDate(2026, 4, 1), QDate(2026, 3, 20), &card),
+        std::make_unique<ReportForm>(dm.get(), QStringList{}, QStringList{}, QDate(2026, 3, 11), &journal),
+        std::make_unique<ChartForm>(dm.get(), QStringList{}, QStringList{}, 0, QDate(2026, 3, 11), &journal),
+        std::make_unique<WebInquiriesListForm>(dm.get(), nullptr, &journal),
+        std::make_unique<UpdateStatusForm>(dm.get(), &journal),
+        std::make_unique<ChangeLogForm>(dm.get(), &journal),
+    };
+    const int expected[] = {1100, 1110, 1120, 1125, 1130, 1140, 1200, 1235, 1245, 1255, 1255, 1265, 1300, 1310, 1320, 1330, 1340};
+    ASSERT_EQ(std::size(windows), std::size(expected));
+    for (std::size_t i = 0; i < std::size(windows); ++i) {
+        SCOPED_TRACE(windows[i]->windowTitle().toStdString());
+        EXPECT_EQ(HelpWindow::contextOf(windows[i].get()), expected[i]);
+        EXPECT_TRUE(HelpWindow::hasPage(HelpWindow::contextOf(windows[i].get())));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(&journal), static_cast<QWidget*>(&card), static_cast<QWidget*>(&address)}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        EXPECT_TRUE(HelpWindow::hasPage(HelpWindow::contextOf(w)));
+    }
+    EXPECT_EQ(HelpWindow::contextOf(&address), 1260);
+}
+
+// F1 under a modal dialog, the sign-in included: the help stands in front of the dialog and takes
+// clicks; when the dialog closes, the help stays with the window under it.
+TEST_F(Help, HelpUnderAModalDialogIsInFrontAndUsable)
+{
+    HelpWindow::installF1();
+    MainForm journal;
+    journal.attach(dm.get());
+    journal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&journal));
+
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<SetupForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->edEsmt->setFocus();
+        pressF1(dialog);
+        HelpWindow& help = HelpWindow::instance();
+        EXPECT_TRUE(help.isVisible());
+        EXPECT_EQ(shownPage(), QStringLiteral("1130.html"));
+        ASSERT_NE(help.windowHandle(), nullptr);
+        EXPECT_EQ(help.windowHandle()->transientParent(), dialog->windowHandle()) << "in front of the dialog";
+        clickContents();
+        EXPECT_EQ(shownPage(), QStringLiteral("index.html")) << "the click reached the help";
+        checked = true;
+        dialog->reject();
+    });
+    journal.actSetup->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(HelpWindow::instance().isVisible()) << "left open with the window under the dialog";
+    EXPECT_EQ(HelpWindow::instance().parentWidget(), &journal);
+
+    // The sign-in dialog is modal and has no window under it.
+    HelpWindow::instance().hide();
+    checked = false;
+    AuthForm auth(dm.get());
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&auth));
+        pressF1(&auth);
+        EXPECT_EQ(shownPage(), QStringLiteral("1100.html"));
+        clickContents();
+        EXPECT_EQ(shownPage(), QStringLiteral("index.html")) << "the click reached the help";
+        checked = true;
+        auth.reject();
+    });
+    auth.exec();
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(HelpWindow::instance().isVisible()) << "closed with the sign-in";
+}
+
+// F1 in "Параметры" and "Диаграммы" shows their own pages.
+TEST_F(Help, F1InSettingsAndChartsShowsTheirPages)
+{
+    HelpWindow::installF1();
+    SetupForm setup(dm.get());
+    ChartForm charts(dm.get(), {QStringLiteral("Все")}, {QStringLiteral("0")}, 0, QDate(2026, 3, 11));
+    const struct {
+        QWidget* window;
+        const char* page;
+    } cases[] = {{&setup, "1130.html"}, {&charts, "1310.html"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        HelpWindow::instance().hide();
+        c.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window));
+        pressF1(c.window);
+        EXPECT_TRUE(HelpWindow::instance().isVisible());
+        EXPECT_EQ(shownPage(), QString::fromLatin1(c.page));
+        c.window->hide();
+    }
+}
+
+// A help window left open does not keep the program running once its main window is closed.
+TEST_F(Help, TheProgramEndsWithItsMainWindowWhateverHelpIsOpen)
+{
+    MainForm journal;
+    journal.attach(dm.get());
+    journal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&journal));
+    ASSERT_TRUE(HelpWindow::instance().showContext(1220, &journal));
+    ASSERT_TRUE(HelpWindow::instance().isVisible());
+    QTimer::singleShot(0, &journal, [&] { journal.close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); }); // the program did not end by itself
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 TEST_F(Help, AboutBoxShowsTheBuildAndOpensItsLinksThroughTheDesktop)

@@ -99,6 +99,23 @@ TEST_F(JournalOutput, PrintToPdfShowsTheJournalAsShown)
     for (int c = 0; c < form->MainGrid->model()->columnCount(); ++c)
         EXPECT_EQ(form->MainGrid->isColumnHidden(c), hiddenBefore[c]) << c;
 
+    // Sorted by number: the title is printed without the grid's marker, and no date, number or
+    // result name is broken across lines, however narrow the grid's columns are.
+    form->journalView->MainGridSortMarkingChanged(1);
+    ASSERT_TRUE(form->MainGrid->model()->headerData(1, Qt::Horizontal).toString().contains(QChar(0x25BC)));
+    for (int c = 0; c < form->MainGrid->model()->columnCount(); ++c)
+        form->MainGrid->setColumnWidth(c, 30);
+    desktop.chosenFiles = {pdf};
+    form->actPrintPdf->trigger();
+    {
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Рег."))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0x25BC)) || text.contains(QChar(0x25B2))) << text.toStdString();
+        for (const QString& whole : {QStringLiteral("01.03.2026"), QStringLiteral("05.03.2026"), QStringLiteral("Положительный"),
+                                     QStringLiteral("Иванова")})
+            EXPECT_TRUE(text.contains(whole)) << whole.toStdString() << "\n" << text.toStdString();
+    }
+
     // A user chosen in "Отбор": the line under the heading, and only his rows.
     auto* value = form->findChild<QComboBox*>(QStringLiteral("cbParamValue"));
     ASSERT_NE(value, nullptr);

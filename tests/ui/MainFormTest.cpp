@@ -530,7 +530,8 @@ TEST_F(Journal, RemindersAfterSignInOpenTheInquiryOfAnyYear)
     open(3, RoleExecutive);
     auto* notice = form->findChild<RemindersForm*>();
     ASSERT_TRUE(notice);
-    EXPECT_TRUE(notice->isVisible());
+    // Shown once the journal is on screen, so that the journal does not cover it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 5000));
     EXPECT_FALSE(notice->isModal()) << "the journal stays usable";
     ASSERT_EQ(notice->lvReminders->topLevelItemCount(), 2);
     QTreeWidgetItem* old = notice->lvReminders->topLevelItem(0);
@@ -614,6 +615,17 @@ TEST_F(Journal, SearchAcrossAllYearsOpensTheInquiryOfAnyYearAndRepeatedFilter)
     form->actRepeated->trigger();
     EXPECT_EQ(dm->zInquiry->recordCount(), 1);
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Воронцова Ольга"));
+    // An inquiry the journal's filter hides: the notice is the search window's, not another's.
+    search->edFind->setText(QStringLiteral("прохоров"));
+    search->btnFindClick();
+    ASSERT_EQ(search->lvFound->topLevelItemCount(), 1);
+    desktop.messages.clear();
+    Q_EMIT search->lvFound->itemActivated(search->lvFound->topLevelItem(0), 0);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Поиск по всем годам"));
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(QStringLiteral("Обращение не показано в журнале")));
+    desktop.messages.clear();
+    search->edFind->setText(QStringLiteral("воронцов*"));
     form->actFullList->trigger();
     EXPECT_EQ(dm->zInquiry->recordCount(), 2);
 

@@ -98,6 +98,7 @@ void expectNothingCut(MainForm& form, const std::string& situation)
         EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(title) + 8) << title.toStdString();
     }
 
+    EXPECT_TRUE(form.sbStatus[2]->text().endsWith(QStringLiteral("просрочено: 999"))) << form.sbStatus[2]->text().toStdString();
     int x = -1;
     for (const QLabel* panel : form.sbStatus) {
         EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text())) << panel->text().toStdString();
@@ -123,6 +124,11 @@ protected:
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         dm->values().user = CurrentUser{2, QStringLiteral("Смирнова Ольга Викторовна"), 3};
+        // A busy executive: the status line's longest counts, "…: 1114, просрочено: 999".
+        dm->db().exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1114) "
+            "INSERT INTO inquiries2026 (reg_id, inquiry_type, reg_date, due_date, result_id, user_id, notified) "
+            "SELECT i, 1, '2026-01-10', CASE WHEN i <= 999 THEN '2026-02-10' ELSE '2026-04-10' END, 0, 2, 0 FROM n"));
         form = std::make_unique<MainForm>();
         form->attach(dm.get());
         form->show();

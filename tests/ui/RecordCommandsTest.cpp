@@ -270,9 +270,9 @@ TEST_F(Commands, CommandsAndWindowsFollowTheRole)
         EXPECT_TRUE(journal->miShowAnswer->isEnabled());
         EXPECT_EQ(journal->actUsers->isEnabled(), c.users);
         EXPECT_EQ(journal->actTemplates->isEnabled(), c.templates);
-        // The web windows go with the right to register, like "Новое обращение".
-        EXPECT_EQ(journal->actWebList->isEnabled(), c.copies);
-        EXPECT_EQ(journal->actUpdateStatus->isEnabled(), c.copies);
+        // The web windows are every role's (registering from the list is not).
+        EXPECT_TRUE(journal->actWebList->isEnabled());
+        EXPECT_TRUE(journal->actUpdateStatus->isEnabled());
         // Reports and charts are for every role.
         EXPECT_TRUE(journal->actReport->isEnabled());
         EXPECT_TRUE(journal->actChart->isEnabled());

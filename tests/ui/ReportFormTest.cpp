@@ -73,8 +73,10 @@ TEST_F(ReportFormTest, ControlsFollowTheChosenKind)
     EXPECT_EQ(category->currentText(), QStringLiteral("Президентские"));
     EXPECT_TRUE(category->isEnabled());
 
+    const int shortHeight = form->height();
     kind->setCurrentIndex(ExecutivesReport);
     EXPECT_TRUE(users->isVisible());
+    EXPECT_GE(form->height(), 305);
     EXPECT_TRUE(child<QPushButton>("btnSelectAll")->isVisible());
     EXPECT_TRUE(child<QLabel>("lblUsers")->isVisible());
     EXPECT_FALSE(category->isEnabled());
@@ -85,6 +87,7 @@ TEST_F(ReportFormTest, ControlsFollowTheChosenKind)
 
     kind->setCurrentIndex(TermsReport);
     EXPECT_FALSE(users->isVisible());
+    EXPECT_LE(form->height(), shortHeight + 40) << "shrinks back without the list (one more row at most)";
     EXPECT_EQ(child<DateBox>("dtStart")->date(), QDate(2026, 1, 1));
     EXPECT_EQ(child<DateBox>("dtEnd")->date(), QDate(2026, 12, 31));
     kind->setCurrentIndex(TopicsReport); // the whole year stays

@@ -351,18 +351,19 @@ TEST_F(Vocab, DeletingAsksWithTheInquiriesThatUseIt)
 // code page 1251, CR LF, the keys in Inquiry.ini.
 TEST_F(Vocab, RegionalFilesAreWrittenInCodePage1251WithCrLf)
 {
-    folder.write(QStringLiteral("cities.dat"), cp1251::encode(QStringLiteral("Тверь\nКашин\r\n\r\nБежецк")));
+    // Empty lines are names like any other, the last one included.
+    folder.write(QStringLiteral("cities.dat"), cp1251::encode(QStringLiteral("Тверь\nКашин\r\n\r\nБежецк\r\n\r\n")));
     folder.write(QStringLiteral("Inquiry.ini"), cp1251::encode(QStringLiteral("[COMMON]\r\nRegion=Тверская обл.\r\nIndex=170000\r\n")));
     form->pcVocab->setCurrentIndex(Regional);
     RegionalPage* page = form->tshRegional;
-    EXPECT_EQ(page->mCities->toPlainText(), QStringLiteral("Тверь\nКашин\n\nБежецк"));
+    EXPECT_EQ(page->mCities->toPlainText(), QStringLiteral("Тверь\nКашин\n\nБежецк\n"));
     EXPECT_TRUE(page->mRegions->toPlainText().isEmpty()); // no file: nothing said
     EXPECT_TRUE(desktop.errors.isEmpty());
     EXPECT_EQ(page->cbRegion->currentText(), QStringLiteral("Тверская обл."));
     EXPECT_EQ(page->edIndex->text(), QStringLiteral("170000"));
     EXPECT_GT(page->cbRegion->count(), 80);
 
-    page->mRegions->setPlainText(QStringLiteral("Кашинский\nКимрский район\n"));
+    page->mRegions->setPlainText(QStringLiteral("Кашинский\nКимрский район"));
     // Entering the district box offers the districts as typed.
     QFocusEvent focusIn(QEvent::FocusIn);
     QApplication::sendEvent(page->cbRaion, &focusIn);
@@ -372,7 +373,7 @@ TEST_F(Vocab, RegionalFilesAreWrittenInCodePage1251WithCrLf)
     page->cbCity->setEditText(QStringLiteral("Кашин"));
 
     form->pcVocab->setCurrentIndex(Kinds);
-    EXPECT_EQ(folder.read(QStringLiteral("cities.dat")), cp1251::encode(QStringLiteral("Тверь\r\nКашин\r\n\r\nБежецк\r\n")));
+    EXPECT_EQ(folder.read(QStringLiteral("cities.dat")), cp1251::encode(QStringLiteral("Тверь\r\nКашин\r\n\r\nБежецк\r\n\r\n")));
     EXPECT_EQ(folder.read(QStringLiteral("regions.dat")), cp1251::encode(QStringLiteral("Кашинский\r\nКимрский район\r\n")));
     const Settings ini(folder.path());
     EXPECT_EQ(ini.text(IniKey::Region), QStringLiteral("Тверская обл."));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -259,18 +260,47 @@ TEST_F(WebForms, StatusWindowReportsOnceAndLogs)
     EXPECT_EQ(dm->db().scalar("SELECT web_id FROM inquiries2026").toInt(), -21);
 }
 
-TEST_F(WebForms, MenuCommandsFollowTheRoleAndNeedTheSiteAddress)
+// Both web commands are every role's; registering from the list needs the right to register.
+TEST_F(WebForms, EveryRoleSeesTheSiteAndOnlyRegistrarsRegister)
 {
     for (quint16 role : {0, 1, 2, 3, 4}) {
-        open(webList({}), {}, role);
-        EXPECT_EQ(journal->findChild<QAction*>("actWebList")->isEnabled(), role >= 2) << role;
-        EXPECT_EQ(journal->findChild<QAction*>("actUpdateStatus")->isEnabled(), role >= 2) << role;
+        SCOPED_TRACE(role);
+        open(webList({webEntry(31)}), {}, role);
+        EXPECT_TRUE(journal->findChild<QAction*>("actWebList")->isEnabled());
+        EXPECT_TRUE(journal->findChild<QAction*>("actUpdateStatus")->isEnabled());
+        const bool registrar = role >= RoleOwnInquiries;
+        bool cardOpened = false;
+        inList([&] {
+            ASSERT_EQ(listed(), QStringList{"31"});
+            EXPECT_EQ(list->btnRegister->isEnabled(), registrar);
+            EXPECT_TRUE(list->btnReject->isEnabled());
+            EXPECT_TRUE(list->btnReady->isEnabled());
+            if (!registrar) {
+                // Whatever calls it, nothing is registered without the right.
+                QTimer::singleShot(0, card.get(), [&] {
+                    cardOpened = card->isVisible();
+                    if (cardOpened)
+                        card->btnCancelClick();
+                });
+                list->btnRegisterClick();
+                QApplication::processEvents();
+            }
+        });
+        EXPECT_FALSE(cardOpened);
+        EXPECT_EQ(listed(), QStringList{"31"});
+        EXPECT_TRUE(svc->statuses().isEmpty());
     }
+}
+
+// Without the site's address the commands say where to set it.
+TEST_F(WebForms, CommandsWithoutTheSiteAddressSayWhereToSetIt)
+{
     noUrl = true;
     open(webList({}));
     journal->findChild<QAction*>("actUpdateStatus")->trigger();
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_TRUE(desktop.messages[0].text.startsWith(QStringLiteral("Не задан адрес сайта")));
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Параметры"))) << desktop.messages[0].text.toStdString();
 }
 
 } // namespace

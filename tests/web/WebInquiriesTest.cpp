@@ -6,6 +6,7 @@
 #include "support/WebService.h"
 #include "web/WebClient.h"
 #include "web/WebInquiryList.h"
+#include "web/WebSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,9 @@ TEST_F(WebTest, ListDocumentsAreReadAsTheWireFormatSays)
         {"missing key names the entry",
          webList({webEntry(8), QJsonObject{{"id", 9}, {"fio", "Без адреса"}}}), {"8"}, "(id 9)» нет поля «address»"},
         {"bad date names the entry", webList({webEntry(10), webEntry(11, {{"reg_date", "2026-03-05"}})}), {"10"},
-         "дата «2026-03-05»"},
+         "дата «2026-03-05» не в формате ДД.ММ.ГГГГ"},
+        {"a date in the right form that does not exist", webList({webEntry(12), webEntry(13, {{"reg_date", "31.02.2024"}})}),
+         {"12"}, "несуществующая дата «31.02.2024»"},
         {"id that is no number", webList({webEntry(0, {{"id", "abc"}})}), {}, "не является целым числом"},
     };
     for (const Case& c : cases) {
@@ -355,6 +358,67 @@ TEST_P(WebOnBoth, StatusRunStopsAtALostConnectionAndKeepsRecordsForNextTime)
     EXPECT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[1].contains(" — ошибка: "));
     EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id > 0").toInt(), 2);
+}
+
+// --- the settings window's check -----------------------------------------------------------------
+
+// "Проверить" in the settings: what each kind of answer is told as, never an exception.
+TEST(WebServiceCheck, SaysWhatTheServiceAnswered)
+{
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        QStringList options;
+        bool ok;
+        const char* says;
+    } cases[] = {
+        {"a list", {}, true, "ожидающих регистрации: 2"},
+        {"an HTTP error", {"--fail", "500"}, false, "Сайт не выдал список обращений"},
+        {"not a list", {"--garbage"}, false, "не списком обращений"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebService svc(folder.file(QStringLiteral("web.json")), webList({webEntry(1), webEntry(2)}), c.options);
+        ASSERT_FALSE(svc.url().isEmpty());
+        WebClientOptions o;
+        o.url = svc.url();
+        o.connectTimeoutSec = 2;
+        o.timeoutSec = 2;
+        const web::ServiceCheck r = web::checkService(o);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.says))) << r.text.toStdString();
+    }
+    WebClientOptions none;
+    EXPECT_EQ(web::checkService(none).text, QStringLiteral("Не задан адрес сайта."));
+}
+
+// The keys as the settings window writes them read back the same, the proxy only when it is on.
+TEST(WebServiceCheck, OptionsGoThroughInquiryIni)
+{
+    TempFolder folder;
+    WebClientOptions o;
+    o.url = QStringLiteral("https://архив.example.ru/list");
+    o.connectTimeoutSec = 5;
+    o.timeoutSec = 30;
+    o.proxyServer = QStringLiteral("proxy.local");
+    o.proxyPort = 3128;
+    o.proxyUser = QStringLiteral("Иванова");
+    o.proxyPassword = QStringLiteral("пароль");
+    Settings ini(folder.path());
+    ini.setValues(web::optionValues(o));
+    WebClientOptions back = web::readOptions(ini.read());
+    EXPECT_EQ(back.url, o.url);
+    EXPECT_EQ(back.timeoutSec, 30);
+    EXPECT_FALSE(back.useProxy);
+    EXPECT_TRUE(back.proxyServer.isEmpty()) << "not read while the proxy is off";
+    o.useProxy = true;
+    ini.setValues(web::optionValues(o));
+    back = web::readOptions(ini.read());
+    EXPECT_TRUE(back.useProxy);
+    EXPECT_EQ(back.proxyUser, QStringLiteral("Иванова"));
+    EXPECT_EQ(back.proxyPort, 3128);
+    ini.setInteger(IniKey::WaTimeout, 0); // no time-out would let a dead site hang the program
+    EXPECT_EQ(web::readOptions(ini.read()).timeoutSec, 60);
 }
 
 } // namespace
