@@ -76,6 +76,9 @@ public:
     static QString CitizenAddressee(const QString& declarant, const NameExceptions* exceptions = nullptr);
     static QString OrganisationAddressee(const QString& organisation, const QString& contact,
                                          const NameExceptions* exceptions = nullptr);
+    // ", 1931 года рождения" for a stored year of birth, nothing without one: the words come
+    // with the year, so a letter reads whole either way ("Год_рождения_слова").
+    static QString BirthYearWords(const QString& birthYear);
     // The name in cases 2..6, a bracketed note kept after the declined surname; the office's
     // exceptions first.
     static QStringList NameInCases(const QString& name, const NameExceptions* exceptions = nullptr);
