@@ -24,6 +24,7 @@ ExtensionDialog::ExtensionDialog(const QDate& proposed, const QDate& current, QW
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     edNewDate = new DateBox(this);
     edNewDate->setObjectName(QStringLiteral("edNewDate"));
+    edNewDate->setNullable(false); // an extension needs its date
     edNewDate->setDate(proposed);
     edReason = new QPlainTextEdit(this);
     edReason->setObjectName(QStringLiteral("edReason"));
