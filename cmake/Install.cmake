@@ -8,6 +8,8 @@ install(TARGETS velmora velmora-demo velmora-decline velmora-report velmora-back
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES schema/sqlite.sql schema/sqlite_y.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/schema)
 install(FILES resources/templates/answer.rtf resources/templates/card.rtf resources/templates/no_documents.rtf
+              resources/templates/genealogical.rtf resources/templates/thematic.rtf
+              resources/templates/refusal.rtf resources/templates/forwarding.rtf
               resources/templates/president.xlsx resources/templates/report_y.xlsx resources/templates/table.html
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/templates)
 install(FILES resources/desktop/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -5,6 +5,7 @@
 #include "answers/RtfFiller.h"
 #include "answers/TemplateStore.h"
 #include "app/Error.h"
+#include "data/BirthYear.h"
 #include "data/ChangeHistory.h"
 #include "data/DataModule.h"
 
@@ -239,6 +240,11 @@ TemplateVariables AnswerDocuments::AnswerVariables(const QString& outputFile)
     vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
     vars.append({s("Телефон_тел"), withLead(", тел. ", registrar.phone)});
     appendExtension(vars, dm, q);
+    vars.append({s("Год_рождения_слова"), BirthYearWords(q.text(QStringLiteral("birth_year")))});
+    // The executive's note: the reason of a refusal, where an inquiry was forwarded to.
+    vars.append({s("Примечание_исп"), q.text(QStringLiteral("notes_exec")).trimmed()});
+    vars.append({s("Основание_слова"), withLead("Основание: ", valueOf(vars, s("Основание")))});
+    vars.append({s("Должность_слова"), withLead(", ", registrar.position)});
     return vars;
 }
 
@@ -256,7 +262,8 @@ QString AnswerDocuments::CreateAnswer()
     Dataset& tpls = *m_dm.zTemplates;
     const qint64 chosen = q.integer(QStringLiteral("template_id"));
     if (!tpls.isOpen())
-        store.OpenAnswerTemplatesFor(q.integer(QStringLiteral("topic_id")), q.integer(QStringLiteral("result_id")));
+        store.OpenAnswerTemplatesFor(q.integer(QStringLiteral("topic_id")), q.integer(QStringLiteral("result_id")),
+                                     q.integer(QStringLiteral("inquiry_type")));
     if (chosen > 0 && (tpls.recNo() < 0 || tpls.integer(TemplateStore::TplId) != chosen) && !tpls.locateId(chosen))
         throw Error(QStringLiteral("Шаблон ответа, выбранный в карточке, не подходит к теме и результату обращения "
                                    "или удален. Выберите шаблон заново."));
@@ -327,6 +334,8 @@ TemplateVariables AnswerDocuments::CardVariables()
     vars.append({s("Дата_исп"), dateText(q, QStringLiteral("result_date"))});
     vars.append({s("Исх_дата_от"), withLead(" от ", valueOf(vars, s("Исх_дата")))});
     vars.append({s("Телефон_исполнителя_тел"), withLead(", тел. ", executive.phone)});
+    vars.append({s("Год_рождения"), q.text(QStringLiteral("birth_year"))});
+    vars.append({s("Год_рождения_слова"), BirthYearWords(q.text(QStringLiteral("birth_year")))});
     return vars;
 }
 
@@ -457,6 +466,12 @@ QString AnswerDocuments::Basis(const QList<ArchivalReference>& refs)
             + caseAndSheets;
     }
     return out;
+}
+
+QString AnswerDocuments::BirthYearWords(const QString& birthYear)
+{
+    const int year = birthyear::yearOf(birthYear);
+    return year > 0 ? QStringLiteral(", %1 года рождения").arg(year) : QString();
 }
 
 QString AnswerDocuments::CutParenthesisedPart(QString* text)

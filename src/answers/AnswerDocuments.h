@@ -76,6 +76,9 @@ public:
     static QString CitizenAddressee(const QString& declarant, const NameExceptions* exceptions = nullptr);
     static QString OrganisationAddressee(const QString& organisation, const QString& contact,
                                          const NameExceptions* exceptions = nullptr);
+    // ", 1931 года рождения" for a stored year of birth, nothing without one: the words come
+    // with the year, so a letter reads whole either way ("Год_рождения_слова").
+    static QString BirthYearWords(const QString& birthYear);
     // The name in cases 2..6, the office's exceptions first. A former surname in brackets takes
     // the case where it stands; any other note and a tail ("…, 1931 г.р.") stay as typed.
     static QStringList NameInCases(const QString& name, const NameExceptions* exceptions = nullptr);

@@ -516,7 +516,23 @@ QByteArray RtfFiller::fill(const QByteArray& rtfTemplate) const
             else
                 r.removed.append({s.begin, s.end});
         }
-        r.bytes = encodeText(found.value());
+        // A value that ends a sentence itself ("в 1992 г.") takes the template's full stop
+        // after the marker: one full stop, never "г..".
+        const QString value = found.value();
+        if (last < visible.text.size() && visible.text[last] == u'.'
+            && (last + 1 >= visible.text.size() || visible.text[last + 1] != u'.')) {
+            qsizetype end = value.size();
+            while (end > 0 && value[end - 1].isSpace())
+                --end;
+            if (end > 0 && (value[end - 1] == u'.' || value[end - 1] == QChar(0x2026))) {
+                const Source& dot = visible.sources[last];
+                if (!r.removed.isEmpty() && r.removed.last().second == dot.begin)
+                    r.removed.last().second = dot.end;
+                else
+                    r.removed.append({dot.begin, dot.end});
+            }
+        }
+        r.bytes = encodeText(value);
         // a \uN needs exactly one fallback character after it wherever it is put
         if (visible.sources[first].uc != 1 && r.bytes.contains("\\u"))
             r.bytes = "{\\uc1 " + r.bytes + "}";

@@ -10,6 +10,8 @@ namespace velmora {
 // the variable's value. A word processor may have split the marker across formatting groups,
 // revision marks and \'xx or \uN escapes; the value takes the formatting of the marker's first
 // character and the document stays valid RTF. Markers without a variable stay as they are.
+// A value ending in a full stop (or an ellipsis) swallows the full stop that follows its
+// marker, so "{{Тема}}." with "… в 1992 г." reads "… в 1992 г." and not "г.."
 class RtfFiller {
 public:
     void setVariable(const QString& name, const QString& value);

@@ -48,8 +48,9 @@ public:
     // whose content is already stored is not added twice. Returns how many were added.
     int RestoreShippedTemplates();
 
-    // The card's list: templates for any topic or this one and any result or this one.
-    void OpenAnswerTemplatesFor(qint64 topic, qint64 result);
+    // The card's list: templates for any topic or this one, any result or this one and any kind
+    // of inquiry or this one; those made for this kind, result and topic come first.
+    void OpenAnswerTemplatesFor(qint64 topic, qint64 result, qint64 kind);
     // The templates window lists every template while it is open.
     void ListAllTemplates();
     void RestoreCardCondition();
@@ -58,7 +59,8 @@ public:
     static QString cardCondition();
 
     // Column positions that the windows and the filling rely on.
-    enum AnswerColumn { TplId = 0, TplName = 1, TplTopic = 2, TplResult = 3, TplContent = 4 };
+    // The kind (inquiry_type, 0 any) was added later, so it comes last.
+    enum AnswerColumn { TplId = 0, TplName = 1, TplTopic = 2, TplResult = 3, TplContent = 4, TplKind = 5 };
     enum QuestionnaireColumn { ATplId = 0, ATplName = 1, ATplTopic = 2, ATplContent = 3 };
 
 private:
@@ -71,12 +73,18 @@ private:
 // Reads a whole file for a template's content; throws velmora::Error when it cannot.
 QByteArray readTemplateFile(const QString& path);
 
-// Puts the templates that come with the program into a new database: the answer letter and
+// Puts the templates that come with the program into a new database: the answer letters and
 // the inquiry card. Tables that already hold templates are left alone.
 void installShippedTemplates(Database& db);
 
 // Adds each shipped template whose content no row holds yet; returns how many were added.
 int addMissingShippedTemplates(Database& db);
+
+// An office's existing database, once, when the letters came per kind: a shipped letter the
+// office never edited takes its successor (in place, so inquiries that chose it keep it; a name
+// the office gave it stays), shipped letters get their kind, and the new ones are added. An
+// edited letter is the office's own and is left as it is.
+void upgradeShippedTemplates(Database& db);
 
 // A new office database: the schema script with its reference rows (the shipped one when none
 // is given), then the shipped templates, in one transaction.

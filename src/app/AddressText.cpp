@@ -1,6 +1,43 @@
 #include "app/AddressText.h"
 
+#include <QRegularExpression>
+
 namespace velmora {
+
+const QString kEmailLead = QStringLiteral("E-mail: ");
+
+namespace {
+
+// "E-mail:" and the address after it, with the separator that joined it to the rest.
+const QRegularExpression& emailPart()
+{
+    static const QRegularExpression re(QStringLiteral("(?:[,;]\\s*)?e-?mail:\\s*([^\\s,;]*)"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+QString emailIn(const QString& contact)
+{
+    const QRegularExpressionMatch m = emailPart().match(contact);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString withEmail(const QString& contact, const QString& email)
+{
+    QString rest = contact;
+    rest.remove(emailPart());
+    rest = rest.trimmed();
+    while (rest.endsWith(QLatin1Char(',')) || rest.endsWith(QLatin1Char(';')))
+        rest = rest.chopped(1).trimmed();
+    while (rest.startsWith(QLatin1Char(',')) || rest.startsWith(QLatin1Char(';')))
+        rest = rest.mid(1).trimmed();
+    const QString mail = email.trimmed();
+    if (mail.isEmpty())
+        return rest;
+    return rest.isEmpty() ? kEmailLead + mail : rest + QStringLiteral(", ") + kEmailLead + mail;
+}
 
 QString composeAddress(const AddressParts& parts)
 {

@@ -514,6 +514,9 @@ void DataModule::ExtendDueDate(const QDate& newDate, const QString& reason)
     Dataset& q = *zInquiry;
     if (q.recNo() < 0 || q.isNull(QStringLiteral("id")))
         throw Error(QStringLiteral("Сначала сохраните обращение: продлить срок можно только зарегистрированному обращению."));
+    // The row as the card holds it: a result entered and not yet saved counts as well.
+    if (q.integer(QStringLiteral("result_id")) > 0)
+        throw Error(QStringLiteral("Обращение уже исполнено (указан результат ответа): срок исполнения не продлевается."));
     dueextensions::extend(m_db, m_workingYear, q.integer(QStringLiteral("id")), newDate, reason, m_values.user,
                           m_deadlines.maxExtensions);
     // The row stays where the card shows it; its own save writes the same date.
@@ -886,8 +889,69 @@ void DataModule::zInquiryBeforePost(Dataset& ds)
     m_rememberedSource = quint8(ds.integer(QStringLiteral("source_id")));
 }
 
+QString DataModule::RegNumberTakenBy()
+{
+    const Dataset& ds = *zInquiry;
+    if (!ds.isEditing() || m_inquiriesTable.isEmpty() || ds.integer(QStringLiteral("count")) > 1)
+        return {};
+    const qint64 kind = ds.integer(QStringLiteral("inquiry_type"));
+    const qint64 regId = ds.integer(QStringLiteral("reg_id"));
+    bool own = false, editable = false;
+    for (int r = 0; r < zITypes->recordCount(); ++r) {
+        if (zITypes->valueAt(r, kTypeId).toLongLong() == kind) {
+            own = zITypes->valueAt(r, kTypeOwnNumbering).toLongLong() != 0;
+            editable = zITypes->valueAt(r, kTypeNumEditable).toLongLong() != 0;
+        }
+    }
+    const bool inserting = ds.state() == Dataset::State::Insert;
+    // A new inquiry of a kind whose number cannot be typed gets a free one when it is stored.
+    if (inserting && !editable)
+        return {};
+    const qint64 id = inserting ? 0 : ds.integer(QStringLiteral("id"));
+    if (!inserting) {
+        // An inquiry whose number and kind stay as stored is not checked: old data may hold
+        // numbers twice, and saving another field must not be refused for that.
+        const QList<QVariantList> was = m_db.rows(
+            QStringLiteral("SELECT reg_id, inquiry_type FROM ") + m_inquiriesTable + QStringLiteral(" WHERE id = ?1"), {id});
+        if (!was.isEmpty() && was.first().value(0).toLongLong() == regId && was.first().value(1).toLongLong() == kind)
+            return {};
+    }
+    QString sql = QStringLiteral("SELECT reg_id, reg_date, inquiry_type, declarant, subject FROM ") + m_inquiriesTable
+        + QStringLiteral(" WHERE reg_id = ?1 AND (count IS NULL OR count <= 1) AND id <> ?2");
+    QVariantList params{regId, id};
+    if (own && kind > 0) {
+        sql += QStringLiteral(" AND inquiry_type = ?3");
+        params << kind;
+    } else if (!m_sharedNumbering.isEmpty()) {
+        // The list is built from the kinds' integer ids, never from user text.
+        sql += QStringLiteral(" AND inquiry_type IN (") + m_sharedNumbering + QLatin1Char(')');
+    }
+    const QList<QVariantList> taken = m_db.rows(sql + QStringLiteral(" ORDER BY id LIMIT 1"), params);
+    if (taken.isEmpty())
+        return {};
+    const QVariantList& t = taken.first();
+    const QString number = FullRegNumber(t.value(2).toLongLong(), t.value(0).toLongLong(), 1);
+    const QDate date = QDate::fromString(t.value(1).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    QString who = t.value(3).toString().trimmed();
+    if (who.isEmpty())
+        who = t.value(4).toString().trimmed();
+    QString named = QStringLiteral("обращение %1").arg(number);
+    if (date.isValid())
+        named += QStringLiteral(" от ") + date.toString(QStringLiteral("dd.MM.yyyy"));
+    if (!who.isEmpty())
+        named += QStringLiteral(" (") + who.left(80) + QLatin1Char(')');
+    return QStringLiteral("Номер %1 уже занят: под ним зарегистрировано %2. Укажите другой номер.")
+        .arg(FullRegNumber(kind, regId, 1), named);
+}
+
 void DataModule::zInquiryBeforeWrite(Dataset& ds)
 {
+    // Under the write lock, so that a number typed on two workstations at once is not stored twice.
+    if (&ds == zInquiry) {
+        const QString taken = RegNumberTakenBy();
+        if (!taken.isEmpty())
+            throw Error(taken);
+    }
     if (ds.state() != Dataset::State::Insert)
         return;
     // The kinds list follows the kind chosen on the card; make sure it stands on the row's kind.

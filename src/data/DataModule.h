@@ -131,6 +131,11 @@ public:
     static QString NoExecutiveCondition();
     // The full registration number: prefix, number and "/count" for duplicates.
     QString FullRegNumber(qint64 kind, qint64 regId, qint64 count) const;
+    // When the journal's row being saved would take a number that another stored inquiry of
+    // the same numbering already holds as a first registration (a number typed by hand), the
+    // message that names that inquiry; empty otherwise. Duplicates (count above 1) share their
+    // number by design, and a number the program assigns at saving is never taken.
+    QString RegNumberTakenBy();
 
     void zInquiryBeforePost(Dataset& ds);
     void zInquiryBeforeWrite(Dataset& ds);

@@ -1,5 +1,6 @@
 #include "data/SchemaMigrations.h"
 
+#include "answers/TemplateStore.h"
 #include "data/ChangeHistory.h"
 #include "data/InquirySearch.h"
 #include "data/Database.h"
@@ -15,7 +16,22 @@ struct Migration {
     const char* script;
     // The same step on a PostgreSQL server; nullptr when its creation script already has it.
     const char* serverScript;
+    // A step written in code, after the script, on either engine; `ownDatabase` is false for a
+    // database being filled from another one (an office moved to a server brings its rows).
+    void (*code)(Database&, bool ownDatabase) = nullptr;
 };
+
+// Letters per kind of inquiry: a template names the kind it is for (0 any). The column is added
+// only when missing, so the step may be taken again by a database whose version was set back.
+void lettersPerKind(Database& db, bool ownDatabase)
+{
+    if (!db.columns(QStringLiteral("templates")).contains(QStringLiteral("inquiry_type"), Qt::CaseInsensitive))
+        db.exec(db.isServer() ? QStringLiteral("ALTER TABLE templates ADD COLUMN inquiry_type bigint DEFAULT 0")
+                              : QStringLiteral("ALTER TABLE templates ADD COLUMN inquiry_type INTEGER DEFAULT 0"));
+    // The shipped letters an office never edited become the letters per kind.
+    if (ownDatabase)
+        upgradeShippedTemplates(db);
+}
 
 // The server's history table: ids given by the program as on the file, rows append-only.
 constexpr const char* kServerHistory =
@@ -75,6 +91,7 @@ const Migration kMigrations[] = {
     // The full-text index of every year's inquiries (InquirySearch); the year tables' triggers
     // fill it, made in code for each year.
     {4, search::kCreateScript, search::kServerCreateScript},
+    {5, nullptr, nullptr, &lettersPerKind},
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -83,11 +100,13 @@ int userVersion(Database& db)
     return db.schemaVersion();
 }
 
-void takeStep(Database& db, const Migration& m)
+void takeStep(Database& db, const Migration& m, bool ownDatabase)
 {
     const char* script = db.isServer() ? m.serverScript : m.script;
     if (script && *script)
         db.execScript(QString::fromUtf8(script));
+    if (m.code)
+        m.code(db, ownDatabase);
     db.setSchemaVersion(m.version);
 }
 
@@ -101,7 +120,7 @@ void migrateSchema(Database& db)
         Transaction tx(db, Transaction::Mode::Immediate);
         if (userVersion(db) >= m.version)
             continue;
-        takeStep(db, m);
+        takeStep(db, m, true);
         tx.commit();
     }
 }
@@ -110,7 +129,7 @@ void takeSchemaSteps(Database& db)
 {
     for (const Migration& m : kMigrations) {
         if (userVersion(db) < m.version)
-            takeStep(db, m);
+            takeStep(db, m, false);
     }
 }
 

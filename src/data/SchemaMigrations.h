@@ -6,7 +6,7 @@ class Database;
 
 // The schema version that migrateSchema brings every database to (sqlite.sql makes version 2;
 // the start-up takes the later steps, a new database's included).
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
 // Brings the shared tables of an office database made by an older version up to date, one
 // numbered step per schema version, each in its own transaction. Another workstation may run

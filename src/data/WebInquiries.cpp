@@ -3,6 +3,8 @@
 
 #include "data/DataModule.h"
 
+#include "data/BirthYear.h"
+
 #include "web/WebClient.h"
 #include "web/WebInquiryList.h"
 
@@ -35,9 +37,10 @@ void DataModule::prepareWebList()
     m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
                              "id INTEGER PRIMARY KEY, web_id INTEGER, fio TEXT, address TEXT, email TEXT, "
                              "phone TEXT, subject TEXT, content TEXT, reg_date TEXT, extra TEXT, type INTEGER, "
-                             "smev INTEGER)"));
+                             "smev INTEGER, birth_year TEXT)"));
+    // birth_year is typed by the clerk from the letter; the site does not send it.
     mtWebInquiry->setSql(QStringLiteral("SELECT id, web_id, fio, address, email, phone, subject, content, reg_date, "
-                                        "extra, type, smev FROM temp.mtWebInquiry ORDER BY id"));
+                                        "extra, type, smev, birth_year FROM temp.mtWebInquiry ORDER BY id"));
     mtWebInquiry->setTable(QStringLiteral("temp.mtWebInquiry"));
     mtWebInquiry->open();
 }
@@ -116,10 +119,15 @@ void DataModule::RegisterWebInquiry()
         {QStringLiteral("web_id"), list.integer(QStringLiteral("web_id"))},
         {QStringLiteral("source_id"), smev > 0 ? 8 : 5},
     };
+    const QString year = list.text(QStringLiteral("birth_year")).trimmed();
+    if (!birthyear::problem(year, m_today.year()).isEmpty())
+        throw Error(birthyear::problem(year, m_today.year()));
     NewInquiry();
     try {
         for (auto it = from.cbegin(); it != from.cend(); ++it)
             zInquiry->setValue(it.key(), it.value());
+        if (!year.isEmpty())
+            zInquiry->setValue(QStringLiteral("birth_year"), year);
     } catch (...) {
         if (zInquiry->state() == Dataset::State::Insert)
             zInquiry->cancel();

@@ -160,16 +160,20 @@ QString AddressForm::composedAddress() const
     return composeAddress(parts());
 }
 
-bool AddressForm::edit(QString* address, QWidget* opener)
+bool AddressForm::edit(QString* address, QWidget* opener, QString* email)
 {
     QWidget* anchor = opener ? opener->window() : QApplication::activeWindow();
     if (anchor && anchor != this) {
         const QSize size = sizeHint();
         move(anchor->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
     }
+    // The box holds this applicant's e-mail, never the one typed for the last.
+    edEmail->setText(email ? *email : QString());
     if (exec() != QDialog::Accepted)
         return false;
     *address = composedAddress();
+    if (email)
+        *email = edEmail->text().trimmed();
     return true;
 }
 

@@ -22,8 +22,9 @@ public:
 
     // Shows the dialog modally, centred on the opener (the active window when none is
     // given). On "ОК" replaces *address with the composed text and returns true; closing
-    // otherwise leaves *address untouched.
-    bool edit(QString* address, QWidget* opener = nullptr);
+    // otherwise leaves *address untouched. With `email` given, «Эл. почта» starts from it and
+    // "ОК" hands back what the box then holds.
+    bool edit(QString* address, QWidget* opener = nullptr, QString* email = nullptr);
 
     // The pieces as the dialog's boxes hold them now, and the address they make.
     AddressParts parts() const;

@@ -179,6 +179,9 @@ void ChartForm::btnShowClick()
     const int dimension = cbDependOn->currentIndex();
     if (dimension < 0)
         return;
+    // A refused date is not the period the clerk means: nothing is counted until it is corrected.
+    if (!DateBox::confirmAll(this))
+        return;
     m_points.clear();
     redraw();
     if (dtDateStart->date() > dtDateEnd->date()) {
@@ -242,6 +245,8 @@ QString ChartForm::outputFolder() const
 
 void ChartForm::btnExcelClick()
 {
+    if (!DateBox::confirmAll(this))
+        return;
     auto book = chartWorkbook(cbInqType->currentText(), dtDateStart->date(), dtDateEnd->date(), m_points);
     const QString path = uniqueFilePath(outputFolder(), chartWorkbookName(dtDateStart->date(), dtDateEnd->date()));
     book->save(path);

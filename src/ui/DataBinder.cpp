@@ -14,22 +14,30 @@ namespace velmora {
 
 DataBinder::DataBinder(Dataset* ds, QObject* parent) : QObject(parent), m_ds(ds)
 {
-    connect(ds, &Dataset::currentChanged, this, &DataBinder::refresh);
-    connect(ds, &Dataset::reset, this, &DataBinder::refresh);
+    connect(ds, &Dataset::currentChanged, this, [this] { showAll(false); });
+    connect(ds, &Dataset::reset, this, [this] { showAll(false); });
     connect(ds, &Dataset::stateChanged, this, &DataBinder::refresh);
 }
 
 void DataBinder::refresh()
 {
+    showAll(true);
+}
+
+void DataBinder::showAll(bool keepRefused)
+{
     if (!m_active)
         return;
     // A control's change signal may lead back here; the outer pass must stay protected.
     const bool outer = m_showing;
+    const bool outerKeep = m_keepRefused;
     m_showing = true;
+    m_keepRefused = keepRefused;
     for (const Binding& b : m_bindings)
         if (b.show && b.control != m_writing)
             b.show();
     m_showing = outer;
+    m_keepRefused = outerKeep;
 }
 
 bool DataBinder::store(QObject* control, const QString& field, const QVariant& value)
@@ -58,7 +66,7 @@ void DataBinder::setActive(bool active)
 {
     m_active = active;
     if (active)
-        refresh();
+        showAll(false);
 }
 
 bool DataBinder::storing() const
@@ -197,8 +205,13 @@ void DataBinder::bindDateEdit(DateBox* edit, const QString& field)
     QPointer<DateBox> e = edit;
     auto f = add(edit, field, {}).field;
     m_bindings.last().show = [this, e, f] {
-        if (e)
-            e->setDate(dateOf(currentValue(m_ds, *f)));
+        if (!e)
+            return;
+        const QDate d = dateOf(currentValue(m_ds, *f));
+        // The refused text is what the clerk typed; the field did not change under it.
+        if (m_keepRefused && e->isRefused() && d == e->date())
+            return;
+        e->setDate(d);
     };
     connect(edit, &DateBox::dateChanged, this, [this, e, f](const QDate& d) {
         if (!storing() || !e || f->isEmpty())

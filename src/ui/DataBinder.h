@@ -50,7 +50,9 @@ public:
     void setActive(bool active);
     bool isActive() const { return m_active; }
 
-    // Shows the current row's values in every bound control.
+    // Shows the current row's values in every bound control. A date box that refused what the
+    // clerk typed keeps it while its field still holds the date the box showed: another value of
+    // the row changed, not this one. Moving to another row, reopening and activating replace it.
     void refresh();
 
 private:
@@ -61,6 +63,7 @@ private:
     };
     Binding& add(QObject* control, const QString& field, std::function<void()> show);
     void showOne(const Binding& b);
+    void showAll(bool keepRefused);
     bool storing() const;
     bool store(QObject* control, const QString& field, const QVariant& value);
 
@@ -68,6 +71,7 @@ private:
     QVector<Binding> m_bindings;
     bool m_showing = false;
     bool m_active = true;
+    bool m_keepRefused = false; // the pass in progress keeps refused date boxes
     QPointer<QObject> m_writing; // control whose value is being stored
 };
 

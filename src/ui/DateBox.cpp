@@ -1,6 +1,7 @@
 #include "ui/DateBox.h"
 
 #include "app/Clock.h"
+#include "ui/Desktop.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -191,6 +192,46 @@ void DateBox::textEdited(const QString& text)
     }
 }
 
+QString DateBox::refusalText() const
+{
+    const QString typed = text().trimmed();
+    if (typed.isEmpty())
+        return QStringLiteral("Укажите дату.");
+    bool ok = false;
+    const QDate d = parse(typed, &ok);
+    if (ok && outOfRange(d))
+        return QStringLiteral("Дата %1 вне допустимых пределов (%2 – %3).")
+            .arg(d.toString(QStringLiteral("dd.MM.yyyy")),
+                 m_minimum.isValid() ? m_minimum.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"),
+                 m_maximum.isValid() ? m_maximum.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"));
+    // Day, month and year written out, only no such day: it does not exist. Anything else is
+    // not written as a date at all.
+    static const QRegularExpression written(QStringLiteral("^\\d{1,2}[./,\\- ]+\\d{1,2}[./,\\- ]+(\\d{2}|\\d{4})$"));
+    if (written.match(typed).hasMatch())
+        return QStringLiteral("Даты «%1» не существует.").arg(typed);
+    return QStringLiteral("«%1» — не дата в виде ДД.ММ.ГГГГ.").arg(typed);
+}
+
+bool DateBox::confirmAll(QWidget* root, const std::function<void(DateBox*)>& reveal)
+{
+    if (!root)
+        return true;
+    for (DateBox* d : root->findChildren<DateBox*>()) {
+        if (d->isHidden() || !d->isEnabled() || d->isReadOnly() || d->commit())
+            continue;
+        if (reveal)
+            reveal(d);
+        d->setFocus(Qt::OtherFocusReason);
+        Desktop::instance().message(root, QStringLiteral("Неверная дата"),
+                                    d->refusalText() + QLatin1Char(' ')
+                                        + (d->isNullable() ? QStringLiteral("Исправьте её или очистите поле.")
+                                                           : QStringLiteral("Исправьте её.")),
+                                    Desktop::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 void DateBox::setRefused(bool refused, bool tell)
 {
     if (refused && !m_refused) {
@@ -205,23 +246,13 @@ void DateBox::setRefused(bool refused, bool tell)
     m_refused = refused;
     if (!refused)
         return;
-    bool ok = false;
-    const QDate typed = parse(text(), &ok);
-    const QString tip = text().trimmed().isEmpty()
-                            ? QStringLiteral("Укажите дату в виде ДД.ММ.ГГГГ.")
-                        : ok && outOfRange(typed)
-                            ? QStringLiteral("Дата %1 вне допустимых пределов (%2 – %3); дата не изменена.")
-                                  .arg(typed.toString(QStringLiteral("dd.MM.yyyy")),
-                                       m_minimum.isValid() ? m_minimum.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"),
-                                       m_maximum.isValid() ? m_maximum.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("…"))
-                            : QStringLiteral("Даты «%1» не существует. Введите дату в виде ДД.ММ.ГГГГ; "
-                                             "дата не изменена.")
-                                  .arg(text().trimmed());
+    const QString tip = refusalText() + QStringLiteral(" Введите дату в виде ДД.ММ.ГГГГ; дата не изменена.");
     setToolTip(tip);
     // Shown a moment later: the key that moved the focus away would close it at once.
     if (tell && isVisible())
         QTimer::singleShot(250, this, [this] {
-            if (m_refused && isVisible())
+            // Not over a message box that says the same (the box's window is not active then).
+            if (m_refused && isVisible() && isActiveWindow())
                 QToolTip::showText(mapToGlobal(rect().bottomLeft()), toolTip(), this);
         });
 }

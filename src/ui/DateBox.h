@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QPointer>
 
+#include <functional>
+
 class QCalendarWidget;
 
 namespace velmora {
@@ -37,6 +39,14 @@ public:
     // Takes the typed text as the date. False (box highlighted) when it is no date.
     bool commit();
     bool isRefused() const { return m_refused; }
+    // Why the text was refused, in a sentence: "Даты «31.02.2026» не существует."
+    QString refusalText() const;
+
+    // Every date box of `root` that is shown and enabled takes its text; the first that refuses
+    // it is named in a message box ("Неверная дата") and gets the focus after `reveal` has
+    // brought it to the front (a tab page). False then: the command asked for must not run on
+    // the date the box showed before.
+    static bool confirmAll(QWidget* root, const std::function<void(DateBox*)>& reveal = {});
 
     void showCalendar();
     QCalendarWidget* calendar() const;

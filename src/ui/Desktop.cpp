@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QListView>
@@ -177,6 +179,16 @@ int QtDesktop::message(QWidget* parent, const QString& caption, const QString& t
         b->setText(QStringLiteral("Нет"));
     if (auto* b = box.button(QMessageBox::Cancel))
         b->setText(QStringLiteral("Отмена"));
+    // A short question under a long caption ("Сохранить изменения?" in "Регистрация нового
+    // обращения"): the box is made wide enough for the window manager to show the caption whole.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QString title = caption + QStringLiteral(" — ") + QApplication::applicationDisplayName();
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int width = QFontMetrics(bold).horizontalAdvance(title) + 96; // the frame's buttons and margins
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Yes;

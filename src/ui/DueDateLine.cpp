@@ -25,6 +25,7 @@ ExtensionDialog::ExtensionDialog(const QDate& proposed, const QDate& current, QW
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     edNewDate = new DateBox(this);
     edNewDate->setObjectName(QStringLiteral("edNewDate"));
+    edNewDate->setNullable(false); // an extension needs its date
     edNewDate->setDate(proposed);
     edReason = new QPlainTextEdit(this);
     edReason->setObjectName(QStringLiteral("edReason"));
@@ -40,7 +41,11 @@ ExtensionDialog::ExtensionDialog(const QDate& proposed, const QDate& current, QW
     form->addRow(QStringLiteral("Новый срок"), edNewDate);
     form->addRow(QStringLiteral("Причина продления"), edReason);
     form->addRow(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    // The new term is the date the clerk typed, never the one the box showed before it refused it.
+    connect(box, &QDialogButtonBox::accepted, this, [this] {
+        if (DateBox::confirmAll(this))
+            accept();
+    });
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(edReason, &QPlainTextEdit::textChanged, this, &ExtensionDialog::check);
     connect(edNewDate, &DateBox::dateChanged, this, &ExtensionDialog::check);
@@ -79,19 +84,20 @@ void DueDateLine::showInquiry(bool mayEdit)
     m_mayEdit = mayEdit;
     const Dataset& q = *m_dm->zInquiry;
     const bool stored = q.recNo() >= 0 && !q.isNull(QStringLiteral("id"));
-    const bool executed = q.integer(QStringLiteral("result_id")) > 0;
     showTerm();
     QList<DueExtension> list;
     if (stored)
         guarded(this, [&] { list = m_dm->dueExtensions(q.integer(QStringLiteral("id"))); });
     lblExtension->setText(dueextensions::summary(list));
-    // A new inquiry has no stored term to extend yet; an executed one needs none.
-    btnExtend->setEnabled(mayEdit && stored && !executed);
 }
 
 void DueDateLine::showTerm()
 {
     const Dataset& q = *m_dm->zInquiry;
+    // A new inquiry has no stored term to extend yet; an answered one needs none, also when the
+    // result was entered a moment ago on this card.
+    const bool stored = q.recNo() >= 0 && !q.isNull(QStringLiteral("id"));
+    btnExtend->setEnabled(m_mayEdit && stored && q.integer(QStringLiteral("result_id")) <= 0);
     // Once answered, the term no longer runs.
     const QString term = q.integer(QStringLiteral("result_id")) > 0
         ? QString()

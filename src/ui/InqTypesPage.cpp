@@ -216,7 +216,7 @@ void InqTypesPage::btnDelITypeClick()
         if (deleteReference(zSet, Reference::Kind, QStringLiteral("Удаление вида запросов"),
                             QStringLiteral("Вы действительно хотите удалить вид запросов: ")
                                 + zSet->text(QStringLiteral("name")) + QLatin1Char('?'),
-                            QStringLiteral("Этот вид %1 за все годы; в журнале у них пропадёт название вида."),
+                            QStringLiteral("Этот вид %1 за все годы."),
                             Desktop::Icon::Warning))
             m_binder->refresh();
     });

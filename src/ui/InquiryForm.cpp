@@ -4,6 +4,7 @@
 #include "answers/AttachedDocuments.h"
 #include "answers/TemplateStore.h"
 #include "data/DataModule.h"
+#include "ui/BirthYearBox.h"
 #include "ui/CardWidgets.h"
 #include "ui/DataBinder.h"
 #include "ui/DateBox.h"
@@ -159,7 +160,7 @@ void InquiryForm::setTabOrders()
 {
     const RegistrationPage* r = tabRegister;
     const QList<QWidget*> order = {r->edRegNum, r->edDateReg, r->cbSource, r->cbInquiryType, r->cbTopic,
-                                   r->edSubject, r->cbStatus, r->edOutNum, r->edOutDate, r->cbOrg,
+                                   r->edSubject, r->edBirthYear, r->edContent, r->cbStatus, r->edOutNum, r->edOutDate, r->cbOrg,
                                    r->edContact, r->edAddress, r->edPhone, r->chbControl, r->chbUrgent,
                                    r->edDueDate, r->grExecs, gbDocuments->grDocs, btnOk, btnCancel};
     for (int i = 1; i < order.size(); ++i)
@@ -262,7 +263,8 @@ void InquiryForm::FormShow()
     // The templates on offer for this inquiry, so that its chosen one shows by name.
     guarded(this, [&] {
         TemplateStore(*m_dm).OpenAnswerTemplatesFor(zInquiry->integer(QStringLiteral("topic_id")),
-                                                   zInquiry->integer(QStringLiteral("result_id")));
+                                                   zInquiry->integer(QStringLiteral("result_id")),
+                                                   zInquiry->integer(QStringLiteral("inquiry_type")));
     });
     m_ctx.binder->setActive(true);
     if (fresh) {
@@ -295,6 +297,60 @@ void InquiryForm::FormShow()
     for (CardPart* part : m_parts)
         part->cardReady();
     m_dueLine->showInquiry(role > RoleView);
+    rememberShownRow();
+}
+
+void InquiryForm::rememberShownRow()
+{
+    m_shownRow.clear();
+    for (int c = 0; c < zInquiry->fieldCount(); ++c)
+        m_shownRow << zInquiry->value(c);
+}
+
+bool InquiryForm::hasTypedChanges() const
+{
+    // A date typed and refused is typed work too, though it is not in the row.
+    for (const DateBox* d : findChildren<DateBox*>())
+        if (!d->isHidden() && d->isEnabled() && d->isRefused())
+            return true;
+    const Dataset* ex = m_dm->zExecutives;
+    if (ex->isOpen() && ex->isEditing() && !ex->isNull(QStringLiteral("user_id")))
+        return true;
+    if (!zInquiry->isEditing())
+        return false;
+    if (m_shownRow.size() != zInquiry->fieldCount())
+        return true;
+    // Values are compared as text: a date is stored as text, a key typed back as a number.
+    for (int c = 0; c < zInquiry->fieldCount(); ++c) {
+        const QVariant now = zInquiry->value(c);
+        const QVariant then = m_shownRow[c];
+        if (now.isNull() != then.isNull() || now.toString() != then.toString()) {
+            // An empty text and no value are the same to the clerk.
+            if (now.toString().isEmpty() && then.toString().isEmpty())
+                continue;
+            return true;
+        }
+    }
+    return false;
+}
+
+void InquiryForm::closeAsking(void (InquiryForm::*plain)())
+{
+    if (!isVisible() || !m_ctx.shown || !hasTypedChanges()) {
+        (this->*plain)();
+        return;
+    }
+    const int answer = Desktop::instance().message(this, windowTitle(), QStringLiteral("Сохранить изменения?"),
+                                                   Desktop::Icon::Question, Desktop::Buttons::YesNoCancel);
+    if (answer == Desktop::Yes)
+        btnOkClick(); // stays open when the registration is incomplete; it says why
+    else if (answer == Desktop::No)
+        btnCancelClick();
+}
+
+void InquiryForm::closeWithoutSaving()
+{
+    done(mrCancel);
 }
 
 void InquiryForm::FormHide()
@@ -344,13 +400,15 @@ void InquiryForm::done(int result)
 
 void InquiryForm::reject()
 {
-    done(mrCancel);
+    // The title bar's close button (and any other reject): asks when there is typed work,
+    // otherwise keeps a complete registration as before.
+    closeAsking(&InquiryForm::closeWithoutSaving);
 }
 
 void InquiryForm::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        btnCancelClick();
+        closeAsking(&InquiryForm::btnCancelClick);
         return;
     }
     QDialog::keyPressEvent(e);
@@ -359,16 +417,22 @@ void InquiryForm::keyPressEvent(QKeyEvent* e)
 void InquiryForm::btnOkClick()
 {
     // A date the box refused is not in the row: saving now would drop what the clerk typed.
-    for (DateBox* d : findChildren<DateBox*>()) {
-        if (!d->isHidden() && d->isRefused()) {
-            Desktop::instance().message(this, QStringLiteral("Неверная дата"),
-                                        QStringLiteral("Даты «%1» не существует. Исправьте её или очистите поле.")
-                                            .arg(d->text().trimmed()),
-                                        Desktop::Icon::Warning);
+    if (!DateBox::confirmAll(this, [this](DateBox* d) {
             for (int i = 0; i < PageControl1->count(); ++i)
                 if (PageControl1->widget(i)->isAncestorOf(d))
                     PageControl1->setCurrentIndex(i);
-            d->setFocus();
+        }))
+        return;
+    // A year typed that no letter could say ("193") is not saved as if it were one; a value the
+    // row already held (old data) does not stop the saving of other changes.
+    if (!tabRegister->edBirthYear->isHidden() && tabRegister->edBirthYear->isEnabled()
+        && tabRegister->edBirthYear->isModified()) {
+        const QString wrong = tabRegister->edBirthYear->problem(m_dm->today().year());
+        if (!wrong.isEmpty()) {
+            PageControl1->setCurrentWidget(tabRegister);
+            tabRegister->edBirthYear->setFocus(Qt::OtherFocusReason);
+            tabRegister->edBirthYear->selectAll();
+            Desktop::instance().message(this, QStringLiteral("Неверный год рождения"), wrong, Desktop::Icon::Warning);
             return;
         }
     }
@@ -377,18 +441,29 @@ void InquiryForm::btnOkClick()
         // A new inquiry already stored when its executives were added is saved now all
         // the same: its organisation is counted like that of any other registration.
         if (m_newAtShow && org)
-            guarded(this, [&] { tabRegister->updateOrganisation(*org); });
+            guarded(this, [&] { tabRegister->updateOrganisation(*org, m_newAtShow); });
         done(mrOk);
         return;
     }
     if (!CheckRequiredFields(false))
         return;
+    // A number typed by hand that another inquiry holds: said before saving, on its box.
+    QString taken;
+    guarded(this, [&] { taken = m_dm->RegNumberTakenBy(); });
+    if (!taken.isEmpty()) {
+        PageControl1->setCurrentWidget(tabRegister);
+        card::setHighlighted(tabRegister->edRegNum, true);
+        tabRegister->edRegNum->setFocus(Qt::OtherFocusReason);
+        tabRegister->edRegNum->selectAll();
+        Desktop::instance().message(this, QStringLiteral("Номер уже занят"), taken, Desktop::Icon::Warning);
+        return;
+    }
     // The inquiry first: a save repeated after a failed post must not count the
     // organisation twice.
     if (!postInquiry())
         return;
     if (org)
-        guarded(this, [&] { tabRegister->updateOrganisation(*org); });
+        guarded(this, [&] { tabRegister->updateOrganisation(*org, m_newAtShow); });
     done(mrOk);
 }
 

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QVariantList>
 
 class QAction;
 class QActionGroup;
@@ -83,6 +84,13 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     bool postInquiry();
     void printCard(bool open);
+    // The inquiry as it stood when the card was shown, to tell typed changes from none.
+    void rememberShownRow();
+    bool hasTypedChanges() const;
+    // Esc and the title bar's close button: with typed changes the clerk is asked whether to
+    // save them; `plain` is what closing does without any.
+    void closeAsking(void (InquiryForm::*plain)());
+    void closeWithoutSaving();
     void placeDocuments(bool onExecutionTab);
 
     DataModule* m_dm;
@@ -93,6 +101,7 @@ private:
     QList<CardPart::FocusHook> m_focusHooks;
 
     bool m_newAtShow = false; // the card was opened on a new inquiry
+    QVariantList m_shownRow;  // zInquiry's values when the card was shown
     bool m_switchingTab = false;
     int m_currentTab = 0;
     bool m_printByDefault = false; // "распечатать" chosen in the card menu, for the whole run

@@ -571,16 +571,34 @@ void MainForm::UpdateStatusLine()
             sbStatus[2]->setTexts(active, brief);
         }
     });
-    if (m_dm->workingYear() == 0)
+    if (m_dm->workingYear() == 0) {
         sbStatus[0]->setTexts(QStringLiteral("Рабочий год не выбран"), QString());
-    else
+        sbStatus[0]->setToolTip(QString());
+    } else {
         showShownCount();
+    }
 }
 
 void MainForm::showShownCount()
 {
+    // A selection stays in force when its panel is closed: the line says so, or the clerk
+    // would take the narrowed journal for the whole one.
+    bool selection = false;
+    for (const QString& entry : m_dm->conditionEntries())
+        if (entry.startsWith(QLatin1String("sel|"), Qt::CaseInsensitive))
+            selection = true;
     const int shown = m_dm->zInquiry->recordCount();
-    sbStatus[0]->setTexts(QStringLiteral("Показано обращений: %1").arg(shown), QStringLiteral("Показано: %1").arg(shown));
+    const QString text = QStringLiteral("Показано обращений: %1").arg(shown);
+    if (selection) {
+        // On a narrow window the short form, never a cut one.
+        sbStatus[0]->setTexts(text + QStringLiteral(" — действует выборка"),
+                                                         QStringLiteral("Показано: %1, выборка").arg(shown));
+        sbStatus[0]->setToolTip(QStringLiteral("Журнал сужен выборкой («Журнал» → «Выборка ...»). "
+                                               "Весь журнал — «Показать полный список» в меню журнала."));
+    } else {
+        sbStatus[0]->setTexts(text, QString());
+        sbStatus[0]->setToolTip(QString());
+    }
 }
 
 void MainForm::MainGridDblClick()

@@ -3,6 +3,7 @@
 #include "data/Applicants.h"
 #include "data/DataModule.h"
 #include "ui/AddressForm.h"
+#include "ui/BirthYearBox.h"
 #include "ui/CardWidgets.h"
 #include "ui/DataBinder.h"
 #include "ui/DateBox.h"
@@ -69,6 +70,7 @@ RegistrationPage::RegistrationPage(CardContext& card, AddressForm* address, QWid
 
     connect(cbStatus, &QComboBox::currentIndexChanged, this, &RegistrationPage::cbStatusChange);
     connect(cbInquiryType, &QComboBox::activated, this, &RegistrationPage::cbInquiryTypeChange);
+    connect(cbTopic, &QComboBox::activated, this, &RegistrationPage::cbTopicChange);
     connect(btnAddress, &QToolButton::clicked, this, &RegistrationPage::edAddressButtonClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &RegistrationPage::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &RegistrationPage::SpeedButton2Click);
@@ -107,8 +109,19 @@ void RegistrationPage::buildGeneral()
     edSubject->setTabChangesFocus(true);
     edSubject->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     edSubject->setFixedHeight(edSubject->fontMetrics().lineSpacing() * 4 + 12);
-    for (QLabel* l : {lblRegNum, lblDateReg, lblSource, lblInquiryType, lblTopic})
+    lblBirthYear = label(BirthYearBox::caption(), "lblBirthYear", gbGeneral);
+    edBirthYear = named(new BirthYearBox(gbGeneral), "edBirthYear");
+    lblBirthYear->setBuddy(edBirthYear);
+    lblContent = label(QStringLiteral("Содержание"), "lblContent", gbGeneral);
+    edContent = named(new QPlainTextEdit(gbGeneral), "edContent");
+    edContent->setTabChangesFocus(true);
+    edContent->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edContent->setFixedHeight(edContent->fontMetrics().lineSpacing() * 2 + 12);
+    edContent->setToolTip(QStringLiteral("Что просит заявитель; тема с текстом по умолчанию вставляет его сюда"));
+    lblContent->setBuddy(edContent);
+    for (QLabel* l : {lblRegNum, lblDateReg, lblSource, lblInquiryType, lblTopic, lblContent})
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblContent->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblRegNum->setBuddy(edRegNum);
     lblDateReg->setBuddy(edDateReg);
     lblSource->setBuddy(cbSource);
@@ -126,8 +139,21 @@ void RegistrationPage::buildGeneral()
     general->addWidget(cbInquiryType, 1, 1, 1, 3);
     general->addWidget(lblTopic, 1, 4);
     general->addWidget(cbTopic, 1, 5);
-    general->addWidget(edSubject, 2, 0, 1, 6);
+    // The person's year of birth beside the subject, for kinds whose subject is a person.
+    auto* subjectRow = new QHBoxLayout;
+    subjectRow->addWidget(edSubject, 1);
+    auto* birth = new QVBoxLayout;
+    birth->setSpacing(2);
+    birth->addWidget(lblBirthYear);
+    birth->addWidget(edBirthYear);
+    birth->addStretch();
+    subjectRow->addLayout(birth);
+    general->addLayout(subjectRow, 2, 0, 1, 6);
+    general->addWidget(lblContent, 3, 0);
+    general->addWidget(edContent, 3, 1, 1, 5);
     general->setColumnStretch(5, 1);
+    retainSpace(lblBirthYear);
+    retainSpace(edBirthYear);
 }
 
 void RegistrationPage::buildDeclarant()
@@ -299,6 +325,8 @@ void RegistrationPage::bindControls()
     b->bindLookup(cbInquiryType, QStringLiteral("inquiry_type"), dm->zITypes, QStringLiteral("id"), QStringLiteral("name"));
     b->bindLookup(cbTopic, QStringLiteral("topic_id"), dm->zTopics, QStringLiteral("id"), QStringLiteral("topic_name"));
     b->bindPlainText(edSubject, QStringLiteral("subject"));
+    b->bindLineEdit(edBirthYear, QStringLiteral("birth_year"));
+    b->bindPlainText(edContent, QStringLiteral("content"));
     b->bindLookup(cbStatus, QStringLiteral("status_id"), dm->zStatus, QStringLiteral("id"), QStringLiteral("status_name"));
     b->bindLineEdit(edOutNum, QStringLiteral("out_num"));
     b->bindDateEdit(edOutDate, QStringLiteral("out_date"));
@@ -372,6 +400,12 @@ void RegistrationPage::cardOpened(bool fresh)
     if (!orgs->isOpen())
         orgs->open();
     m_handlersAttached = true;
+    edBirthYear->setModified(false); // what the row holds is not the clerk's typing
+    m_autoTopic = 0;
+    m_autoContent.clear();
+    // A new inquiry on a kind's tab starts with what the kind and its topic promise.
+    if (fresh)
+        guarded(this, [&] { applyKindDefaults(); });
     applySubjectHint();
     m_shownRegDate = m_card.zInquiry->date(QStringLiteral("reg_date"));
     showOrgText();
@@ -469,12 +503,52 @@ void RegistrationPage::syncExecutivesSelection()
         grExecs->setCurrentIndex(idx);
 }
 
-void RegistrationPage::applySubjectHint()
+bool RegistrationPage::personKind() const
 {
     Dataset* kinds = m_card.dm->zITypes;
-    const bool person = cbInquiryType->currentIndex() >= 0 && kinds->recNo() >= 0
-        && kinds->integer(QStringLiteral("based_on")) == 1;
+    return cbInquiryType->currentIndex() >= 0 && kinds->recNo() >= 0 && kinds->integer(QStringLiteral("based_on")) == 1;
+}
+
+void RegistrationPage::applySubjectHint()
+{
+    const bool person = personKind();
     edSubject->setToolTip(person ? subjectHint() : QString());
+    lblBirthYear->setVisible(person);
+    edBirthYear->setVisible(person);
+}
+
+void RegistrationPage::applyKindDefaults()
+{
+    Dataset* inquiry = m_card.zInquiry;
+    Dataset* kinds = m_card.dm->zITypes;
+    if (cbInquiryType->currentIndex() < 0 || kinds->recNo() < 0)
+        return;
+    const qint64 topic = kinds->integer(QStringLiteral("topic_default"));
+    const qint64 current = inquiry->integer(QStringLiteral("topic_id"));
+    // Only a topic nobody chose: none yet, or the one the previous kind filled in.
+    if (topic <= 0 || (current > 0 && current != m_autoTopic) || current == topic)
+        return;
+    if (cbTopic->findData(topic) < 0)
+        return; // the kind names a topic that is gone
+    inquiry->setValue(QStringLiteral("topic_id"), topic);
+    m_autoTopic = topic;
+    applyTopicDefaults();
+}
+
+void RegistrationPage::applyTopicDefaults()
+{
+    Dataset* inquiry = m_card.zInquiry;
+    Dataset* topics = m_card.dm->zTopics;
+    const qint64 topic = inquiry->integer(QStringLiteral("topic_id"));
+    if (topic <= 0 || !topics->isOpen() || !topics->locate(QStringLiteral("id"), topic))
+        return;
+    const QString text = topics->text(QStringLiteral("default_content"));
+    const QString current = inquiry->text(QStringLiteral("content"));
+    // Only over nothing, or over the text the previous topic put there.
+    if (text.trimmed().isEmpty() || (!current.isEmpty() && current != m_autoContent) || current == text)
+        return;
+    inquiry->setValue(QStringLiteral("content"), text);
+    m_autoContent = text;
 }
 
 // --- handlers ----------------------------------------------------------------------------
@@ -489,8 +563,19 @@ void RegistrationPage::cbInquiryTypeChange()
             inquiry->setValue(QStringLiteral("reg_id"), m_card.dm->NextRegNumber());
             edRegNum->setReadOnly(m_card.dm->zITypes->integer(QStringLiteral("num_editable")) == 0);
         }
+        applyKindDefaults();
     });
     applySubjectHint();
+}
+
+void RegistrationPage::cbTopicChange()
+{
+    if (!m_handlersAttached)
+        return;
+    // The clerk chose this topic: it is no longer the kind's to replace.
+    if (m_card.zInquiry->integer(QStringLiteral("topic_id")) != m_autoTopic)
+        m_autoTopic = 0;
+    guarded(this, [&] { applyTopicDefaults(); });
 }
 
 void RegistrationPage::cbStatusChange()
@@ -578,15 +663,11 @@ void RegistrationPage::cbOrgExit()
         if (!orgs->isOpen())
             orgs->open();
         orgs->setFilter({});
+        // A name the book does not know yet is added when the card is saved, not now: a typo
+        // corrected or a card cancelled must leave no entry behind.
         if (orgs->locate(QStringLiteral("name"), text)) {
             inquiry->setValue(QStringLiteral("address"), orgs->value(QStringLiteral("address")));
             inquiry->setValue(QStringLiteral("declarant_contact"), orgs->value(QStringLiteral("contact")));
-        } else {
-            // The book learns the name; the list's link gives it the selected status.
-            orgs->append();
-            orgs->setValue(QStringLiteral("name"), text);
-            orgs->post();
-            storeOrgText(text);
         }
     });
 }
@@ -601,14 +682,21 @@ std::optional<RegistrationPage::Organisation> RegistrationPage::organisationToCo
     return org;
 }
 
-void RegistrationPage::updateOrganisation(const Organisation& org)
+void RegistrationPage::updateOrganisation(const Organisation& org, bool addMissing)
 {
     Dataset* orgs = m_card.dm->zOrgs;
     if (!orgs->isOpen())
         return;
     orgs->setFilter({});
-    if (!orgs->locate(QStringLiteral("name"), org.name))
-        return;
+    if (!orgs->locate(QStringLiteral("name"), org.name)) {
+        if (!addMissing)
+            return;
+        // The book learns the name with this first inquiry; the list's link to the statuses
+        // gives it the inquiry's status.
+        orgs->append();
+        orgs->setValue(QStringLiteral("name"), org.name);
+        orgs->setValue(QStringLiteral("count"), 0);
+    }
     const qint64 count = orgs->isNull(QStringLiteral("count")) ? 0 : orgs->integer(QStringLiteral("count"));
     orgs->setValue(QStringLiteral("count"), count + 1);
     orgs->setValue(QStringLiteral("address"), org.address);
@@ -623,6 +711,10 @@ void RegistrationPage::edDateRegExit()
     const QScopedValueRollback<bool> guard(m_checkingDate, true);
     Dataset* inquiry = m_card.zInquiry;
     if (!inquiry->isEditing() && inquiry->recNo() < 0)
+        return;
+    // A date the box refused is not the registration date: nothing follows from it until the
+    // clerk corrects it, and the box keeps what was typed.
+    if (edDateReg->isRefused())
         return;
     QDate reg = inquiry->date(QStringLiteral("reg_date"));
     if (!reg.isValid())
@@ -667,8 +759,17 @@ void RegistrationPage::edAddressButtonClick()
     if (!m_address)
         return;
     QString address = edAddress->text();
-    if (m_address->edit(&address, this))
-        guarded(this, [&] { m_card.zInquiry->setValue(QStringLiteral("address"), address); });
+    // The e-mail goes with the applicant's phone, as "E-mail: ...", where the clerk sees it.
+    const QString phone = edPhone->text();
+    QString email = emailIn(phone);
+    if (!m_address->edit(&address, this, &email))
+        return;
+    guarded(this, [&] {
+        m_card.zInquiry->setValue(QStringLiteral("address"), address);
+        const QString contact = withEmail(phone, email);
+        if (contact != phone)
+            m_card.zInquiry->setValue(QStringLiteral("phone"), contact);
+    });
 }
 
 void RegistrationPage::SpeedButton1Click()

@@ -24,6 +24,7 @@ class QToolButton;
 namespace velmora {
 
 class AddressForm;
+class BirthYearBox;
 class DateBox;
 class DatasetModel;
 
@@ -46,7 +47,9 @@ public:
         QString contact;
     };
     std::optional<Organisation> organisationToCount() const;
-    void updateOrganisation(const Organisation& org);
+    // Counts the inquiry in the book and keeps its address and contact there; a name the book
+    // does not know is added first when `addMissing` (a new registration being saved).
+    void updateOrganisation(const Organisation& org, bool addMissing);
 
     // The documents group's place on this page, below the executives.
     void hostDocuments(QWidget* group);
@@ -60,6 +63,7 @@ public:
 
 public Q_SLOTS:
     void cbInquiryTypeChange();
+    void cbTopicChange();
     void cbStatusChange();
     void cbOrgChange();
     void cbOrgExit();
@@ -82,6 +86,12 @@ private:
     void attachOrganisations();
     bool isLegal(qint64 statusId) const;
     void applySubjectHint();
+    // Whether the kind chosen on the card is about a person (its subject is a name).
+    bool personKind() const;
+    // The kind's default topic, and the topic's default text, for what the clerk has not chosen
+    // or typed: a value the card filled in itself may be replaced, one the clerk gave is kept.
+    void applyKindDefaults();
+    void applyTopicDefaults();
     void showOrgText();
     void setOrgList(bool withList);
     void storeOrgText(const QString& text);
@@ -101,6 +111,8 @@ private:
     bool m_orgBound = false;         // cbOrg stands for `declarant` (organisation layout)
     bool m_checkingDate = false;
     QDate m_shownRegDate;
+    qint64 m_autoTopic = 0;   // topic the card filled in from the kind, while it stands
+    QString m_autoContent;    // text the card filled in from the topic, while it stands
 
 public:
     // Controls, named as the behaviour knows them.
@@ -116,6 +128,10 @@ public:
     QLabel* lblTopic;
     QComboBox* cbTopic;
     QPlainTextEdit* edSubject;
+    QLabel* lblBirthYear;
+    BirthYearBox* edBirthYear;
+    QLabel* lblContent;
+    QPlainTextEdit* edContent;
 
     QGroupBox* gbDeclarant;
     QGridLayout* m_declarantGrid;

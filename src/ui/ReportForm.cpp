@@ -232,6 +232,9 @@ void ReportForm::openResult(const QString& path)
 
 void ReportForm::btnExecuteClick()
 {
+    // A refused date is not the period the clerk means: the report waits until it is corrected.
+    if (!DateBox::confirmAll(this))
+        return;
     if (dtStart->date() > dtEnd->date()) {
         Desktop::instance().message(this, QStringLiteral("Неверный период"),
                                     QStringLiteral("Конечная дата не должна быть меньше начальной"),

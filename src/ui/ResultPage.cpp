@@ -119,9 +119,16 @@ void ResultPage::cbTemplateEnter()
     if (!m_card.shown)
         return;
     guarded(this, [&] {
+        Dataset* inquiry = m_card.zInquiry;
         TemplateStore(*m_card.dm)
-            .OpenAnswerTemplatesFor(m_card.zInquiry->integer(QStringLiteral("topic_id")),
-                                    m_card.zInquiry->integer(QStringLiteral("result_id")));
+            .OpenAnswerTemplatesFor(inquiry->integer(QStringLiteral("topic_id")),
+                                    inquiry->integer(QStringLiteral("result_id")),
+                                    inquiry->integer(QStringLiteral("inquiry_type")));
+        // No letter chosen yet (an answer taken from a file stores 0): the one made for this
+        // kind and result comes first and is taken; the clerk may choose another.
+        Dataset* list = m_card.dm->zTemplates;
+        if (!list->isEmpty() && inquiry->isNull(QStringLiteral("template_id")))
+            inquiry->setValue(QStringLiteral("template_id"), list->idAt(0));
     });
     // The list drops down by itself, also when the box is reached with Tab.
     QTimer::singleShot(0, cbTemplate, [this] {

@@ -106,7 +106,7 @@ void SelectionPanel::cbParamChange(int index)
 void SelectionPanel::btnSelectClick()
 {
     // A period with a refused date would select by the date the box no longer shows.
-    if (dtDateStart->isEnabled() && (!dtDateStart->commit() || !dtDateEnd->commit()))
+    if (!DateBox::confirmAll(this))
         return;
     QStringList ids;
     for (int i = 0; i < chlValues->count() && i < m_selectIds.size(); ++i)

@@ -155,7 +155,7 @@ void StatusPage::btnDelStatusClick()
         if (!deleteReference(zStatus, Reference::Status, QStringLiteral("Удаление статуса"),
                              QStringLiteral("Вы действительно хотите удалить: ")
                                  + zStatus->text(QStringLiteral("status_name")) + QLatin1Char('?'),
-                             QStringLiteral("Этот статус %1 за все годы; в них у заявителя пропадёт статус."),
+                             QString(),
                              Desktop::Icon::Information))
             return;
         m_binder->refresh();

@@ -125,6 +125,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     edTitle = named(new QLineEdit(TabSheet1), "edTitle");
     cbTopic = named(new QComboBox(TabSheet1), "cbTopic");
     cbResult = named(new QComboBox(TabSheet1), "cbResult");
+    cbKind = named(new QComboBox(TabSheet1), "cbKind");
     btnEdit = named(new QPushButton(QStringLiteral("Открыть / Изменить"), TabSheet1), "btnEdit");
     btnRemove = named(new QPushButton(QStringLiteral("Удалить"), TabSheet1), "btnRemove");
 
@@ -144,6 +145,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     answerForm->addRow(QStringLiteral("Название шаблона"), edTitle);
     answerForm->addRow(QStringLiteral("Применять к теме"), cbTopic);
     answerForm->addRow(QStringLiteral("Применять к результату"), cbResult);
+    answerForm->addRow(QStringLiteral("Применять к виду обращений"), cbKind);
     auto* answerGroupLayout = new QVBoxLayout(answerGroup);
     answerGroupLayout->addLayout(answerForm);
     answerGroupLayout->addStretch();
@@ -236,6 +238,7 @@ TemplatesForm::TemplatesForm(DataModule* dm, QWidget* parent) : QDialog(parent),
     m_answerBinder->bindLineEdit(edTitle, QStringLiteral("template_name"));
     m_answerBinder->bindComboKey(cbTopic, QStringLiteral("topic_id"));
     m_answerBinder->bindComboKey(cbResult, QStringLiteral("result_id"));
+    m_answerBinder->bindComboKey(cbKind, QStringLiteral("inquiry_type"));
     m_questionnaireBinder = new DataBinder(dm->zATpls, this);
     m_questionnaireBinder->bindLineEdit(edAName, QStringLiteral("name"));
     m_questionnaireBinder->bindComboKey(cbATopic, QStringLiteral("topic_id"));
@@ -305,6 +308,11 @@ void TemplatesForm::FormCreate()
         cbResult->addItem(QStringLiteral("Любой результат"), qint64(0));
         for (int i = 0; i < names.size(); ++i)
             cbResult->addItem(names[i], ids[i].toLongLong());
+        QStringList kinds, kindIds, prefixes;
+        m_dm->KindLists(kinds, kindIds, prefixes);
+        cbKind->addItem(QStringLiteral("Любой вид"), qint64(0));
+        for (int i = 0; i < kinds.size(); ++i)
+            cbKind->addItem(kinds[i], kindIds[i].toLongLong());
     });
 }
 
@@ -357,7 +365,7 @@ void TemplatesForm::updateControls()
 {
     auto hasRow = [](Dataset* ds) { return ds->isOpen() && (ds->recNo() >= 0 || ds->isEditing()); };
     const bool answer = hasRow(m_dm->zTemplates);
-    for (QWidget* w : std::initializer_list<QWidget*>{edTitle, cbTopic, cbResult, btnEdit, btnRemove, btnCopy})
+    for (QWidget* w : std::initializer_list<QWidget*>{edTitle, cbTopic, cbResult, cbKind, btnEdit, btnRemove, btnCopy})
         w->setEnabled(answer);
     const bool questionnaire = hasRow(m_dm->zATpls);
     for (QWidget* w : std::initializer_list<QWidget*>{edAName, cbATopic, btnAEdit, btnADel, btnACopy})

@@ -85,6 +85,7 @@ private:
     QLineEdit* edTitle;
     QComboBox* cbTopic;
     QComboBox* cbResult;
+    QComboBox* cbKind; // "Применять к виду обращений": the kind of inquiry, or any
     QPushButton* btnEdit;
     QPushButton* btnRemove;
     QPlainTextEdit* Memo2;

@@ -119,7 +119,7 @@ void TopicsPage::btnDelTopicClick()
                             QStringLiteral("Если на указанную тему были зарегистрированы обращения удалять её крайне НЕ "
                                            "рекомендуется\r\nВы действительно хотите удалить тему: ")
                                 + zTopics->text(QStringLiteral("topic_name")) + QLatin1Char('?'),
-                            QStringLiteral("Эта тема %1 за все годы; в журнале у них пропадёт название темы."),
+                            QString(),
                             Desktop::Icon::Warning))
             m_binder->refresh();
     });

@@ -3,8 +3,12 @@
 #include "data/ReferenceUse.h"
 #include "ui/Desktop.h"
 
+#include <QDialog>
 #include <QWidget>
 
+class QComboBox;
+class QDialog;
+class QLabel;
 class QPushButton;
 class QTableView;
 
@@ -33,13 +37,32 @@ protected:
     static QPushButton* smallButton(const char* objectName, const QString& text, const QString& hint, QWidget* parent);
     // Posts a pending insert or edit; false when the database or a check refused it.
     bool postPending(Dataset* ds);
-    // Deletes the current row of a kind, topic or status after the window's question; a stored
-    // row that inquiries of any year use adds the line `usage` (its %1 becomes "используется в N
-    // обращениях"). False when nothing was deleted.
+    // Deletes the current row of a kind, topic or status after the window's question. A stored
+    // row that inquiries of any year use is never deleted from under them: a topic or status
+    // is deleted only after its inquiries were moved to another entry chosen in «Заменить на…»;
+    // a kind is refused with the reason (`usage`: its %1 becomes "используется в N обращениях").
+    // False when nothing was deleted.
     bool deleteReference(Dataset* ds, Reference reference, const QString& caption, const QString& question,
                          const QString& usage, Desktop::Icon icon);
 
     DataModule* m_dm;
+};
+
+// «Заменить на…»: the entry that the inquiries of a deleted topic or status move to.
+class ReplaceReferenceDialog : public QDialog {
+    Q_OBJECT
+public:
+    ReplaceReferenceDialog(const QString& caption, const QString& text, const QStringList& names,
+                           const QList<qint64>& ids, QWidget* parent = nullptr);
+    qint64 chosenId() const;
+
+    QLabel* lblText;
+    QComboBox* cbReplacement;
+    QPushButton* btnReplace;
+    QPushButton* btnCancel;
+
+private:
+    QList<qint64> m_ids;
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "ui/WebInquiriesListForm.h"
 
 #include "data/DataModule.h"
+#include "ui/BirthYearBox.h"
 #include "ui/DataBinder.h"
 #include "ui/DatasetModel.h"
 #include "ui/Desktop.h"
@@ -64,6 +65,14 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     lblType->setTextFormat(Qt::PlainText);
     edSubject = new QLineEdit(gbContents);
     edSubject->setObjectName(QStringLiteral("edSubject"));
+    // The year of birth of the person asked about, typed from the letter; it goes into the card.
+    lblBirthYear = new QLabel(BirthYearBox::caption(), gbContents);
+    lblBirthYear->setObjectName(QStringLiteral("lblBirthYear"));
+    edBirthYear = new BirthYearBox(gbContents);
+    edBirthYear->setObjectName(QStringLiteral("edBirthYear"));
+    lblBirthYear->setBuddy(edBirthYear);
+    // The year takes its place from the subject's line; the subject keeps room to be read.
+    edSubject->setMinimumWidth(edSubject->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
     edContent = new QPlainTextEdit(gbContents);
     edContent->setObjectName(QStringLiteral("edContent"));
     edContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -71,6 +80,9 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     auto* typeRow = new QHBoxLayout;
     typeRow->addWidget(lblType);
     typeRow->addWidget(edSubject, 1);
+    typeRow->addSpacing(8);
+    typeRow->addWidget(lblBirthYear);
+    typeRow->addWidget(edBirthYear);
     contents->addLayout(typeRow);
     contents->addWidget(edContent);
 
@@ -118,6 +130,7 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
 
     m_binder = new DataBinder(dm->mtWebInquiry, this);
     m_binder->bindLineEdit(edSubject, QStringLiteral("subject"));
+    m_binder->bindLineEdit(edBirthYear, QStringLiteral("birth_year"));
     m_binder->bindPlainText(edContent, QStringLiteral("content"));
 
     connect(MainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
@@ -196,7 +209,8 @@ void WebInquiriesListForm::updateButtons()
 {
     const bool any = m_dm->mtWebInquiry->isOpen() && m_dm->mtWebInquiry->recNo() >= 0;
     for (QWidget* w : {static_cast<QWidget*>(btnReject), static_cast<QWidget*>(btnReady),
-                       static_cast<QWidget*>(edSubject), static_cast<QWidget*>(edContent)})
+                       static_cast<QWidget*>(edSubject), static_cast<QWidget*>(edBirthYear),
+                       static_cast<QWidget*>(edContent)})
         w->setEnabled(any);
     btnRegister->setEnabled(any && mayRegister());
     btnRegister->setToolTip(mayRegister() ? QString()
@@ -217,6 +231,13 @@ void WebInquiriesListForm::btnRegisterClick()
     const qint64 webId = currentWebId();
     if (webId == 0 || !mayRegister())
         return;
+    const QString wrongYear = edBirthYear->problem(m_dm->today().year());
+    if (!wrongYear.isEmpty()) {
+        edBirthYear->setFocus(Qt::OtherFocusReason);
+        edBirthYear->selectAll();
+        Desktop::instance().message(this, QStringLiteral("Неверный год рождения"), wrongYear, Desktop::Icon::Warning);
+        return;
+    }
     bool stored = false;
     guarded(this, [&] {
         m_dm->RegisterWebInquiry();

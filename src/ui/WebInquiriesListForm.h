@@ -13,6 +13,7 @@ class QTableView;
 
 namespace velmora {
 
+class BirthYearBox;
 class DataBinder;
 class DataModule;
 class DatasetModel;
@@ -28,6 +29,8 @@ public:
     QGroupBox* gbContents;
     QLabel* lblType;
     QLineEdit* edSubject;
+    QLabel* lblBirthYear;
+    BirthYearBox* edBirthYear;
     QPlainTextEdit* edContent;
     QGroupBox* gbResolution;
     QLabel* lblComment;

@@ -389,6 +389,10 @@ TEST_F(Answers, AnswerVariablesComeInOrderWithEveryValue)
         {"Срок_исп_первоначальный", u8("01.04.2026")},
         {"Срок_продлён_до", QString()},
         {"Причина_продления", QString()},
+        {"Год_рождения_слова", u8(", 1950 года рождения")},
+        {"Примечание_исп", QString()},
+        {"Основание_слова", u8("Основание: Ф.12. Оп.3. Д.45. Л.1-10")},
+        {"Должность_слова", u8(", главный специалист")},
     };
     ASSERT_EQ(vars.size(), expected.size());
     for (int i = 0; i < vars.size(); ++i) {
@@ -527,30 +531,118 @@ TEST_F(Answers, ArchivalReferenceOnANewInquiryStoresTheInquiryFirst)
 
 // ---- creating the answer -----------------------------------------------------------------------
 
-TEST_F(Answers, AnswerFromTheShippedTemplateShowsEveryValueAndTheDeclinedNames)
+// The birth year brings its own words: ", 1931 года рождения" or nothing at all.
+TEST(BirthYearWords, ComeOnlyWithAYear)
 {
-    const qint64 id = addInquiry({{"declarant", u8("ООО \"Ромашка\"")}, {"declarant_contact", u8("Смирнова Анна Петровна")},
-                                  {"status_id", 2}, {"out_num", u8("15/3-к")}, {"out_date", QStringLiteral("2026-02-27")},
-                                  {"subject", u8("Кузнецов Павел Андреевич")}, {"birth_year", QStringLiteral("1948")},
-                                  {"address", u8("г. Энск, ул. Мира, д. 1")}, {"result_id", 1},
-                                  {"result_date", QStringLiteral("2026-03-09")}, {"template_id", shippedAnswerTemplate()}});
-    addDocument(id, {{"fund_num", QStringLiteral("12")}, {"opis", QStringLiteral("3")},
-                     {"case_num", QStringLiteral("45")}, {"sheets", QStringLiteral("1-10")}});
-    TemplateStore(*dm).OpenAnswerTemplatesFor(1, 1);
+    const std::pair<const char*, const char*> cases[] = {
+        {"1931", ", 1931 года рождения"}, {" 1931 ", ", 1931 года рождения"}, {"", ""},
+        {"0", ""},  // what a copy of an inquiry without a year used to store
+        {"abc", ""},
+    };
+    for (const auto& [stored, words] : cases)
+        EXPECT_EQ(AnswerDocuments::BirthYearWords(u8(stored)), u8(words)) << stored;
+}
 
-    const QString path = AnswerDocuments(*dm).CreateAnswer();
-    EXPECT_EQ(path, dm->values().answersFolder + u8("/2026/Социально-правовые/15.rtf"));
-    const QString text = readBack(path);
-    for (const QString& shown : {
-             u8("ГКУ «Государственный архив Энской области»"), u8("09.03.2026 № С15"), u8("На 15/3-к от 27.02.2026"),
-             u8("ООО \"Ромашка\"\nСмирновой") + nb + u8("А.") + nb + u8("П."), u8("г. Энск, ул. Мира, д. 1"),
-             u8("в отношении Кузнецова Павла Андреевича, 1948 года рождения"),
-             u8("сведения о Кузнецове Павле Андреевиче"), u8("трудовой договор с Кузнецовым Павлом Андреевичем"),
-             u8("на Кузнецова Павла Андреевича."), u8("начисленной Кузнецову Павлу Андреевичу"),
-             u8("Основание: Ф.12. Оп.3. Д.45. Л.1-10"), u8("Директор"), u8("А. В. Соколова"),
-             u8("Исп.: Петрова Ольга Николаевна, главный специалист, тел. 22-33-44")})
-        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n--- in ---\n" << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("{{"))) << text.toStdString();
+// Every shipped letter, filled for an inquiry of its kind, reads as a letter: the subject where
+// the letter expects it, the birth year with its words or not at all, one full stop after a
+// subject that ends with one, nothing left of a marker.
+TEST_F(Answers, EveryShippedLetterReadsRightForItsKind)
+{
+    struct Case {
+        const char* letter; // template_name
+        QList<std::pair<const char*, QVariant>> inquiry;
+        QStringList shown, absent;
+        bool references = true; // the inquiry has an archival reference
+    };
+    const QString person = u8("Кашин Пётр Семёнович");
+    const QString theme = u8("О предоставлении сведений о переименовании колхоза «Заря» в 1992 г.");
+    const QStringList never{u8("{{"), u8(".."), u8(", года рождения"), u8(" ,"), u8(" ."), u8("О предоставлении сведений с")};
+    const Case cases[] = {
+        {"Социально-правовой запрос: архивная справка",
+         {{"subject", person}, {"birth_year", QStringLiteral("1931")}, {"result_id", 1}},
+         {u8("сведений о Кашине Петре Семёновиче, 1931 года рождения."), u8("трудовой договор с Кашиным Петром Семёновичем"),
+          u8("личная карточка формы Т-2 на Кашина Петра Семёновича."), u8("Основание: Ф.12. Оп.3. Д.45. Л.1-10")},
+         {}},
+        {"Социально-правовой запрос: архивная справка",
+         {{"subject", person}, {"result_id", 1}},
+         {u8("сведений о Кашине Петре Семёновиче.")},
+         {u8("года рождения"), u8("Основание")},
+         false},
+        {"Социально-правовой запрос: документы не поступали",
+         {{"subject", person}, {"birth_year", QStringLiteral("1931")}, {"result_id", 4}},
+         {u8("сведения о Кашине Петре Семёновиче, 1931 года рождения, на хранение"),
+          u8("где работал(а) Кашин Пётр Семёнович, или")},
+         {}},
+        {"Генеалогический запрос: ответ",
+         {{"subject", person}, {"birth_year", QStringLiteral("1931")}, {"inquiry_type", 3}, {"topic_id", 7}, {"result_id", 1}},
+         {u8("поиск сведений о Кашине Петре Семёновиче, 1931 года рождения."), u8("о рождении Кашина Петра Семёновича.")},
+         {}},
+        {"Тематический запрос: ответ",
+         {{"subject", theme}, {"inquiry_type", 2}, {"topic_id", 11}, {"result_id", 1}},
+         {u8("Тема запроса: ") + theme + u8("\n")},
+         {u8("года рождения")}},
+        {"Отказ в исполнении запроса",
+         {{"subject", theme}, {"inquiry_type", 2}, {"result_id", 7},
+          {"notes_exec", u8("запрошенные сведения касаются третьих лиц, доверенность не приложена.")}},
+         {u8("по следующей причине: запрошенные сведения касаются третьих лиц, доверенность не приложена.\n")},
+         {}},
+        {"Пересылка запроса по принадлежности",
+         {{"subject", person}, {"result_id", 8}, {"notes_exec", u8("в ГКУ «Архив г. Энска»")}},
+         {u8("направлен для исполнения по принадлежности: в ГКУ «Архив г. Энска».")},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letter);
+        const qint64 tpl =
+            dm->db().scalar(QStringLiteral("SELECT id FROM templates WHERE template_name = ?1"), {u8(c.letter)}).toLongLong();
+        ASSERT_GT(tpl, 0) << "shipped";
+        auto columns = c.inquiry;
+        columns.append({"template_id", tpl});
+        columns.append({"result_date", QStringLiteral("2026-03-09")});
+        const qint64 id = addInquiry(columns);
+        if (c.references)
+            addDocument(id, {{"fund_num", QStringLiteral("12")}, {"opis", QStringLiteral("3")},
+                             {"case_num", QStringLiteral("45")}, {"sheets", QStringLiteral("1-10")}});
+        TemplateStore(*dm).OpenAnswerTemplatesFor(dm->zInquiry->integer(QStringLiteral("topic_id")),
+                                                  dm->zInquiry->integer(QStringLiteral("result_id")),
+                                                  dm->zInquiry->integer(QStringLiteral("inquiry_type")));
+        QFile::remove(AnswerDocuments(*dm).AnswerFileName(false));
+        const QString text = readBack(AnswerDocuments(*dm).CreateAnswer());
+        for (const QString& shown : c.shown)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n--- in ---\n" << text.toStdString();
+        for (const QString& absent : c.absent + never)
+            EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n--- in ---\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(u8("Исп.: Петрова Ольга Николаевна, главный специалист, тел. 22-33-44")));
+        dm->db().exec(QStringLiteral("DELETE FROM documents2026"));
+        dm->db().exec(QStringLiteral("DELETE FROM inquiries2026"));
+        dm->zInquiry->refresh();
+    }
+}
+
+// The card offers the letters made for the inquiry's kind and result, the most particular first.
+TEST_F(Answers, LettersAreOfferedByKindAndResult)
+{
+    struct Case {
+        int kind, result;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {1, 1, {u8("Социально-правовой запрос: архивная справка"), u8("Тематический запрос: ответ")}},
+        {2, 1, {u8("Тематический запрос: ответ")}},
+        {3, 1, {u8("Генеалогический запрос: ответ"), u8("Тематический запрос: ответ")}},
+        {4, 1, {u8("Тематический запрос: ответ")}},
+        {1, 4, {u8("Социально-правовой запрос: документы не поступали")}},
+        {2, 4, {}},
+        {2, 7, {u8("Отказ в исполнении запроса")}},
+        {3, 8, {u8("Пересылка запроса по принадлежности")}},
+    };
+    for (const Case& c : cases) {
+        TemplateStore(*dm).OpenAnswerTemplatesFor(1, c.result, c.kind);
+        QStringList names;
+        for (int r = 0; r < dm->zTemplates->recordCount(); ++r)
+            names << dm->zTemplates->valueAt(r, TemplateStore::TplName).toString();
+        EXPECT_EQ(names, c.offered) << "kind " << c.kind << ", result " << c.result;
+    }
 }
 
 TEST_F(Answers, CreateAnswerStoresAPendingEditAndFillsTheInquirysChosenTemplate)
@@ -559,7 +651,7 @@ TEST_F(Answers, CreateAnswerStoresAPendingEditAndFillsTheInquirysChosenTemplate)
     const qint64 noDocuments = dm->db().scalar(QStringLiteral("SELECT id FROM templates WHERE result_id = 4")).toLongLong();
     ASSERT_GT(noDocuments, 0);
     addInquiry({{"result_id", 4}, {"template_id", noDocuments}});
-    TemplateStore(*dm).OpenAnswerTemplatesFor(1, 4);
+    TemplateStore(*dm).ListAllTemplates();
     ASSERT_TRUE(dm->zTemplates->locateId(general)); // the list's cursor went elsewhere
     dm->zInquiry->setValue(QStringLiteral("address"), u8("г. Энск, ул. Новая, д. 5"));
 
@@ -582,11 +674,11 @@ TEST_F(Answers, CreateAnswerWithoutAUsableTemplateSaysSo)
         {"template of another result", QVariant(), "Пожалуйста, выберите шаблон"},
         {"template deleted since", 999, "Шаблон ответа, выбранный в карточке"},
     };
-    dm->db().exec(QStringLiteral("DELETE FROM templates WHERE result_id = 0"));
+    dm->db().exec(QStringLiteral("DELETE FROM templates WHERE result_id <> 4"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         addInquiry({{"result_id", 2}, {"template_id", c.templateId}});
-        TemplateStore(*dm).OpenAnswerTemplatesFor(1, 2); // only the "no documents" one exists, for result 4
+        TemplateStore(*dm).OpenAnswerTemplatesFor(1, 2, 1); // only the "no documents" one exists, for result 4
         try {
             AnswerDocuments(*dm).CreateAnswer();
             ADD_FAILURE() << "no answer can be made";
@@ -617,7 +709,8 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
     const qint64 id = addInquiry({{"declarant", u8("ООО \"Ромашка\"")}, {"declarant_contact", u8("Смирнова Анна Петровна")},
                                   {"status_id", 2}, {"out_num", u8("15/3-к")}, {"out_date", QStringLiteral("2026-02-27")},
                                   {"phone", QStringLiteral("8-900-000-00-00")}, {"notes_exec", u8("Ответ выслан почтой")},
-                                  {"result_date", QStringLiteral("2026-03-09")}, {"topic_id", 7}, {"source_id", 2}});
+                                  {"result_date", QStringLiteral("2026-03-09")}, {"topic_id", 7}, {"source_id", 2},
+                                  {"birth_year", QStringLiteral("1931")}});
     dm->db().exec(QStringLiteral("INSERT INTO executives2026 (inquiry_id, user_id) VALUES (?1, 3), (?1, 1)"), {id});
 
     AnswerDocuments docs(*dm);
@@ -628,7 +721,8 @@ TEST_F(Answers, CardFromTheShippedTemplateUsesEveryCardVariable)
                             u8("Тема_запроса"), u8("Примечание_исп"), u8("Исх_номер"), u8("Исх_дата"),
                             u8("Категория"), u8("Исполнитель"), u8("Телефон_исполнителя"), u8("Регистратор"),
                             u8("Срок_исп"), u8("Срок_исп_первоначальный"), u8("Срок_продлён_до"),
-                            u8("Причина_продления"), u8("Дата_исп"), u8("Исх_дата_от"), u8("Телефон_исполнителя_тел")};
+                            u8("Причина_продления"), u8("Дата_исп"), u8("Исх_дата_от"), u8("Телефон_исполнителя_тел"),
+                            u8("Год_рождения"), u8("Год_рождения_слова")};
     QStringList got;
     for (const auto& v : vars)
         got << v.first;

@@ -129,7 +129,7 @@ protected:
         // the named entities unrtf writes for the characters these tests use
         const std::pair<const char*, char16_t> named[] = {
             {"&nbsp;", 0x00A0}, {"&lt;", u'<'}, {"&gt;", u'>'}, {"&quot;", u'"'},
-            {"&uuml;", 0x00FC}, {"&eacute;", 0x00E9}, {"&amp;", u'&'},
+            {"&uuml;", 0x00FC}, {"&eacute;", 0x00E9}, {"&amp;", u'&'}, {"&hellip;", 0x2026},
         };
         for (const auto& [name, ch] : named)
             out.replace(QLatin1String(name), QString(QChar(ch)));
@@ -247,6 +247,38 @@ TEST(RtfFiller, ValueKeepsOneFallbackWhereTheTemplateSetsAnotherCount)
         EXPECT_TRUE(out.contains("{\\uc" + QByteArray::number(uc) + " {\\uc1 \\u1025\\'a8\\u1078\\'e6} "
                                  + unicode("и", uc) + "}"))
             << out.toStdString();
+    }
+}
+
+// A value that ends a sentence itself takes the template's full stop after its marker, also
+// when the stop stands in a group or as an escape of its own; nothing else is taken.
+TEST_F(RtfReadBack, AValueEndingInAFullStopTakesTheOneAfterItsMarker)
+{
+    struct Case {
+        const char* title;
+        const char* value;
+        QByteArray body;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "в 1992 г.", hex1251("Тема: {{Тема}}. Далее"), "Тема: в 1992 г. Далее"},
+        {"the stop in a group", "в 1992 г.", hex1251("Тема: {{Тема}}") + "{\\b .}" + hex1251(" Далее"),
+         "Тема: в 1992 г. Далее"},
+        {"the stop as an escape", "в 1992 г.", hex1251("Тема: {{Тема}}") + "\\'2e" + hex1251(" Далее"),
+         "Тема: в 1992 г. Далее"},
+        {"an ellipsis", "и так далее…", hex1251("Тема: {{Тема}}."), "Тема: и так далее…"},
+        {"no stop in the value", "в 1992 году", hex1251("Тема: {{Тема}}. Далее"), "Тема: в 1992 году. Далее"},
+        {"an ellipsis in the template", "в 1992 г.", hex1251("Тема: {{Тема}}..."), "Тема: в 1992 г...."},
+        {"a comma is kept", "в 1992 г.", hex1251("Тема: {{Тема}}, далее"), "Тема: в 1992 г., далее"},
+        {"an empty value", "", hex1251("Тема: {{Тема}}."), "Тема: ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        RtfFiller filler;
+        filler.setVariable(u8("Тема"), u8(c.value));
+        const QByteArray out = filler.fill(document(c.body));
+        EXPECT_TRUE(balanced(out));
+        EXPECT_EQ(text(out), u8(c.shown));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Clock.h"
 #include "app/Error.h"
+#include "app/Resources.h"
 #include "data/DataModule.h"
 
 #include "support/FileHolder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -220,47 +222,156 @@ TEST_F(Store, ReloadPutsTheEditedFileIntoTheCurrentRowUnposted)
 
 TEST_F(Store, CardListAndTemplatesWindowListDifferentSets)
 {
-    for (const auto& [topic, result] : {std::pair{0, 0}, std::pair{5, 0}, std::pair{0, 4}, std::pair{3, 1}})
-        dm->db().exec(QStringLiteral("INSERT INTO templates (template_name, topic_id, result_id) VALUES ('t', ?1, ?2)"),
-                      {topic, result});
+    struct Made {
+        int topic, result, kind;
+    };
+    for (const Made& m : {Made{0, 0, 0}, Made{5, 0, 0}, Made{0, 4, 0}, Made{3, 1, 0}, Made{0, 0, 2}, Made{0, 1, 1}})
+        dm->db().exec(QStringLiteral("INSERT INTO templates (template_name, topic_id, result_id, inquiry_type) "
+                                     "VALUES (?4, ?1, ?2, ?3)"),
+                      {m.topic, m.result, m.kind, QStringLiteral("%1/%2/%3").arg(m.topic).arg(m.result).arg(m.kind)});
     TemplateStore store(*dm);
     struct Case {
-        qint64 topic, result;
-        int rows;
+        qint64 topic, result, kind;
+        QStringList names; // the most particular first
     };
-    for (const Case& c : {Case{5, 1, 2}, Case{3, 1, 2}, Case{3, 4, 2}, Case{1, 2, 1}}) {
-        store.OpenAnswerTemplatesFor(c.topic, c.result);
-        EXPECT_EQ(dm->zTemplates->recordCount(), c.rows) << c.topic << "/" << c.result;
+    const Case cases[] = {
+        {5, 1, 0, {QStringLiteral("5/0/0"), QStringLiteral("0/0/0")}},
+        {3, 1, 0, {QStringLiteral("3/1/0"), QStringLiteral("0/0/0")}},
+        {3, 4, 0, {QStringLiteral("0/4/0"), QStringLiteral("0/0/0")}},
+        {1, 2, 0, {QStringLiteral("0/0/0")}},
+        {1, 2, 2, {QStringLiteral("0/0/2"), QStringLiteral("0/0/0")}},
+        {3, 1, 1, {QStringLiteral("0/1/1"), QStringLiteral("3/1/0"), QStringLiteral("0/0/0")}},
+    };
+    for (const Case& c : cases) {
+        store.OpenAnswerTemplatesFor(c.topic, c.result, c.kind);
+        QStringList names;
+        for (int r = 0; r < dm->zTemplates->recordCount(); ++r)
+            names << dm->zTemplates->valueAt(r, TemplateStore::TplName).toString();
+        EXPECT_EQ(names, c.names) << c.topic << "/" << c.result << "/" << c.kind;
     }
     store.ListAllTemplates();
-    EXPECT_EQ(dm->zTemplates->recordCount(), 4);
+    EXPECT_EQ(dm->zTemplates->recordCount(), 6);
     store.RestoreCardCondition();
     EXPECT_EQ(dm->zTemplates->sql().value(1), TemplateStore::cardCondition());
 }
 
 // ---- shipped templates ------------------------------------------------------------------------
 
-TEST(ShippedTemplates, NewDatabaseGetsThemOnce)
+TEST(ShippedTemplates, NewDatabaseGetsThemOnceWithTheirKinds)
 {
     TempFolder folder;
-    Database db;
-    db.open(folder.file(QStringLiteral("inquiry.sdb")));
-    createOfficeDatabase(db);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM settings")).toInt(), 4) << "the schema script ran";
-    const auto answers = db.rows(QStringLiteral("SELECT template_name, topic_id, result_id, template FROM templates"));
-    const auto cards = db.rows(QStringLiteral("SELECT name, topic_id, template FROM a_templates"));
-    ASSERT_GE(answers.size(), 1);
-    ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(answers.first().value(1).toInt(), 0) << "the general answer applies to any topic";
-    EXPECT_EQ(answers.first().value(2).toInt(), 0);
-    EXPECT_EQ(cards.first().value(1).toInt(), 0);
-    for (const auto& r : answers)
-        EXPECT_TRUE(r.last().toByteArray().startsWith("{\\rtf1")) << r.first().toString().toStdString();
-    EXPECT_TRUE(cards.first().last().toByteArray().startsWith("{\\rtf1"));
+    folder.copySchema();
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        createOfficeDatabase(db);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM settings")).toInt(), 4) << "the schema script ran";
+        const auto cards = db.rows(QStringLiteral("SELECT name, topic_id, template FROM a_templates"));
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards.first().value(1).toInt(), 0);
+        EXPECT_TRUE(cards.first().last().toByteArray().startsWith("{\\rtf1"));
+        installShippedTemplates(db); // an office that has templates keeps its own
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM templates")).toInt(), 6);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM a_templates")).toInt(), 1);
+    }
+    // The first start gives the letters their kinds.
+    DataModule dm(folder.path());
+    dm.DataModuleCreate();
+    struct Letter {
+        const char* name;
+        int kind, result;
+    };
+    const Letter letters[] = {
+        {"Социально-правовой запрос: архивная справка", 1, 1},
+        {"Социально-правовой запрос: документы не поступали", 1, 4},
+        {"Генеалогический запрос: ответ", 3, 1},
+        {"Тематический запрос: ответ", 0, 1},
+        {"Отказ в исполнении запроса", 0, 7},
+        {"Пересылка запроса по принадлежности", 0, 8},
+    };
+    const auto rows = dm.db().rows(QStringLiteral("SELECT template_name, inquiry_type, result_id, topic_id, template "
+                                                  "FROM templates ORDER BY id"));
+    ASSERT_EQ(rows.size(), int(std::size(letters)));
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(letters[i].name);
+        EXPECT_EQ(rows[i].value(0).toString(), u8(letters[i].name));
+        EXPECT_EQ(rows[i].value(1).toInt(), letters[i].kind);
+        EXPECT_EQ(rows[i].value(2).toInt(), letters[i].result);
+        EXPECT_EQ(rows[i].value(3).toInt(), 0) << "any topic";
+        EXPECT_TRUE(rows[i].value(4).toByteArray().startsWith("{\\rtf1"));
+    }
+}
 
-    installShippedTemplates(db); // an office that has templates keeps its own
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM templates")).toInt(), answers.size());
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM a_templates")).toInt(), 1);
+// An office's database made by an earlier version: letters it never edited take their
+// successors in place, an edited one stays its own, the new letters come once, and a stale
+// working copy of an old letter is not filled again.
+TEST(ShippedTemplates, AnOlderOfficeGetsTheNewLettersAndKeepsItsOwnEdits)
+{
+    TempFolder folder;
+    folder.makeOffice(); // the shared tables as a database of an earlier version holds them
+    const QString old = velmora::test::fixturesDir() + QStringLiteral("/templates/");
+    auto file = [&](const char* name) {
+        QFile f(old + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    };
+    const QByteArray oldAnswer = file("answer_old.rtf");
+    const QByteArray oldNoDocuments = file("no_documents_old.rtf");
+    const QByteArray oldCard = file("card_old.rtf");
+    const QByteArray edited = oldNoDocuments + "\n";
+    {
+        Database db;
+        db.open(folder.file(QStringLiteral("inquiry.sdb")));
+        db.exec(QStringLiteral("INSERT INTO templates (id, template_name, topic_id, result_id, template) VALUES "
+                               "(1, ?1, 0, 0, ?2), (2, ?3, 0, 4, ?4), (3, ?5, 5, 0, ?6)"),
+                {u8("Ответ заявителю (архивная справка)"), oldAnswer, u8("Наш ответ об отсутствии"), edited,
+                 u8("Свой шаблон"), QByteArray("{\\rtf1 own\\par}")});
+        db.exec(QStringLiteral("INSERT INTO a_templates (id, name, topic_id, template) VALUES (1, ?1, 0, ?2)"),
+                {u8("Карточка обращения"), oldCard});
+    }
+    QDir().mkpath(folder.file(QStringLiteral("tpl_cache")));
+    folder.write(QStringLiteral("tpl_cache/1.rtf"), oldAnswer); // filled from before the upgrade
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        DataModule dm(folder.path());
+        dm.DataModuleCreate();
+        Database& db = dm.db();
+        auto templateRow = [&](qint64 id) { return db.rows(QStringLiteral("SELECT template_name, inquiry_type, result_id, "
+                                                                          "template FROM templates WHERE id = ?1"), {id}).value(0); };
+        const QByteArray newAnswer = velmora::shippedFile(QStringLiteral(":/templates/answer.rtf"));
+        const QVariantList answer = templateRow(1);
+        EXPECT_EQ(answer.value(0).toString(), u8("Социально-правовой запрос: архивная справка"));
+        EXPECT_EQ(answer.value(1).toInt(), 1);
+        EXPECT_EQ(answer.value(2).toInt(), 1);
+        EXPECT_EQ(answer.value(3).toByteArray(), newAnswer);
+        const QVariantList own = templateRow(2);
+        EXPECT_EQ(own.value(0).toString(), u8("Наш ответ об отсутствии"));
+        EXPECT_EQ(own.value(1).toInt(), 0);
+        EXPECT_EQ(own.value(2).toInt(), 4);
+        EXPECT_EQ(own.value(3).toByteArray(), edited);
+        EXPECT_EQ(templateRow(3).value(3).toByteArray(), QByteArray("{\\rtf1 own\\par}"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT template FROM a_templates WHERE id = 1")).toByteArray(),
+                  velmora::shippedFile(QStringLiteral(":/templates/card.rtf")));
+        // added once: the letters that came with the kinds; the edited "no documents" one is not
+        // brought back beside the office's own
+        const QStringList names = [&] {
+            QStringList out;
+            for (const QVariantList& r : db.rows(QStringLiteral("SELECT template_name FROM templates WHERE id > 3 ORDER BY id")))
+                out << r.value(0).toString();
+            return out;
+        }();
+        EXPECT_EQ(names, (QStringList{u8("Генеалогический запрос: ответ"), u8("Тематический запрос: ответ"),
+                                      u8("Отказ в исполнении запроса"), u8("Пересылка запроса по принадлежности")}));
+
+        // A letter chosen before the upgrade is filled from a fresh working copy of its successor.
+        dm.zTemplates->close();
+        TemplateStore(dm).ListAllTemplates();
+        ASSERT_TRUE(dm.zTemplates->locateId(1));
+        QFile cached(TemplateStore(dm).AnswerTemplateFile());
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll(), newAnswer);
+    }
 }
 
 // ---- FileIsFree ---------------------------------------------------------------------------------

@@ -61,3 +61,28 @@ TEST(AddressText, EightyOneRegionsPermFirstThenAlphabetical)
     for (qsizetype i = 2; i < regions.size(); ++i)
         EXPECT_LT(key(regions.at(i - 1)), key(regions.at(i))) << regions.at(i).toStdString();
 }
+
+// The applicant's e-mail lives in the contact line as "E-mail: ...": read back, replaced,
+// added after a phone, taken out, whatever else the line holds.
+TEST(AddressText, EmailIsKeptInTheContactLine)
+{
+    const struct {
+        const char* contact;
+        const char* email;  // typed in «Эл. почта»
+        const char* found;  // emailIn(contact)
+        const char* result; // withEmail(contact, email)
+    } cases[] = {
+        {"", "a@b.ru", "", "E-mail: a@b.ru"},
+        {"8 342 200-00-00", "a@b.ru", "", "8 342 200-00-00, E-mail: a@b.ru"},
+        {"8 342 200-00-00, E-mail: a@b.ru", "c@d.ru", "a@b.ru", "8 342 200-00-00, E-mail: c@d.ru"},
+        {"E-mail: a@b.ru", "", "a@b.ru", ""},
+        {"8 342 200-00-00; e-mail: a@b.ru", " ", "a@b.ru", "8 342 200-00-00"},
+        {"email:a@b.ru, 8 342 200-00-00", "a@b.ru", "a@b.ru", "8 342 200-00-00, E-mail: a@b.ru"},
+        {"8 342 200-00-00", "", "", "8 342 200-00-00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contact);
+        EXPECT_EQ(emailIn(u8(c.contact)), u8(c.found));
+        EXPECT_EQ(withEmail(u8(c.contact), u8(c.email)), u8(c.result));
+    }
+}

@@ -1,7 +1,10 @@
+#include "app/Error.h"
 #include "data/ReferenceUse.h"
 #include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace velmora;
 using velmora::test::insertRow;
@@ -54,4 +57,47 @@ TEST_F(ReferenceUseCount, CountsTheInquiriesOfAllYears)
     };
     for (const auto& c : cases)
         EXPECT_EQ(InquiriesUsing(db, c.reference, c.id), c.used) << int(c.reference) << " " << c.id;
+}
+
+// A topic or status is replaced by another in one step: the inquiries of every year, and what
+// else names it, move; then it is deleted. A kind, the entry itself or one that is gone are
+// refused with nothing changed.
+TEST_F(ReferenceUseCount, ReplacingMovesEverythingThatNamesTheEntryThenDeletesIt)
+{
+    dm->CreateYearTables(2024);
+    Database& db = dm->db();
+    auto add = [&](int year, int topic, int status) {
+        insertRow(db, QStringLiteral("inquiries%1").arg(year),
+                  {{QStringLiteral("inquiry_type"), 1}, {QStringLiteral("topic_id"), topic},
+                   {QStringLiteral("status_id"), status}});
+    };
+    add(2024, 7, 3);
+    add(2026, 7, 4);
+    add(2026, 5, 3);
+    db.exec(QStringLiteral("UPDATE v_inqtype SET topic_default = 7 WHERE id IN (1, 3)"));
+    db.exec(QStringLiteral("INSERT INTO templates (template_name, topic_id) VALUES ('t', 7)"));
+    db.exec(QStringLiteral("INSERT INTO a_templates (name, topic_id) VALUES ('a', 7)"));
+    db.exec(QStringLiteral("INSERT INTO organisations (name, status) VALUES ('o', 3)"));
+    auto count = [&](const char* sql) { return db.scalar(QString::fromUtf8(sql)).toInt(); };
+
+    for (const auto& [reference, from, to] : {std::tuple{Reference::Kind, 1, 2}, std::tuple{Reference::Topic, 7, 7},
+                                              std::tuple{Reference::Topic, 7, 99}}) {
+        EXPECT_THROW(ReplaceReference(db, reference, from, to), Error);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM v_topic WHERE id = 7"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM inquiries2024 WHERE topic_id = 7"), 1);
+    }
+
+    ReplaceReference(db, Reference::Topic, 7, 10);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM v_topic WHERE id = 7"), 0);
+    EXPECT_EQ(InquiriesUsing(db, Reference::Topic, 10), 2);
+    EXPECT_EQ(InquiriesUsing(db, Reference::Topic, 5), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM v_inqtype WHERE topic_default = 10"), 2);
+    EXPECT_EQ(count("SELECT topic_id FROM templates WHERE template_name = 't'"), 10);
+    EXPECT_EQ(count("SELECT topic_id FROM a_templates WHERE name = 'a'"), 10);
+
+    ReplaceReference(db, Reference::Status, 3, 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM v_status WHERE id = 3"), 0);
+    EXPECT_EQ(InquiriesUsing(db, Reference::Status, 2), 2);
+    EXPECT_EQ(InquiriesUsing(db, Reference::Status, 4), 1);
+    EXPECT_EQ(count("SELECT status FROM organisations WHERE name = 'o'"), 2);
 }

@@ -169,6 +169,53 @@ TEST_P(Register, NumberTakenAtPostUnlessEditable)
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 77);
 }
 
+// A typed number that another first registration of the same numbering holds is refused when
+// stored, on both engines, whatever window stores it; duplicates share their number by design.
+TEST_P(Register, ATypedNumberAlreadyTakenIsRefusedAtPost)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, reg_date, declarant) VALUES "
+                                 "(25, 4, '2026-02-03', 'Иванова Анна Петровна'), (30, 1, '2026-02-04', 'Петров')"));
+    dm->SetInquiryKind(4);
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 4);
+    dm->zInquiry->setValue(QStringLiteral("reg_id"), 25);
+    EXPECT_EQ(dm->RegNumberTakenBy(),
+              QStringLiteral("Номер О25 уже занят: под ним зарегистрировано обращение О25 от 03.02.2026 "
+                             "(Иванова Анна Петровна). Укажите другой номер."));
+    EXPECT_THROW(dm->zInquiry->post(), Error);
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert) << "the typed row stays for correction";
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE reg_id = 25")).toInt(), 1);
+
+    dm->zInquiry->setValue(QStringLiteral("reg_id"), 30); // kind 1 numbers apart from kind 4
+    EXPECT_TRUE(dm->RegNumberTakenBy().isEmpty());
+    dm->zInquiry->post();
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE reg_id = 30")).toInt(), 2);
+
+    // A duplicate (count 2) of inquiry 25 keeps its number.
+    dm->NewInquiry();
+    dm->zInquiry->setValue(QStringLiteral("inquiry_type"), 4);
+    dm->zInquiry->setValue(QStringLiteral("reg_id"), 25);
+    dm->zInquiry->setValue(QStringLiteral("count"), 2);
+    EXPECT_NO_THROW(dm->zInquiry->post());
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE reg_id = 25")).toInt(), 2);
+}
+
+// The term of an answered inquiry is not extended: the result counts as soon as it is on the row.
+TEST_P(Register, AnAnsweredInquirysTermIsNotExtended)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    dm->db().exec(QStringLiteral("INSERT INTO inquiries2026 (reg_id, inquiry_type, due_date, result_id) VALUES "
+                                 "(1, 1, '2026-03-31', 0)"));
+    dm->zInquiry->refresh();
+    ASSERT_TRUE(dm->zInquiry->locate(QStringLiteral("reg_id"), 1));
+    dm->zInquiry->setValue(QStringLiteral("result_id"), 1);
+    EXPECT_THROW(dm->ExtendDueDate(QDate(2026, 4, 30), QStringLiteral("причина")), Error);
+    dm->zInquiry->cancel();
+    dm->ExtendDueDate(QDate(2026, 4, 30), QStringLiteral("причина"));
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM due_extensions")).toInt(), 1);
+}
+
 TEST_P(Register, DuplicatesAndCopies)
 {
     signInAs(*dm, 1, RoleAdministrator);

@@ -19,7 +19,9 @@ done
 for f in share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg \
          share/velmora/schema/sqlite.sql share/velmora/schema/sqlite_y.sql \
          share/velmora/templates/answer.rtf share/velmora/templates/card.rtf \
-         share/velmora/templates/no_documents.rtf share/velmora/templates/president.xlsx \
+         share/velmora/templates/no_documents.rtf share/velmora/templates/genealogical.rtf \
+         share/velmora/templates/thematic.rtf share/velmora/templates/refusal.rtf \
+         share/velmora/templates/forwarding.rtf share/velmora/templates/president.xlsx \
          share/velmora/templates/report_y.xlsx share/velmora/templates/table.html; do
   [ -s "$prefix/$f" ] || fail "$f is missing"
 done

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 
 #include <QtCharts/QAbstractBarSeries>
@@ -153,6 +154,30 @@ TEST_F(ChartFormTest, ShowsThePointsAsBarsOrPie)
     child<QPushButton>("btnShow")->click();
     EXPECT_TRUE(form->points().isEmpty());
     EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+// A refused date is not the period: «Показать» names it and counts nothing with the date the
+// box showed before; «Передать в Excel» waits the same way.
+TEST_F(ChartFormTest, ARefusedDateIsNotCountedWith)
+{
+    show(ChartByTopic, 1);
+    const QList<ChartGroup> before = form->points();
+    ASSERT_FALSE(before.isEmpty());
+    auto* end = child<DateBox>("dtDateEnd");
+    end->setFocus();
+    end->selectAll();
+    for (const QChar c : QStringLiteral("30.02.2026"))
+        QTest::keyClick(end, c.toLatin1());
+    child<QPushButton>("btnShow")->setFocus();
+    child<QPushButton>("btnShow")->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверная дата"));
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("30.02.2026")));
+    EXPECT_EQ(form->points(), before) << "the chart shown stays, nothing was counted";
+    EXPECT_TRUE(end->isRefused());
+    child<QPushButton>("btnExcel")->click();
+    EXPECT_EQ(desktop.messages.size(), 2);
+    EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
 TEST_F(ChartFormTest, ManyLongNamedPointsGetRoomAndShortLabels)

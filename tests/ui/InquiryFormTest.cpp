@@ -1,9 +1,11 @@
 #include "app/Clock.h"
+#include "app/Error.h"
 #include "data/DataModule.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
 #include "ui/AddressForm.h"
+#include "ui/BirthYearBox.h"
 #include "ui/DateBox.h"
 #include "ui/DueDateLine.h"
 #include "ui/InquiryForm.h"
@@ -418,6 +420,184 @@ TEST_F(Card, DueDateOfAStoredInquiryMovesOnlyWithItsRegistrationDate)
     EXPECT_EQ(stored(QStringLiteral("reg_date = '2026-03-05' AND due_date = '2026-04-04'")), 1);
 }
 
+// A registration date the box refused stays refused, red and as typed, after the box is left
+// (the due date is not refreshed from the old date over it), and «Сохранить» says so instead
+// of storing the date the box showed before.
+TEST_F(Card, ARefusedRegistrationDateStaysUntilCorrected)
+{
+    openNew(2);
+    complete(2);
+    retype(card->tabRegister->edDateReg, QStringLiteral("31.02.2026"));
+    focusTo(card->tabRegister->edSubject);
+    DateBox* box = card->tabRegister->edDateReg;
+    EXPECT_TRUE(box->isRefused());
+    EXPECT_EQ(box->text(), QStringLiteral("31.02.2026"));
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), QDate(2026, 3, 21)) << "the term stays on the last good date";
+    focusTo(card->tabRegister->edPhone); // leaving other boxes keeps it too
+    retype(card->tabRegister->edPhone, QStringLiteral("8 342 000-00-00"));
+    EXPECT_EQ(box->text(), QStringLiteral("31.02.2026"));
+
+    card->btnOk->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверная дата"));
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Даты «31.02.2026» не существует. Исправьте её или очистите поле."));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(stored(), 0);
+    EXPECT_TRUE(box->hasFocus());
+
+    retype(box, QStringLiteral("28.02.2026"));
+    focusTo(card->tabRegister->edSubject);
+    EXPECT_FALSE(box->isRefused());
+    EXPECT_EQ(dm->zInquiry->date(QStringLiteral("due_date")), QDate(2026, 3, 10));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("reg_date = '2026-02-28' AND due_date = '2026-03-10'")), 1);
+}
+
+// «Продлить срок...» is for inquiries still running: a result entered on this card turns it off
+// at once, and the term of an answered inquiry is not extended even when asked directly.
+TEST_F(Card, AnAnsweredInquiryHasNoTermToExtend)
+{
+    const qint64 id = addInquiry(5, 1, {{QStringLiteral("due_date"), QStringLiteral("2026-03-31")}});
+    openExisting(id);
+    auto* extend = card->findChild<QPushButton*>(QStringLiteral("btnExtend"));
+    ASSERT_TRUE(extend);
+    EXPECT_TRUE(extend->isEnabled());
+    card->PageControl1->setCurrentWidget(card->tabResult);
+    choose(card->tabResult->cbResult, 1);
+    EXPECT_FALSE(extend->isEnabled());
+    EXPECT_THROW(dm->ExtendDueDate(QDate(2026, 4, 30), QStringLiteral("запрос в другой архив")), Error);
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM due_extensions")).toInt(), 0);
+    focusTo(card->tabResult->cbResult);
+    card->tabResult->cbResult->setCurrentIndex(-1);
+    focusTo(card->tabResult->edSentNum); // leaving the cleared box takes the result back
+    EXPECT_TRUE(extend->isEnabled());
+    card->btnCancel->click();
+
+    // Stored with a result, the card opens with the command off.
+    dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET result_id = 2 WHERE id = ?1"), {id});
+    dm->zInquiry->refresh();
+    openExisting(id);
+    EXPECT_FALSE(extend->isEnabled());
+    card->btnCancel->click();
+}
+
+// A number typed by hand (kind 4 lets the clerk type it) that another inquiry of the same
+// numbering holds is refused, naming that inquiry; a free number, a duplicate of the inquiry
+// (count 2) and a save that leaves an old double number as it was are not.
+TEST_F(Card, AHandTypedNumberThatIsTakenIsRefused)
+{
+    addInquiry(25, 4, {{QStringLiteral("declarant"), QStringLiteral("Иванова Анна Петровна")},
+                       {QStringLiteral("reg_date"), QStringLiteral("2026-02-03")}});
+    addInquiry(25, 1); // another numbering: kind 1 numbers apart from kind 4
+    openNew(4);
+    complete(4);
+    retype(card->tabRegister->edRegNum, QStringLiteral("25"));
+    card->btnOk->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Номер уже занят"));
+    EXPECT_EQ(desktop.messages[0].text,
+              QStringLiteral("Номер О25 уже занят: под ним зарегистрировано обращение О25 от 03.02.2026 "
+                             "(Иванова Анна Петровна). Укажите другой номер."));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->tabRegister->edRegNum->hasFocus());
+    EXPECT_EQ(stored(QStringLiteral("inquiry_type = 4")), 1);
+
+    // Stored some other way (a tab change stores a new inquiry) it is refused just the same.
+    card->PageControl1->setCurrentWidget(card->tabResult);
+    EXPECT_EQ(stored(QStringLiteral("inquiry_type = 4")), 1);
+    EXPECT_FALSE(desktop.errors.isEmpty());
+    card->PageControl1->setCurrentWidget(card->tabRegister);
+
+    retype(card->tabRegister->edRegNum, QStringLiteral("26"));
+    card->btnOk->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("inquiry_type = 4 AND reg_id = 26")), 1);
+
+    // Retyping a stored inquiry's number onto a taken one is refused too.
+    const qint64 id = dm->db().scalar(QStringLiteral("SELECT id FROM inquiries2026 WHERE reg_id = 26")).toLongLong();
+    desktop.messages.clear();
+    openExisting(id);
+    retype(card->tabRegister->edRegNum, QStringLiteral("25"));
+    card->btnOk->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Номер уже занят"));
+    card->btnCancel->click();
+
+    // Old data holding a number twice: saving another field is not refused for it.
+    dm->db().exec(QStringLiteral("UPDATE inquiries2026 SET reg_id = 25 WHERE id = ?1"), {id});
+    dm->zInquiry->refresh();
+    desktop.messages.clear();
+    openExisting(id);
+    retype(card->tabRegister->edPhone, QStringLiteral("8 342 000-00-00"));
+    card->btnOk->click();
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("phone = '8 342 000-00-00'")), 1);
+}
+
+// The kind's default topic and the topic's default text, which the reference books promise,
+// are filled in on the card: only over nothing or over what the card itself filled in.
+TEST_F(Card, TheKindsTopicAndTheTopicsTextAreFilledInUntilTheClerkChoosesOtherwise)
+{
+    dm->db().exec(QStringLiteral("UPDATE v_topic SET default_content = 'Прошу сведения о рождении' WHERE id = 7"));
+    dm->zTopics->refresh();
+    const QString stage = QStringLiteral("Прошу выдать архивную справку о подтверждении трудового стажа за период "
+                                         "работы с ... по ... в ...");
+    openNew(1); // the tab's kind: social-legal, default topic 1
+    EXPECT_EQ(card->tabRegister->cbTopic->currentData().toLongLong(), 1);
+    EXPECT_EQ(card->tabRegister->edContent->toPlainText(), stage);
+
+    choose(card->tabRegister->cbInquiryType, 3); // genealogical, default topic 7
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("topic_id")), 7);
+    EXPECT_EQ(card->tabRegister->edContent->toPlainText(), QStringLiteral("Прошу сведения о рождении"));
+
+    choose(card->tabRegister->cbTopic, 2); // the clerk's own choice
+    EXPECT_TRUE(card->tabRegister->edContent->toPlainText().startsWith(QStringLiteral("Прошу выдать архивную справку о заработной плате")));
+    choose(card->tabRegister->cbInquiryType, 1);
+    EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("topic_id")), 2) << "a topic the clerk chose stays";
+
+    focusTo(card->tabRegister->edContent);
+    card->tabRegister->edContent->selectAll();
+    typeText(card->tabRegister->edContent, QStringLiteral("Справка о стаже в колхозе «Заря»"));
+    choose(card->tabRegister->cbTopic, 1);
+    EXPECT_EQ(card->tabRegister->edContent->toPlainText(), QStringLiteral("Справка о стаже в колхозе «Заря»"))
+        << "typed text stays";
+    card->btnCancel->click();
+
+    openNew(2); // a kind without a default topic
+    EXPECT_EQ(card->tabRegister->cbTopic->currentIndex(), -1);
+    EXPECT_TRUE(card->tabRegister->edContent->toPlainText().isEmpty());
+    card->btnCancel->click();
+}
+
+// «Год рождения» stands beside the subject for the kinds whose subject is a person, is stored
+// as typed, and a year no letter could use is not saved.
+TEST_F(Card, TheBirthYearIsTypedBesideAPersonsName)
+{
+    openNew(2);
+    EXPECT_TRUE(card->tabRegister->edBirthYear->isHidden()) << "a thematic inquiry has no person";
+    choose(card->tabRegister->cbInquiryType, 1);
+    EXPECT_FALSE(card->tabRegister->edBirthYear->isHidden());
+    EXPECT_EQ(card->tabRegister->lblBirthYear->text(), QStringLiteral("Год рождения"));
+    complete();
+    for (const char* wrong : {"193", "2027"}) {
+        desktop.messages.clear();
+        retype(card->tabRegister->edBirthYear, QString::fromLatin1(wrong));
+        card->btnOk->click();
+        ASSERT_EQ(desktop.messages.size(), 1) << wrong;
+        EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверный год рождения"));
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(stored(), 0);
+    }
+    retype(card->tabRegister->edBirthYear, QStringLiteral("1931"));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("birth_year = '1931'")), 1);
+
+    dm->SetInquiryKind(0); // the journal was on kind 2's tab
+    openExisting(dm->db().scalar(QStringLiteral("SELECT id FROM inquiries2026 WHERE birth_year = '1931'")).toLongLong());
+    EXPECT_EQ(card->tabRegister->edBirthYear->text(), QStringLiteral("1931"));
+    card->btnCancel->click();
+}
+
 // --- showing ----------------------------------------------------------------------------------
 
 TEST_F(Card, CaptionAndListsFollowTheShownInquiry)
@@ -650,26 +830,39 @@ TEST_F(Card, LeavingTheOrganisationFillsAddressAndContactAndSavingCountsIt)
     EXPECT_EQ(stored(QStringLiteral("declarant = 'ООО \"Ромашка\"' AND declarant_contact = 'Белова Ирина'")), 1);
 }
 
-TEST_F(Card, ANewOrganisationIsAddedOnLeavingWithTheSelectedStatus)
+// A name typed into the organisation box joins the book when the card is saved, with the
+// selected status: a typo left behind or a card cancelled adds nothing.
+TEST_F(Card, ANewOrganisationIsAddedWhenTheCardIsSavedWithTheSelectedStatus)
 {
     const QString name = QStringLiteral("ООО \"Лютик\" O'Neil");
-    openNew(1);
-    complete();
-    choose(card->tabRegister->cbStatus, 3);
-    focusTo(card->tabRegister->cbOrg);
-    typeText(card->tabRegister->cbOrg, name);
-    focusTo(card->tabRegister->edContact);
-    EXPECT_EQ(orgValue(name, QStringLiteral("status")).toInt(), 3);
-    EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 0);
-    focusTo(card->tabRegister->cbOrg);
-    focusTo(card->tabRegister->edContact); // leaving again finds it instead of adding it twice
-    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 1);
+    const auto organisations = [&] { return dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(); };
+    const auto typeWithATypo = [&] {
+        openNew(1);
+        complete();
+        choose(card->tabRegister->cbStatus, 3);
+        focusTo(card->tabRegister->cbOrg);
+        typeText(card->tabRegister->cbOrg, QStringLiteral("ООО \"Лютек\""));
+        focusTo(card->tabRegister->edContact);
+    };
+    typeWithATypo();
+    EXPECT_EQ(organisations(), 0) << "leaving the box adds nothing";
+    card->btnCancel->click();
+    EXPECT_EQ(organisations(), 0) << "nor does a cancelled card";
 
+    typeWithATypo();
+    focusTo(card->tabRegister->cbOrg);
+    card->tabRegister->cbOrg->lineEdit()->selectAll();
+    typeText(card->tabRegister->cbOrg, name); // the typo corrected
+    focusTo(card->tabRegister->edContact);
+    EXPECT_EQ(organisations(), 0);
     retype(card->tabRegister->edContact, QStringLiteral("Гусев Олег"));
     card->btnOk->click();
+    ASSERT_EQ(card->result(), int(InquiryForm::mrOk));
+    EXPECT_EQ(organisations(), 1) << "only the name saved";
+    EXPECT_EQ(orgValue(name, QStringLiteral("status")).toInt(), 3);
     EXPECT_EQ(orgValue(name, QStringLiteral("count")).toInt(), 1);
     EXPECT_EQ(orgValue(name, QStringLiteral("contact")).toString(), QStringLiteral("Гусев Олег"));
-    EXPECT_TRUE(desktop.errors.isEmpty());
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
 
     // The stored inquiry shows the name as plain text, and it can be found again.
     dm->zInquiry->refresh();
@@ -741,6 +934,40 @@ TEST_F(Card, AddressComesFromTheAddressDialog)
     card->btnCancel->click();
 }
 
+// «Эл. почта» of the address dialog is kept with the applicant's phone, as the web registration
+// writes it ("E-mail: ..."); the dialog shows this applicant's e-mail, never the last one typed.
+TEST_F(Card, TheAddressDialogsEmailIsKeptWithThePhone)
+{
+    auto viaDialog = [&](std::function<void(QLineEdit* email)> act) {
+        QTimer::singleShot(0, address.get(), [&, act] {
+            ASSERT_TRUE(address->isVisible());
+            act(address->findChild<QLineEdit*>(QStringLiteral("edEmail")));
+            address->findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        });
+        card->tabRegister->btnAddress->click();
+    };
+    openNew(1);
+    complete();
+    retype(card->tabRegister->edPhone, QStringLiteral("8 342 200-00-00"));
+    viaDialog([](QLineEdit* email) {
+        EXPECT_TRUE(email->text().isEmpty());
+        email->setText(QStringLiteral("kashin@example.ru"));
+    });
+    EXPECT_EQ(card->tabRegister->edPhone->text(), QStringLiteral("8 342 200-00-00, E-mail: kashin@example.ru"));
+    viaDialog([](QLineEdit* email) {
+        EXPECT_EQ(email->text(), QStringLiteral("kashin@example.ru"));
+        email->setText(QStringLiteral("p.kashin@example.ru"));
+    });
+    EXPECT_EQ(card->tabRegister->edPhone->text(), QStringLiteral("8 342 200-00-00, E-mail: p.kashin@example.ru"));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("phone = '8 342 200-00-00, E-mail: p.kashin@example.ru'")), 1);
+
+    openNew(1);
+    viaDialog([](QLineEdit* email) { EXPECT_TRUE(email->text().isEmpty()) << "another applicant"; });
+    EXPECT_TRUE(card->tabRegister->edPhone->text().isEmpty());
+    card->btnCancel->click();
+}
+
 // --- executives -------------------------------------------------------------------------------
 
 TEST_F(Card, ExecutivesAreAddedAfterTheNewInquiryIsStoredAndRemovedWithoutAsking)
@@ -803,36 +1030,102 @@ TEST_F(Card, EnteringTheExecutivesStoresANewInquiryTheTabsDoNotUnlessComplete)
 
 // --- closing --------------------------------------------------------------------------------
 
-TEST_F(Card, ClosingKeepsACompleteRegistrationAndDropsAnIncompleteOne)
+// Esc and the title bar's close button never throw typed work away unasked: «Сохранить
+// изменения?» Да saves (and stays open when the registration is incomplete), Нет drops, Отмена
+// goes back to the card. Untouched, the card just closes; «Отменить» and «Сохранить» do not ask.
+TEST_F(Card, ClosingWithTypedChangesAsksWhetherToSaveThem)
 {
+    const auto titleBar = [](InquiryForm& f) { f.close(); };
+    const auto escape = [](InquiryForm& f) { QTest::keyClick(&f, Qt::Key_Escape); };
+    const int none = -1;
     const struct {
         const char* name;
-        bool fill;
+        int fill; // 0 nothing, 1 the subject only, 2 complete
         std::function<void(InquiryForm&)> close;
-        int result;
+        int answer; // to «Сохранить изменения?»; none: no question expected
+        bool open;  // the card is still open afterwards
         int kept;
     } cases[] = {
-        {"title bar, incomplete", false, [](InquiryForm& f) { f.close(); }, InquiryForm::mrCancel, 0},
-        {"title bar, complete", true, [](InquiryForm& f) { f.close(); }, InquiryForm::mrCancel, 1},
-        {"Escape, complete", true, [](InquiryForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, InquiryForm::mrCancel, 0},
-        {"Отменить, complete", true, [](InquiryForm& f) { f.btnCancel->click(); }, InquiryForm::mrCancel, 0},
-        {"Сохранить, complete", true, [](InquiryForm& f) { f.btnOk->click(); }, InquiryForm::mrOk, 1},
+        {"title bar, untouched", 0, titleBar, none, false, 0},
+        {"Escape, untouched", 0, escape, none, false, 0},
+        {"title bar, complete, Да", 2, titleBar, Desktop::Yes, false, 1},
+        {"title bar, complete, Нет", 2, titleBar, Desktop::No, false, 0},
+        {"title bar, complete, Отмена", 2, titleBar, Desktop::Cancel, true, 0},
+        {"Escape, complete, Да", 2, escape, Desktop::Yes, false, 1},
+        {"Escape, complete, Нет", 2, escape, Desktop::No, false, 0},
+        {"Escape, incomplete, Да", 1, escape, Desktop::Yes, true, 0},
+        {"Отменить, complete", 2, [](InquiryForm& f) { f.btnCancel->click(); }, none, false, 0},
+        {"Сохранить, complete", 2, [](InquiryForm& f) { f.btnOk->click(); }, none, false, 1},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         dm->db().exec(QStringLiteral("DELETE FROM inquiries2026"));
         dm->zInquiry->refresh();
+        desktop.messages.clear();
         openNew(1);
-        if (c.fill)
+        if (c.fill == 2) {
             complete();
+        } else if (c.fill == 1) {
+            focusTo(card->tabRegister->edSubject);
+            typeText(card->tabRegister->edSubject, QStringLiteral("Кашин Пётр Семёнович"));
+        }
+        if (c.answer != none)
+            desktop.answers = {c.answer};
         c.close(*card);
-        EXPECT_FALSE(card->isVisible()) << c.name;
-        EXPECT_EQ(card->result(), c.result) << c.name;
-        EXPECT_EQ(stored(), c.kept) << c.name;
-        EXPECT_FALSE(dm->zInquiry->isEditing()) << c.name;
-        EXPECT_EQ(dm->zInquiry->recordCount(), c.kept) << c.name;
-        EXPECT_TRUE(desktop.messages.isEmpty()) << c.name;
+        if (c.answer == none) {
+            EXPECT_TRUE(desktop.messages.isEmpty());
+        } else {
+            ASSERT_GE(desktop.messages.size(), 1);
+            const auto& q = desktop.messages.first();
+            EXPECT_EQ(q.caption, QStringLiteral("Регистрация нового обращения"));
+            EXPECT_EQ(q.text, QStringLiteral("Сохранить изменения?"));
+            EXPECT_EQ(q.icon, Desktop::Icon::Question);
+            EXPECT_EQ(q.buttons, Desktop::Buttons::YesNoCancel);
+        }
+        EXPECT_EQ(card->isVisible(), c.open);
+        EXPECT_EQ(stored(), c.kept);
+        if (c.open) {
+            EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert) << "the typed work is still there";
+            card->btnCancel->click();
+        } else {
+            EXPECT_EQ(card->result(), c.kept ? int(InquiryForm::mrOk) : int(InquiryForm::mrCancel));
+        }
+        EXPECT_FALSE(dm->zInquiry->isEditing());
+        EXPECT_EQ(dm->zInquiry->recordCount(), c.kept);
         EXPECT_FALSE(dm->zExecutives->isOpen());
     }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// A stored inquiry: a changed phone asks on Esc; a date typed and refused counts as typed work.
+TEST_F(Card, ClosingAStoredInquiryAsksOnlyForRealChanges)
+{
+    const qint64 id = addInquiry(4, 1);
+    openExisting(id);
+    QTest::keyClick(card.get(), Qt::Key_Escape);
+    EXPECT_FALSE(card->isVisible()) << "nothing typed: no question";
+    EXPECT_TRUE(desktop.messages.isEmpty());
+
+    openExisting(id);
+    retype(card->tabRegister->edPhone, QStringLiteral("+7 342 200-00-00"));
+    desktop.answers = {Desktop::Yes};
+    QTest::keyClick(card.get(), Qt::Key_Escape);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Обращение №") + kNbsp + QStringLiteral("4"));
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("phone = '+7 342 200-00-00'")), 1);
+
+    desktop.messages.clear();
+    openExisting(id);
+    retype(card->tabRegister->edDueDate, QStringLiteral("31.04.2026"));
+    focusTo(card->tabRegister->edPhone);
+    desktop.answers = {Desktop::Cancel};
+    card->close();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Сохранить изменения?"));
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->tabRegister->edDueDate->text(), QStringLiteral("31.04.2026"));
+    card->btnCancel->click();
 }
 
 TEST_F(Card, ChangesToAStoredInquiryAreSavedOrCancelled)
@@ -949,6 +1242,37 @@ TEST_F(Card, TermIsExtendedFromTheCardWithAReasonAndShownAtOnce)
     card->btnOk->click();
     EXPECT_EQ(stored(QStringLiteral("due_date = '2026-04-30'")), 1) << "the card's own save keeps it";
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT user_name FROM due_extensions")).toString(), QStringLiteral("Смирнова Ольга"));
+}
+
+// A new term typed wrong is not taken as the date the box proposed: «Продлить» says so and the
+// dialog stays for the correction.
+TEST_F(Card, TheExtensionDialogKeepsARefusedDate)
+{
+    const qint64 id = addInquiry(5, 1, {{QStringLiteral("due_date"), QStringLiteral("2026-03-31")}});
+    openExisting(id);
+    bool stayedOpen = false;
+    QTimer::singleShot(0, card.get(), [&] {
+        auto* dialog = qobject_cast<ExtensionDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->edReason->setFocus();
+        typeText(dialog->edReason, QStringLiteral("запрос в другой архив"));
+        dialog->edNewDate->setFocus();
+        dialog->edNewDate->selectAll();
+        typeText(dialog->edNewDate, QStringLiteral("31.04.2026"));
+        dialog->btnOk->setFocus();
+        dialog->btnOk->click();
+        stayedOpen = dialog->isVisible();
+        dialog->edNewDate->setFocus();
+        dialog->edNewDate->selectAll();
+        typeText(dialog->edNewDate, QStringLiteral("29.04.2026"));
+        dialog->btnOk->click();
+    });
+    card->findChild<QPushButton*>(QStringLiteral("btnExtend"))->click();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверная дата"));
+    EXPECT_EQ(stored(QStringLiteral("due_date = '2026-04-29'")), 1) << "the corrected date, not the proposed 30.04";
+    card->btnCancel->click();
 }
 
 // Typing the applicant's name shows the inquiries of the same person in any year; the list

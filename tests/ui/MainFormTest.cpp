@@ -506,11 +506,47 @@ TEST_F(Journal, SelectionPanelSelectsByThePeriodItShows)
     EXPECT_FALSE(form->dtDateEnd->isRefused());
     EXPECT_EQ(dm->zInquiry->recordCount(), 1);
     EXPECT_EQ(dm->zInquiry->text(QStringLiteral("declarant")), QStringLiteral("Иванов"));
-    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 1"));
+    // The full form where there is room, a short one on a narrow window; both say it.
+    const QStringList selected{QStringLiteral("Показано обращений: 1 — действует выборка"),
+                               QStringLiteral("Показано: 1, выборка")};
+    EXPECT_TRUE(selected.contains(form->sbStatus[0]->text())) << form->sbStatus[0]->text().toStdString();
 
-    form->cbPeriod->setCurrentIndex(2); // без учёта даты
+    // Closing the panel keeps the selection, and the status line keeps saying so.
+    form->btnReset->click();
+    EXPECT_FALSE(form->pSelect->isVisible());
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    EXPECT_TRUE(selected.contains(form->sbStatus[0]->text())) << form->sbStatus[0]->text().toStdString();
+    EXPECT_FALSE(form->sbStatus[0]->toolTip().isEmpty());
+    form->miFull->trigger();
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+
+    form->actSelect->trigger();
+    form->btnSelect->click();
+    EXPECT_EQ(dm->zInquiry->recordCount(), 1);
+    form->cbPeriod->setCurrentIndex(2); // без учёта даты, nothing checked: no selection left
     form->btnSelect->click();
     EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
+}
+
+// «Отобрать» with a refused date says so and leaves the journal as it was.
+TEST_F(Journal, SelectionWithARefusedDateSelectsNothing)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    add(2, 1, QStringLiteral("Петров"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    form->actSelect->trigger();
+    form->dtDateEnd->setFocus();
+    form->dtDateEnd->selectAll();
+    for (const QChar c : QStringLiteral("31.11.2026"))
+        QTest::keyClick(form->dtDateEnd, c.toLatin1());
+    form->btnSelect->setFocus();
+    form->btnSelect->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверная дата"));
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Даты «31.11.2026» не существует. Исправьте её."));
+    EXPECT_EQ(dm->zInquiry->recordCount(), 2);
+    EXPECT_EQ(form->sbStatus[0]->text(), QStringLiteral("Показано обращений: 2"));
 }
 
 // After sign-in an executive sees his due and overdue inquiries of every year; a double-click

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace velmora;
@@ -170,6 +171,33 @@ TEST_F(ReportFormTest, AWrongPeriodErrorsAndCancellingAreShownAndWhatWasWrittenO
     ASSERT_EQ(desktop.errors.size(), 1);
     EXPECT_TRUE(desktop.errors[0].contains("v_topic")) << desktop.errors[0].toStdString();
     EXPECT_TRUE(form->isVisible());
+}
+
+// A date the box refused is not the period: «Показать» says so and runs nothing, and the box
+// keeps the typed text until it is corrected; it never runs with the date shown before.
+TEST_F(ReportFormTest, ARefusedDateStopsTheReportUntilCorrected)
+{
+    auto* start = child<DateBox>("dtStart");
+    start->setFocus();
+    start->selectAll();
+    for (const QChar c : QStringLiteral("31.02.2026"))
+        QTest::keyClick(start, c.toLatin1());
+    child<QPushButton>("btnExecute")->setFocus(); // the mouse takes the focus there first
+    execute();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверная дата"));
+    EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Даты «31.02.2026» не существует. Исправьте её."));
+    EXPECT_TRUE(desktop.opened.isEmpty()) << "no report with the old date";
+    EXPECT_TRUE(start->isRefused());
+    EXPECT_EQ(start->text(), QStringLiteral("31.02.2026"));
+
+    start->setFocus();
+    start->selectAll();
+    for (const QChar c : QStringLiteral("01.02.2026"))
+        QTest::keyClick(start, c.toLatin1());
+    execute();
+    EXPECT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.opened.size(), 1);
 }
 
 TEST(ReportCommandTest, TheMainWindowOpensTheReportWindowWithItsTabs)

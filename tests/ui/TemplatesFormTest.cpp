@@ -71,7 +71,7 @@ protected:
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         // the card left its list filtered
-        TemplateStore(*dm).OpenAnswerTemplatesFor(1, 1);
+        TemplateStore(*dm).OpenAnswerTemplatesFor(1, 1, 1);
         form = std::make_unique<TemplatesForm>(dm.get());
         form->show();
     }
@@ -116,6 +116,17 @@ TEST_F(Templates, ShowsEveryTemplateWhileOpenAndGivesTheCardItsListBack)
     EXPECT_EQ(topic->count(), 13);
     EXPECT_EQ(child<QComboBox>("cbResult")->itemText(0), u8("Любой результат"));
     EXPECT_EQ(child<QLineEdit>("edTitle")->text(), u8("Общий ответ"));
+    // The kind of inquiry a letter is for: any, or one of the office's kinds.
+    auto* kind = child<QComboBox>("cbKind");
+    ASSERT_EQ(kind->count(), 5);
+    EXPECT_EQ(kind->itemText(0), u8("Любой вид"));
+    EXPECT_EQ(kind->currentIndex(), 0);
+    EXPECT_EQ(kind->itemText(3), u8("Генеалогические"));
+    kind->setCurrentIndex(3);
+    Q_EMIT kind->activated(3);
+    click("btnSave");
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT inquiry_type FROM templates WHERE template_name = ?1"),
+                              {u8("Общий ответ")}).toInt(), 3);
 
     click("btnClose");
     EXPECT_FALSE(form->isVisible());
@@ -127,19 +138,22 @@ TEST_F(Templates, ShowsEveryTemplateWhileOpenAndGivesTheCardItsListBack)
 TEST_F(Templates, RestoringTheShippedTemplatesAddsThemOnceBesideTheOfficesOwn)
 {
     click("btnRestore");
-    EXPECT_EQ(stored("templates"), 4);
+    EXPECT_EQ(stored("templates"), 8);
     EXPECT_EQ(stored("a_templates"), 2);
-    EXPECT_EQ(dm->zTemplates->recordCount(), 4) << "the window's lists show them at once";
+    EXPECT_EQ(dm->zTemplates->recordCount(), 8) << "the window's lists show them at once";
     EXPECT_EQ(dm->zATpls->recordCount(), 2);
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM templates WHERE template = ?1"), {kOriginal}).toInt(), 2)
         << "the office's own templates stay";
     EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM a_templates WHERE name = ?1"),
                               {u8("Карточка обращения")}).toInt(), 1);
     ASSERT_EQ(desktop.messages.size(), 1);
-    EXPECT_EQ(desktop.messages[0].text, u8("Добавлено стандартных шаблонов: 3."));
+    EXPECT_EQ(desktop.messages[0].text, u8("Добавлено стандартных шаблонов: 7."));
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT inquiry_type FROM templates WHERE template_name = ?1"),
+                              {u8("Генеалогический запрос: ответ")}).toInt(), 3)
+        << "a letter for a kind comes with its kind";
 
     click("btnRestore");
-    EXPECT_EQ(stored("templates"), 4);
+    EXPECT_EQ(stored("templates"), 8);
     EXPECT_EQ(stored("a_templates"), 2);
     ASSERT_EQ(desktop.messages.size(), 2);
     EXPECT_EQ(desktop.messages[1].text, u8("Стандартные шаблоны уже есть в списках."));

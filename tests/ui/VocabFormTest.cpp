@@ -13,6 +13,7 @@
 #include "ui/StatusPage.h"
 #include "ui/TopicsPage.h"
 #include "ui/VocabForm.h"
+#include "ui/VocabPage.h"
 
 #include <gtest/gtest.h>
 
@@ -291,59 +292,135 @@ TEST_F(Vocab, OrganisationsFilteredByStatusMostInquiriesFirst)
     EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM organisations")).toInt(), 4);
 }
 
-// Deleting a kind, topic or status says how many inquiries of all years use it; No keeps it.
-TEST_F(Vocab, DeletingAsksWithTheInquiriesThatUseIt)
+// An entry no inquiry uses is deleted after the window's question; No keeps it.
+TEST_F(Vocab, DeletingAnUnusedEntryAsksFirst)
 {
-    dm->CreateYearTables(2025);
-    for (int i = 0; i < 2; ++i)
-        insertRow(dm->db(), QStringLiteral("inquiries2025"),
-                  {{QStringLiteral("inquiry_type"), 3}, {QStringLiteral("topic_id"), 5}, {QStringLiteral("status_id"), 6}});
-    insertRow(dm->db(), QStringLiteral("inquiries2026"),
-              {{QStringLiteral("inquiry_type"), 3}, {QStringLiteral("topic_id"), 8}, {QStringLiteral("status_id"), 6}});
-
     struct Case {
         Tab tab;
         const char* table;
         qint64 id;
         const char* caption;
         Desktop::Icon icon;
-        const char* usage; // nullptr: no line about inquiries
     };
     const Case cases[] = {
-        {Kinds, "v_inqtype", 3, "Удаление вида запросов", Desktop::Icon::Warning, "используется в 3 обращениях"},
-        {Kinds, "v_inqtype", 4, "Удаление вида запросов", Desktop::Icon::Warning, nullptr},
-        {Topics, "v_topic", 5, "Удаление темы", Desktop::Icon::Warning, "используется в 2 обращениях"},
-        {Topics, "v_topic", 8, "Удаление темы", Desktop::Icon::Warning, "используется в 1 обращении"},
-        {Statuses, "v_status", 6, "Удаление статуса", Desktop::Icon::Information, "используется в 3 обращениях"},
-        {Statuses, "v_status", 7, "Удаление статуса", Desktop::Icon::Information, nullptr},
-    };
-    auto count = [&](const Case& c) {
-        return stored(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?1").arg(QLatin1String(c.table)), {c.id}).toInt();
+        {Kinds, "v_inqtype", 4, "Удаление вида запросов", Desktop::Icon::Warning},
+        {Topics, "v_topic", 12, "Удаление темы", Desktop::Icon::Warning},
+        {Statuses, "v_status", 7, "Удаление статуса", Desktop::Icon::Information},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
         form->pcVocab->setCurrentIndex(c.tab);
         Dataset* ds = c.tab == Kinds ? form->tshInqTypes->zSet : c.tab == Topics ? form->tshTopics->zTopics : form->tshStatus->zStatus;
         QPushButton* del = c.tab == Kinds    ? form->tshInqTypes->btnDelIType
                            : c.tab == Topics ? form->tshTopics->btnDelTopic
                                              : form->tshStatus->btnDelStatus;
-        const QString name = (c.tab == Kinds ? ds->text(QStringLiteral("name")) : QString());
         for (int answer : {int(Desktop::No), int(Desktop::Yes)}) {
-            ASSERT_TRUE(ds->locateId(c.id)) << c.table << c.id;
+            ASSERT_TRUE(ds->locateId(c.id));
             desktop.messages.clear();
             desktop.answers = {answer};
             del->click();
             ASSERT_EQ(desktop.messages.size(), 1);
-            const auto& m = desktop.messages[0];
-            EXPECT_EQ(m.caption, QString::fromUtf8(c.caption));
-            EXPECT_EQ(m.icon, c.icon);
-            EXPECT_EQ(m.buttons, Desktop::Buttons::YesNo);
-            if (c.usage)
-                EXPECT_TRUE(m.text.contains(QString::fromUtf8(c.usage))) << m.text.toStdString();
-            else
-                EXPECT_FALSE(m.text.contains(QStringLiteral("используется"))) << m.text.toStdString();
-            EXPECT_EQ(count(c), answer == Desktop::Yes ? 0 : 1) << c.table << c.id;
+            EXPECT_EQ(desktop.messages[0].caption, QString::fromUtf8(c.caption));
+            EXPECT_EQ(desktop.messages[0].icon, c.icon);
+            EXPECT_EQ(desktop.messages[0].buttons, Desktop::Buttons::YesNo);
+            EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = ?1").arg(QLatin1String(c.table)), {c.id}).toInt(),
+                      answer == Desktop::Yes ? 0 : 1);
         }
     }
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// A topic or status that inquiries of any year use is deleted only through «Заменить на…»: its
+// inquiries (and the kinds, templates and organisations that name it) move to the chosen entry
+// first, so the reports keep counting every inquiry. A used kind is refused with the reason.
+TEST_F(Vocab, AUsedEntryIsReplacedBeforeItIsDeletedOrKept)
+{
+    dm->CreateYearTables(2025);
+    for (int i = 0; i < 2; ++i)
+        insertRow(dm->db(), QStringLiteral("inquiries2025"),
+                  {{QStringLiteral("inquiry_type"), 3}, {QStringLiteral("topic_id"), 5}, {QStringLiteral("status_id"), 6}});
+    insertRow(dm->db(), QStringLiteral("inquiries2026"),
+              {{QStringLiteral("inquiry_type"), 3}, {QStringLiteral("topic_id"), 5}, {QStringLiteral("status_id"), 6}});
+    insertRow(dm->db(), QStringLiteral("inquiries2026"),
+              {{QStringLiteral("inquiry_type"), 1}, {QStringLiteral("topic_id"), 6}, {QStringLiteral("status_id"), 1}});
+    dm->db().exec(QStringLiteral("UPDATE v_inqtype SET topic_default = 5 WHERE id = 2"));
+    dm->db().exec(QStringLiteral("INSERT INTO templates (template_name, topic_id) VALUES ('Земля', 5)"));
+    dm->db().exec(QStringLiteral("INSERT INTO organisations (name, status) VALUES ('Прокуратура', 6)"));
+    const auto count = [&](const QString& sql) { return stored(sql).toInt(); };
+
+    // A kind: refused, with the reason; nothing changes.
+    form->pcVocab->setCurrentIndex(Kinds);
+    ASSERT_TRUE(form->tshInqTypes->zSet->locateId(3));
+    form->tshInqTypes->btnDelIType->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].buttons, Desktop::Buttons::Ok);
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("используется в 3 обращениях"))) << desktop.messages[0].text.toStdString();
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("Удалить его нельзя")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM v_inqtype WHERE id = 3")), 1);
+
+    // A topic: «Заменить на…» offers the other topics; Отмена keeps everything.
+    form->pcVocab->setCurrentIndex(Topics);
+    TopicsPage* topics = form->tshTopics;
+    {
+        QString text;
+        QStringList offered;
+        QTimer::singleShot(0, form.get(), [&] {
+            auto* dialog = qobject_cast<ReplaceReferenceDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Удаление темы"));
+            text = dialog->lblText->text();
+            for (int i = 0; i < dialog->cbReplacement->count(); ++i)
+                offered << dialog->cbReplacement->itemText(i);
+            EXPECT_FALSE(dialog->btnReplace->isEnabled()) << "nothing chosen yet";
+            dialog->btnCancel->click();
+        });
+        ASSERT_TRUE(topics->zTopics->locateId(5));
+        topics->btnDelTopic->click();
+        EXPECT_TRUE(text.contains(QStringLiteral("Тема «Земельные вопросы» используется в 3 обращениях за все годы")))
+            << text.toStdString();
+        EXPECT_EQ(offered.size(), 11);
+        EXPECT_FALSE(offered.contains(QStringLiteral("Земельные вопросы")));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM v_topic WHERE id = 5")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM inquiries2025 WHERE topic_id = 5")), 2);
+    }
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* dialog = qobject_cast<ReplaceReferenceDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        dialog->cbReplacement->setCurrentIndex(dialog->cbReplacement->findText(QStringLiteral("Имущественные вопросы")));
+        EXPECT_TRUE(dialog->btnReplace->isEnabled());
+        dialog->btnReplace->click();
+    });
+    ASSERT_TRUE(topics->zTopics->locateId(5));
+    topics->btnDelTopic->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM v_topic WHERE id = 5")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM inquiries2025 WHERE topic_id = 6")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE topic_id = 6")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT topic_default FROM v_inqtype WHERE id = 2")), 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT topic_id FROM templates WHERE template_name = 'Земля'")), 6);
+    EXPECT_EQ(topics->grTopics->model()->rowCount(), 11);
+    // Every inquiry of the year still has a topic the reports can name.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM inquiries2026 WHERE topic_id NOT IN (SELECT id FROM v_topic)")), 0);
+
+    // A status: only those of the same legal form are offered.
+    form->pcVocab->setCurrentIndex(Statuses);
+    QStringList offered;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto* dialog = qobject_cast<ReplaceReferenceDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        for (int i = 0; i < dialog->cbReplacement->count(); ++i)
+            offered << dialog->cbReplacement->itemText(i);
+        dialog->cbReplacement->setCurrentIndex(dialog->cbReplacement->findText(QStringLiteral("Суд")));
+        dialog->btnReplace->click();
+    });
+    ASSERT_TRUE(form->tshStatus->zStatus->locateId(6));
+    form->tshStatus->btnDelStatus->click();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Юридическое лицо"), QStringLiteral("Орган государственной власти"),
+                                    QStringLiteral("Орган местного самоуправления"), QStringLiteral("Суд")}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM v_status WHERE id = 6")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM inquiries2025 WHERE status_id = 5")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT status FROM organisations WHERE name = 'Прокуратура'")), 5);
+    // The moves are in the inquiries' history like any other change.
+    EXPECT_GE(count(QStringLiteral("SELECT COUNT(*) FROM history WHERE action = 'update'")), 6);
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
 }
 

@@ -5,7 +5,9 @@
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 #include "ui/AddressForm.h"
+#include "ui/BirthYearBox.h"
 #include "ui/InquiryForm.h"
+#include "ui/RegistrationPage.h"
 #include "ui/MainForm.h"
 #include "ui/UpdateStatusForm.h"
 #include "ui/WebInquiriesListForm.h"
@@ -18,10 +20,12 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -110,6 +114,13 @@ protected:
         for (int r = 0; r < dm->mtWebInquiry->recordCount(); ++r)
             ids << dm->mtWebInquiry->valueAt(r, dm->mtWebInquiry->field("web_id")).toString();
         return ids;
+    }
+    static void choose(QComboBox* box, qint64 key)
+    {
+        const int i = box->findData(key);
+        ASSERT_GE(i, 0) << key;
+        box->setCurrentIndex(i);
+        Q_EMIT box->activated(i);
     }
     void selectRow(int row)
     {
@@ -220,6 +231,38 @@ TEST_F(WebForms, RegistrationReportsOnlyASavedCard)
     const QJsonArray st = svc->statuses();
     ASSERT_EQ(st.size(), 1);
     EXPECT_EQ(st[0]["status"].toInt(), 2);
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("; ").toStdString();
+}
+
+// «Год рождения» typed in the list goes into the registered inquiry; a year no letter could use
+// is said before the card opens.
+TEST_F(WebForms, TheBirthYearTypedInTheListGoesIntoTheCard)
+{
+    open(webList({webEntry(5)}));
+    QString onTheCard;
+    const int result = inList([&] {
+        EXPECT_EQ(list->lblBirthYear->text(), QStringLiteral("Год рождения"));
+        list->edBirthYear->setFocus();
+        for (const QChar c : QStringLiteral("19"))
+            QTest::keyClick(list->edBirthYear, c.toLatin1());
+        list->btnRegister->click(); // a card opened here would wait for a hand that never comes
+        EXPECT_NE(dm->zInquiry->state(), Dataset::State::Insert) << "no inquiry begun";
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверный год рождения"));
+        EXPECT_EQ(list->edBirthYear->selectedText(), QStringLiteral("19")) << "the year is held out for retyping";
+        for (const QChar c : QStringLiteral("1931"))
+            QTest::keyClick(list->edBirthYear, c.toLatin1());
+        onCard([&] {
+            onTheCard = card->tabRegister->edBirthYear->text();
+            choose(card->tabRegister->cbInquiryType, 1);
+            choose(card->tabRegister->cbTopic, 1);
+            card->btnOk->click();
+        });
+        list->btnRegister->click();
+    });
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(onTheCard, QStringLiteral("1931"));
+    EXPECT_EQ(dm->db().scalar("SELECT birth_year FROM inquiries2026 WHERE web_id = 5").toString(), QStringLiteral("1931"));
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("; ").toStdString();
 }
 
