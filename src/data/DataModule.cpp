@@ -157,6 +157,7 @@ void DataModule::DataModuleCreate()
     }
     m_webConnectTimeout = ini.integer(IniKey::WaConnectTimeout);
     m_webTimeout = ini.integer(IniKey::WaTimeout);
+    m_webMaxReplyMB = ini.integer(IniKey::WaMaxReplyMB);
 
     m_startupWarnings.clear();
     m_server = dbsetup::serverConnection(m_values.baseFolder);
@@ -899,6 +900,9 @@ void DataModule::zInquiryBeforeWrite(Dataset& ds)
 {
     if (ds.state() != Dataset::State::Insert)
         return;
+    // Under the write lock: two workstations registering the same web inquiry store it once.
+    if (ds.integer(QStringLiteral("web_id")) > 0)
+        refuseSecondWebRegistration(ds.integer(QStringLiteral("web_id")));
     // The kinds list follows the kind chosen on the card; make sure it stands on the row's kind.
     const qint64 kind = ds.integer(QStringLiteral("inquiry_type"));
     if (kind > 0 && (zITypes->recNo() < 0 || zITypes->integer(kTypeId) != kind))
