@@ -99,6 +99,35 @@ TEST(WebListText, LinesSplitAtBarsAndBreaksButNotInsideQuotes)
         EXPECT_EQ(web::toLines(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// A site passes on what its form got, Word's line break (U+000B) and other controls included:
+// they never reach the journal. In a one-line field a line-break control becomes a blank, in the
+// text a new line; the other C0 controls but tab and line breaks are dropped.
+TEST(WebListText, ControlCharactersFromTheSiteAreCleaned)
+{
+    const QJsonObject entry{{"id", 1},
+                            {"fio", QString::fromUtf8("Иванов\u000bИван\u0001 Иванович\u001f")},
+                            {"address", QStringLiteral("г. Тверь,\tул. Советская") + QChar(0)},
+                            {"email", ""},
+                            {"phone", QString::fromUtf8("22\u00073")},
+                            {"subject", QString::fromUtf8("Справка\u000cо стаже")},
+                            {"content", QString::fromUtf8("Первая строка\u000bвторая\u0008 строка|третья")},
+                            {"reg_date", "05.03.2026"},
+                            {"extra", QString::fromUtf8("доп\u001b")},
+                            {"type", 1},
+                            {"smev_id", 0}};
+    QList<WebInquiry> read;
+    web::parseWebInquiries(QJsonDocument(QJsonObject{{"count", 1}, {"inquiries", QJsonArray{entry}}}).toJson(), [] {},
+                           [&](const WebInquiry& w) { read << w; });
+    ASSERT_EQ(read.size(), 1);
+    const WebInquiry& w = read[0];
+    EXPECT_EQ(w.fio, QStringLiteral("Иванов Иван Иванович"));
+    EXPECT_EQ(w.address, QStringLiteral("г. Тверь,\tул. Советская"));
+    EXPECT_EQ(w.phone, QStringLiteral("223"));
+    EXPECT_EQ(w.subject, QStringLiteral("Справка о стаже"));
+    EXPECT_EQ(w.content, QStringLiteral("Первая строка\r\nвторая строка\r\nтретья\r\n"));
+    EXPECT_EQ(w.extra, QStringLiteral("доп\r\n"));
+}
+
 TEST(WebListText, CutNeverSplitsASurrogatePair)
 {
     const QString emoji = QString::fromUtf8("ab😀");
