@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The calls that differ between operating systems, kept in one place so the rest of the code
 // stays portable.
@@ -16,5 +17,17 @@ QString replaceFile(const QString& path, const QByteArray& bytes);
 // a crash at any moment leaves either the old file or the new one. False when it failed; the
 // old file is then still there.
 bool renameOver(const QString& from, const QString& to);
+
+// While it lives, an interrupt (SIGINT, SIGTERM) first removes the files and then the (empty)
+// folders named, and only then ends the process as the signal would have: work files of a
+// long operation (a database copy, a partial archive) do not outlive a killed process. Only
+// one may live at a time; the previous handlers come back when it goes.
+class RemovedOnInterrupt {
+public:
+    RemovedOnInterrupt(const QStringList& files, const QStringList& folders);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+};
 
 } // namespace velmora::platform
