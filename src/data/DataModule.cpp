@@ -75,6 +75,7 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zInquiry->setPostInWriteTransaction(true);
     // With ten retries 50 ms apart, a post on a locked file gives up within about a second.
     zInquiry->setPostBusyTimeout(kPostBusyTimeoutMs);
+    zInquiry->setRowGoneText(QStringLiteral("Обращение удалено на другом рабочем месте"));
     m_today = Clock::today();
 
     zExecutives->setMaster(zInquiry, {QStringLiteral("inquiry_id")}, {QStringLiteral("id")});
@@ -756,12 +757,13 @@ void DataModule::CopyInquiry(bool duplicate)
     const qint64 regId = q.integer(QStringLiteral("reg_id"));
     const int regYear = q.date(QStringLiteral("reg_date")).year();
     // Integers are taken as integers (NULL gives 0), texts as texts (NULL gives empty); an
-    // empty out_date stays empty.
-    enum class Kind { Integer, Text, Date };
+    // empty out_date stays empty. The birth year is a text ("около 1962") that may be missing:
+    // it is copied as it stands, never read as a number.
+    enum class Kind { Integer, Text, Date, AsStored };
     static const struct {
         const char* name;
         Kind kind;
-    } kCopied[] = {{"inquiry_type", Kind::Integer}, {"subject", Kind::Text},   {"birth_year", Kind::Integer},
+    } kCopied[] = {{"inquiry_type", Kind::Integer}, {"subject", Kind::Text},   {"birth_year", Kind::AsStored},
                    {"topic_id", Kind::Integer},     {"content", Kind::Text},   {"declarant", Kind::Text},
                    {"declarant_contact", Kind::Text}, {"status_id", Kind::Integer}, {"out_num", Kind::Text},
                    {"out_date", Kind::Date},        {"address", Kind::Text},   {"phone", Kind::Text}};
@@ -777,6 +779,9 @@ void DataModule::CopyInquiry(bool duplicate)
             break;
         case Kind::Date:
             copied.insert(name, q.date(name).isValid() ? QVariant(q.date(name)) : QVariant());
+            break;
+        case Kind::AsStored:
+            copied.insert(name, q.value(name));
             break;
         }
     }
