@@ -201,6 +201,16 @@ void DataModule::DataModuleCreate()
             return;
         }
     }
+    // A newer version's database is neither read nor written: not even the passwords are hashed.
+    try {
+        refuseNewerSchema(m_db);
+    } catch (const DbError&) {
+        // A file busy at this moment: the settings rows below say so.
+    } catch (const Error&) {
+        m_db.close();
+        m_connected = false;
+        throw;
+    }
     m_connected = true;
     checkWritable();
     // Every change of an inquiry from here on is recorded with the user signed in at the time.
