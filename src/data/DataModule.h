@@ -9,6 +9,7 @@
 #include "data/WorkCalendar.h"
 #include "web/WebClient.h"
 
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 
@@ -17,6 +18,24 @@
 #include <optional>
 
 namespace velmora {
+
+// A web inquiry that the journal already holds: registering it again would make a second record.
+class WebInquiryRegistered : public Error {
+public:
+    WebInquiryRegistered(qint64 webId, int year, qint64 id, const QString& registeredAs)
+        : Error(QStringLiteral("Обращение с сайта № %1 уже зарегистрировано: %2").arg(webId).arg(registeredAs)),
+          m_webId(webId), m_year(year), m_id(id)
+    {
+    }
+    qint64 webId() const { return m_webId; }
+    int year() const { return m_year; }
+    qint64 id() const { return m_id; }
+
+private:
+    qint64 m_webId;
+    int m_year;
+    qint64 m_id;
+};
 
 class ChangeHistory;
 
@@ -203,11 +222,22 @@ public:
     // listed, else to the first row.
     bool FetchWebInquiries(qint64 keepWebId = 0);
     // A new, unposted journal record filled from mtWebInquiry's current row. The status
-    // "registered" is reported by ConfirmWebRegistration once the record is stored.
+    // "registered" is reported by ConfirmWebRegistration once the record is stored. A web
+    // inquiry the journal already holds (the site missed its report and listed it again) throws
+    // WebInquiryRegistered; so does storing a second record of it.
     void RegisterWebInquiry();
     // Sends status 2 when the journal holds a record for the web inquiry; false when none.
     bool ConfirmWebRegistration(qint64 webId);
     qint64 journalRecordOfWeb(qint64 webId);
+    // The journal record of any year that a web inquiry was registered as, reported or not.
+    struct WebRegistration {
+        int year = 0;
+        qint64 id = 0; // 0: none
+        QString number;
+        QDate regDate;
+        QString text() const; // "Т12 от 10.03.2026"
+    };
+    WebRegistration webRegistration(qint64 webId);
     // True when the service could not be reached (webConnectionFailed emitted).
     bool SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment = std::nullopt);
     // The reply; empty after a connection failure.
@@ -271,6 +301,9 @@ protected:
     std::unique_ptr<WebClient> m_web;
     std::unique_ptr<ChangeHistory> m_history; // after m_db: detached before the connection closes
     void prepareWebList();
+    void markRegisteredWebInquiries();
+    // Throws WebInquiryRegistered when any year's journal holds the web inquiry.
+    void refuseSecondWebRegistration(qint64 webId);
 
     quint16 m_workingYear = 0;
     QString m_inquiriesTable;

@@ -112,6 +112,15 @@ void takeStep(Database& db, const Migration& m, bool ownDatabase)
 
 } // namespace
 
+void refuseNewerSchema(Database& db)
+{
+    const int version = userVersion(db);
+    if (version > kSchemaVersion)
+        throw Error(QStringLiteral("База данных создана более новой версией программы (схема %1, эта программа знает %2)")
+                        .arg(version)
+                        .arg(kSchemaVersion));
+}
+
 void migrateSchema(Database& db)
 {
     if (userVersion(db) >= kSchemaVersion)
