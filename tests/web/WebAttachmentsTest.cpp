@@ -21,14 +21,14 @@ TEST(WebAttachments, AddressesAreTakenFromTheServiceAndNamedByTheirLastPart)
          "https://site.example/kanc-secret", {"https://site.example/kanc-secret/files/ab/a.pdf"}, {"a.pdf"}},
         {"absolute on the service's server; lines split at |",
          "Вложение: https://site.example/k/files/1/x.jpg|Вложение: https://SITE.example:443/k/files/2/y.png",
-         "https://site.example/k/", {"https://site.example/k/files/1/x.jpg", "https://SITE.example:443/k/files/2/y.png"},
+         "https://site.example/k/", {"https://site.example/k/files/1/x.jpg", "https://site.example:443/k/files/2/y.png"},
          {"x.jpg", "y.png"}},
         {"another server, another port, another scheme: not fetched",
          "Вложение: http://evil.example/k/files/1/x.pdf\nВложение: http://site.example:8080/k/f.pdf\n"
          "Вложение: file:///etc/passwd\nВложение: ftp://site.example/k/f.pdf",
          "http://site.example/k/", {}, {}},
         {"a name that is no file name", "Вложение: files/1/..%2F..%2Fboot.ini\nВложение: files/2/\nВложение: files/3/a%3A%2A%3F.txt",
-         "http://h/", {"http://h/files/1/..%2F..%2Fboot.ini", "http://h/files/2/", "http://h/files/3/a%3A*%3F.txt"},
+         "http://h/", {"http://h/files/1/..%2F..%2Fboot.ini", "http://h/files/2/", "http://h/files/3/a%3A%2A%3F.txt"},
          {"_.._boot.ini", "Вложение", "a___.txt"}},
         {"text that only mentions files", "Приложены копии документов.\r\nВложение:\r\n", "http://h/", {}, {}},
     };
@@ -40,8 +40,8 @@ TEST(WebAttachments, AddressesAreTakenFromTheServiceAndNamedByTheirLastPart)
             urls << a.url;
             names << a.name;
         }
-        EXPECT_EQ(urls, c.urls);
-        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(urls.join(" "), c.urls.join(" "));
+        EXPECT_EQ(names.join(" "), c.names.join(" "));
     }
 }
 

@@ -46,7 +46,7 @@ QString FormToken::issue(const QString& session, const QDateTime& now) const
 {
     QByteArray payload = randomBytes(kNonceBytes);
     char when[8];
-    qToBigEndian<qint64>(now.toSecsSinceEpoch(), when);
+    qToBigEndian<qint64>(now.toMSecsSinceEpoch(), when);
     payload.append(when, 8);
     return QString::fromLatin1(payload.toBase64(kBase64) + '.' + sign(payload, session).toBase64(kBase64));
 }
@@ -67,7 +67,7 @@ std::optional<FormToken::Checked> FormToken::check(const QString& token, const Q
         return std::nullopt;
     Checked c;
     c.nonce = QString::fromLatin1(payload.left(kNonceBytes).toHex());
-    c.issued = QDateTime::fromSecsSinceEpoch(qFromBigEndian<qint64>(payload.constData() + kNonceBytes), Qt::UTC);
+    c.issued = QDateTime::fromMSecsSinceEpoch(qFromBigEndian<qint64>(payload.constData() + kNonceBytes), Qt::UTC);
     return c;
 }
 

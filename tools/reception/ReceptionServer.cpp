@@ -287,6 +287,8 @@ void Reception::routePublic(httplib::Server& server)
         res.set_header("Location", "./");
     });
     server.Get("/status", [this](const httplib::Request& req, httplib::Response& res) { showStatus(req, res); });
+    // Browsers ask for it on every page; there is none.
+    server.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Cache-Control", "public, max-age=86400");
@@ -356,7 +358,7 @@ void Reception::submit(const httplib::Request& req, httplib::Response& res)
     if (!field(req, "homepage").isEmpty())
         return refuse(400, QStringLiteral("Обращение не принято: форма заполнена автоматически. "
                                           "Если вы заполняли её сами, отправьте обращение ещё раз."));
-    if (token->issued.secsTo(now) < m_config.minFillSeconds)
+    if (token->issued.msecsTo(now) < qint64(m_config.minFillSeconds) * 1000)
         return refuse(400, QStringLiteral("Форма отправлена слишком быстро — так её заполняют программы, а не люди. "
                                           "Проверьте данные и отправьте обращение ещё раз."));
 
@@ -389,7 +391,7 @@ void Reception::submit(const httplib::Request& req, httplib::Response& res)
 
     Submission sub;
     sub.fio = s.values.value(QStringLiteral("fio"));
-    sub.email = s.values.value(QStringLiteral("email")).trimmed();
+    sub.email = s.values.value(QStringLiteral("email"));
     sub.phone = s.values.value(QStringLiteral("phone"));
     sub.address = s.values.value(QStringLiteral("address"));
     sub.subject = s.values.value(QStringLiteral("subject"));

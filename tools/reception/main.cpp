@@ -49,8 +49,10 @@ int bind(httplib::Server& server, const ListenAddress& a)
     return server.bind_to_port(host, a.port) ? a.port : -1;
 }
 
-void setUp(httplib::Server& server, const QString& officePath, size_t maxPayload)
+void setUp(httplib::Server& server, const QString& officePath, size_t maxPayload, size_t threads)
 {
+    // A browser keeps its connection (and so a thread) for a few seconds after each page.
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_payload_max_length(maxPayload);
     server.set_read_timeout(30, 0);
     server.set_write_timeout(30, 0);
@@ -93,11 +95,11 @@ int main(int argc, char** argv)
 
     httplib::Server pub;
     std::unique_ptr<httplib::Server> office;
-    setUp(pub, o.officePath, size_t(reception->config().maxRequestBytes()));
+    setUp(pub, o.officePath, size_t(reception->config().maxRequestBytes()), 32);
     if (o.officeListen) {
         office = std::make_unique<httplib::Server>();
         // Status reports are a few form fields.
-        setUp(*office, o.officePath, 64 * 1024);
+        setUp(*office, o.officePath, 64 * 1024, 4);
         reception->servePublic(pub);
         reception->serveOffice(*office);
     } else {
