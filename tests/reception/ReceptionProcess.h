@@ -127,7 +127,8 @@ inline BrowserRun runBrowser(const QJsonArray& steps)
 {
     BrowserRun r;
     QProcess p;
-    p.start(browserPython(), {sourceDir() + QStringLiteral("/tests/reception/browser.py")});
+    // -B: nothing written into the source tree.
+    p.start(browserPython(), {QStringLiteral("-B"), sourceDir() + QStringLiteral("/tests/reception/browser.py")});
     if (!p.waitForStarted(10000)) {
         r.code = 77;
         r.error = QStringLiteral("python3 cannot be started");
