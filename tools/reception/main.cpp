@@ -43,10 +43,18 @@ QString urlOf(const ListenAddress& a, int port, const QString& path)
 // Binds to the address; the port taken (the one asked for, or a free one for 0), or -1.
 int bind(httplib::Server& server, const ListenAddress& a)
 {
+    auto listening = std::make_shared<socket_t>(INVALID_SOCKET);
+    server.set_socket_options([listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        *listening = sock;
+    });
     const std::string host = a.host.toStdString();
-    if (a.port == 0)
-        return server.bind_to_any_port(host);
-    return server.bind_to_port(host, a.port) ? a.port : -1;
+    const int port = a.port == 0 ? server.bind_to_any_port(host) : server.bind_to_port(host, a.port) ? a.port : -1;
+    // The library listens with a queue of five: a sixth browser connecting at the same moment
+    // would wait a second for its retry. A second listen() only lengthens the queue.
+    if (port > 0 && *listening != INVALID_SOCKET)
+        ::listen(*listening, 128);
+    return port;
 }
 
 void setUp(httplib::Server& server, const QString& officePath, size_t maxPayload, size_t threads)
