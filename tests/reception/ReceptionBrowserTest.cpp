@@ -223,7 +223,7 @@ TEST_F(ReceptionBrowser, AnInquiryGoesFromTheFormToTheJournalAndItsNumberBackToT
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].toObject()["state"].toString(), QStringLiteral("Дан ответ: положительный ответ"));
     EXPECT_EQ(seen[0].toObject()["reg_number"].toString(), QStringLiteral("№ %1 от 11.03.2026").arg(number));
-    EXPECT_TRUE(seen[0].toObject()["main"].toString().contains(QStringLiteral("Зарегистрировано № ") + number));
+    EXPECT_TRUE(seen[0].toObject()["main"].toString().contains(QStringLiteral("— зарегистрировано № ") + number));
 }
 
 TEST_F(ReceptionBrowser, RefusalsSayWhyNextToTheFieldAndKeepWhatWasTyped)

@@ -368,6 +368,7 @@ QByteArray status(const ReceptionConfig& c, const QString& typed, const std::opt
             text += QLatin1Char(' ') + registration(step);
         if (!r.comment.isEmpty())
             text += QStringLiteral(". ") + r.comment;
+        text[0] = text[0].toLower(); // "— получено", "— зарегистрировано ..."
         body += QStringLiteral("<li>%1 — %2</li>\n").arg(escape(localTime(r.received)), escape(text));
     }
     body += QStringLiteral("</ol>\n");

@@ -192,7 +192,7 @@ QString logLine(const QString& officePath, const std::string& method, const std:
     if (officePath != QLatin1String("/") && (p.startsWith(officePath) || p == officePath.chopped(1)))
         what = QStringLiteral("[канцелярия]");
     else if (p == QLatin1String("/") || p == QLatin1String("/submit") || p == QLatin1String("/status")
-             || p == QLatin1String("/style.css"))
+             || p == QLatin1String("/style.css") || p == QLatin1String("/favicon.ico"))
         what = p;
     else if (officePath == QLatin1String("/") && p.startsWith(QLatin1String("/files/")))
         what = QStringLiteral("[вложение]");
