@@ -220,7 +220,8 @@ QByteArray form(const ReceptionConfig& c, const FormState& s)
         attrs += autofocus(invalid);
         const QString value = s.values.value(name);
         if (QLatin1String(f.type) == QLatin1String("textarea")) {
-            body += QStringLiteral("<textarea%1 rows=\"12\">%2</textarea>\n").arg(attrs, escape(value));
+            // The parser drops one line break right after the tag: this one, not the citizen's.
+            body += QStringLiteral("<textarea%1 rows=\"12\">\n%2</textarea>\n").arg(attrs, escape(value));
         } else {
             if (f.maxLength > 0)
                 attrs += QStringLiteral(" maxlength=\"%1\"").arg(f.maxLength);
