@@ -3,6 +3,8 @@
 
 #include "data/DataModule.h"
 
+#include "app/AddressText.h"
+
 #include "data/BirthYear.h"
 
 #include "web/WebClient.h"
@@ -197,13 +199,16 @@ void DataModule::RegisterWebInquiry()
     refuseSecondWebRegistration(list.integer(QStringLiteral("web_id")));
     const qint64 smev = list.integer(QStringLiteral("smev"));
     const QString email = list.text(QStringLiteral("email")).trimmed();
+    const QString postal = list.text(QStringLiteral("address"));
+    // The e-mail goes with the phone, where the card's address dialog keeps it; the postal address
+    // stays when the citizen gave one. Without one the address names the e-mail, so the answer's
+    // address block says where it goes.
     const QVariantMap from{
         {QStringLiteral("subject"), list.text(QStringLiteral("subject"))},
         {QStringLiteral("content"), list.text(QStringLiteral("content"))},
         {QStringLiteral("declarant"), list.text(QStringLiteral("fio"))},
-        {QStringLiteral("address"), email.isEmpty() ? list.text(QStringLiteral("address"))
-                                                    : QStringLiteral("E-mail: ") + email},
-        {QStringLiteral("phone"), list.text(QStringLiteral("phone"))},
+        {QStringLiteral("address"), email.isEmpty() || !postal.trimmed().isEmpty() ? postal : kEmailLead + email},
+        {QStringLiteral("phone"), withEmail(list.text(QStringLiteral("phone")), email)},
         {QStringLiteral("web_id"), list.integer(QStringLiteral("web_id"))},
         {QStringLiteral("source_id"), smev > 0 ? 8 : 5},
     };

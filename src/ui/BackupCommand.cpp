@@ -25,7 +25,17 @@ void makeBackupFromMenu(DataModule* dm, QWidget* parent)
     QString archive = chosen;
     const QString suffix = QFileInfo(archive).suffix().toLower();
     if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
+    {
         archive += chosenFilter == sevenZip ? QStringLiteral(".7z") : QStringLiteral(".zip");
+        // The dialog asked about the name as typed; an earlier archive under the full name is
+        // not replaced without a word.
+        if (QFileInfo::exists(archive)
+            && Desktop::instance().message(parent, QStringLiteral("Резервная копия"),
+                                           QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(QFileInfo(archive).fileName()),
+                                           Desktop::Icon::Question, Desktop::Buttons::YesNo)
+                   != Desktop::Yes)
+            return;
+    }
     bool done = false;
     bool ok = false;
     {

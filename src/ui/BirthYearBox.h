@@ -6,7 +6,9 @@ namespace velmora {
 
 // «Год рождения»: the year of birth of the person an inquiry is about, as four digits. The
 // same box serves every window that registers an inquiry (the card, the web inquiries list),
-// so the year is typed and checked alike everywhere.
+// so the year is typed and checked alike everywhere. Older data may hold a year in words
+// ("около 1962"): such a value is shown whole and kept while it is not edited, and the clerk can
+// shorten it to the four digits.
 class BirthYearBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -20,6 +22,12 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    void followText(const QString& text);
+
+    QValidator* m_digits = nullptr;
+    QString m_given; // the value last set from the record, not typed
 };
 
 } // namespace velmora

@@ -297,7 +297,17 @@ void WebInquiriesListForm::btnRegisterClick()
     // The record is kept whatever the site says; its result is reported later anyway.
     {
         BusyCursor busy;
-        guarded(this, [&] { m_dm->SendWebStatus(2, webId); });
+        guarded(this, [&] {
+            try {
+                m_dm->SendWebStatus(2, webId);
+            } catch (const Error& e) {
+                // Said so that the clerk does not register it again by hand.
+                throw Error(QStringLiteral("Обращение зарегистрировано в журнале, но сайт не принял отметку о регистрации. %1\n"
+                                           "Когда оно снова появится в списке «Обращения с сайта», кнопка «Зарегистрировать» "
+                                           "отправит отметку ещё раз.")
+                                .arg(e.text()));
+            }
+        });
     }
     guarded(this, [&] { dropCurrent(); });
     accept();

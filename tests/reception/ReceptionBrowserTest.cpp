@@ -196,10 +196,12 @@ TEST_F(ReceptionBrowser, AnInquiryGoesFromTheFormToTheJournalAndItsNumberBackToT
     EXPECT_EQ(office.listed, 1);
     for (const auto& m : office.desktop.messages)
         ADD_FAILURE() << m.text.toStdString();
-    const auto rec = office.dm->db().rows("SELECT id, reg_id, declarant, address, source_id, inquiry_type, count FROM inquiries2026");
+    const auto rec = office.dm->db().rows(
+        "SELECT id, reg_id, declarant, address, source_id, inquiry_type, count, phone FROM inquiries2026");
     ASSERT_EQ(rec.size(), 1);
     EXPECT_EQ(rec[0][2].toString(), QStringLiteral("Соколова Анна Павловна"));
-    EXPECT_EQ(rec[0][3].toString(), QStringLiteral("E-mail: anna@example.ru"));
+    EXPECT_EQ(rec[0][3].toString(), QStringLiteral("170100, г. Тверь, ул. Советская, д. 5, кв. 12"));
+    EXPECT_EQ(rec[0][7].toString(), QStringLiteral("+7 (4822) 33-44-55, E-mail: anna@example.ru"));
     EXPECT_EQ(rec[0][4].toInt(), 5);
     const auto docs = office.dm->db().rows("SELECT id, doc_title, doc_ext FROM documents2026 WHERE inquiry_id = ?1", {rec[0][0]});
     ASSERT_EQ(docs.size(), 1);

@@ -599,6 +599,38 @@ TEST_F(Card, TheBirthYearIsTypedBesideAPersonsName)
     card->btnCancel->click();
 }
 
+// Older data may hold the year in words. It is shown whole and kept when the card is saved
+// untouched; the clerk can shorten it key by key to the digits, and only digits are saved.
+TEST_F(Card, AStoredYearInWordsIsShownWholeAndKept)
+{
+    const qint64 id = addInquiry(5, 1, {{QStringLiteral("birth_year"), QStringLiteral("около 1962")}});
+    openExisting(id);
+    BirthYearBox* box = card->tabRegister->edBirthYear;
+    EXPECT_EQ(box->text(), QStringLiteral("около 1962"));
+    card->btnOk->click();
+    EXPECT_TRUE(desktop.messages.isEmpty());
+    EXPECT_EQ(stored(QStringLiteral("birth_year = 'около 1962'")), 1);
+
+    openExisting(id);
+    box = card->tabRegister->edBirthYear;
+    focusTo(box);
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), QStringLiteral("около 196")) << "deleting is not refused";
+    card->btnOk->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Неверный год рождения"));
+    box->home(false);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(box, Qt::Key_Delete);
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_2);
+    QTest::keyClick(box, Qt::Key_A); // digits only again
+    EXPECT_EQ(box->text(), QStringLiteral("1962"));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("birth_year = '1962'")), 1);
+}
+
 // --- showing ----------------------------------------------------------------------------------
 
 TEST_F(Card, CaptionAndListsFollowTheShownInquiry)

@@ -463,6 +463,20 @@ TEST_F(Journal, BackupCommandTakesTheTypeFromTheChosenFilter)
         EXPECT_TRUE(folder.read(QString::fromUtf8(c.written)).startsWith(c.magic));
         EXPECT_TRUE(backup::verifyArchive(archive).ok());
     }
+
+    // The extension added after the dialog: an archive already under that name is replaced only
+    // when the clerk says so.
+    for (const int answer : {int(Desktop::No), int(Desktop::Yes)}) {
+        desktop.messages.clear();
+        desktop.answers = {answer};
+        desktop.chosenFiles << folder.file(QStringLiteral("копия7"));
+        desktop.chosenFilters << QStringLiteral("7Z-архивы (*.7z)");
+        folder.write(QStringLiteral("копия7.7z"), "earlier");
+        form->actBackup->trigger();
+        ASSERT_GE(desktop.messages.size(), 1);
+        EXPECT_EQ(desktop.messages[0].text, QStringLiteral("Файл «копия7.7z» уже существует. Заменить его?"));
+        EXPECT_EQ(folder.read(QStringLiteral("копия7.7z")) == "earlier", answer == Desktop::No);
+    }
 }
 
 // Another workstation's new inquiry shows up at the timer's next look, but not while a dialog

@@ -223,11 +223,12 @@ TEST_F(WebForms, RegistrationReportsOnlyASavedCard)
     EXPECT_EQ(result, QDialog::Accepted);
     for (const auto& m : desktop.messages)
         ADD_FAILURE() << m.text.toStdString();
-    const auto rec = dm->db().rows("SELECT web_id, address, source_id FROM inquiries2026");
+    const auto rec = dm->db().rows("SELECT web_id, address, source_id, phone FROM inquiries2026");
     ASSERT_EQ(rec.size(), 1);
     EXPECT_EQ(rec[0][0].toInt(), 5);
-    EXPECT_EQ(rec[0][1].toString(), QStringLiteral("E-mail: anna@example.ru"));
+    EXPECT_EQ(rec[0][1].toString(), QStringLiteral("г. Тверь, ул. Советская, д. 5, кв. 12"));
     EXPECT_EQ(rec[0][2].toInt(), 5);
+    EXPECT_EQ(rec[0][3].toString(), QStringLiteral("8 (4822) 33-44-55, E-mail: anna@example.ru"));
     const QJsonArray st = svc->statuses();
     ASSERT_EQ(st.size(), 1);
     EXPECT_EQ(st[0]["status"].toInt(), 2);
@@ -281,7 +282,9 @@ TEST_F(WebForms, ARegistrationTheSiteMissedIsMarkedAndNotRepeated)
         list->btnRegister->click();
     });
     ASSERT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 5").toInt(), 1);
-    EXPECT_EQ(desktop.errors.size(), 1); // the site's HTTP 500
+    ASSERT_EQ(desktop.errors.size(), 1); // the site's HTTP 500, with the registration kept
+    EXPECT_TRUE(desktop.errors[0].startsWith(QStringLiteral("Обращение зарегистрировано в журнале, но сайт не принял")))
+        << desktop.errors[0].toStdString();
     EXPECT_EQ(svc->waiting().size(), 2);
     desktop.errors.clear();
 

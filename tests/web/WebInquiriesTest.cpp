@@ -276,15 +276,21 @@ INSTANTIATE_TEST_SUITE_P(Service, WebFailureTest,
 
 TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
 {
-    start(webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}})}));
+    const QByteArray list = webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}}),
+                                      webEntry(33, {{"email", "petrov@mail.ru"}, {"address", " "}})});
+    start(list);
     ASSERT_TRUE(dm->FetchWebInquiries());
+    // The e-mail joins the phone as the card's address dialog keeps it; a postal address given
+    // with it is kept, and only without one does the address name the e-mail.
     struct Case {
         qint64 webId;
         QString address;
+        QString phone;
         int source;
     } cases[] = {
-        {31, "г. Тверь, ул. Советская, д. 5, кв. 12", 5},
-        {32, "E-mail: petrov@mail.ru", 8},
+        {31, "г. Тверь, ул. Советская, д. 5, кв. 12", "8 (4822) 33-44-55", 5},
+        {32, "г. Тверь, ул. Советская, д. 5, кв. 12", "8 (4822) 33-44-55, E-mail: petrov@mail.ru", 8},
+        {33, "E-mail: petrov@mail.ru", "8 (4822) 33-44-55, E-mail: petrov@mail.ru", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.webId);
@@ -299,7 +305,7 @@ TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
         EXPECT_EQ(q.text("declarant"), QStringLiteral("Соколова Анна Павловна"));
         EXPECT_EQ(q.text("subject"), QStringLiteral("Исправлено в списке"));
         EXPECT_EQ(q.text("content"), QStringLiteral("Прошу выдать справку о стаже.\r\nРаботала на заводе с 1979 по 1991 год.\r\n"));
-        EXPECT_EQ(q.text("phone"), QStringLiteral("8 (4822) 33-44-55"));
+        EXPECT_EQ(q.text("phone"), c.phone);
         // Nothing is reported while the card is open, nor for a cancelled one.
         EXPECT_TRUE(svc->statuses().isEmpty());
         q.cancel();
@@ -315,7 +321,7 @@ TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
         EXPECT_EQ(st[0]["id"].toString(), QString::number(c.webId));
         EXPECT_EQ(st[0]["status"].toInt(), 2);
         EXPECT_FALSE(st[0].toObject().contains("comment"));
-        svc->writeList(webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}})}));
+        svc->writeList(list);
     }
 }
 
