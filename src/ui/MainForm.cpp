@@ -805,7 +805,7 @@ void MainForm::actWebListExecute()
     }
     // An inquiry registered before, whose card the clerk asked for.
     if (const auto open = m_webList->takeInquiryToOpen())
-        openInquiryOf(open->first, open->second);
+        openInquiryOf(open->first, open->second, m_webList->windowTitle());
 }
 
 void MainForm::actUpdateStatusExecute()

@@ -1,5 +1,6 @@
 #include "ui/WebInquiriesListForm.h"
 
+#include "answers/WebAttachments.h"
 #include "data/DataModule.h"
 #include "ui/BirthYearBox.h"
 #include "ui/DataBinder.h"
@@ -29,6 +30,24 @@ struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// Saves the files of the current web inquiry with the journal record it became; what could not
+// be saved is named, so the clerk can attach it by hand.
+void saveAttachments(QWidget* owner, DataModule* dm, qint64 webId)
+{
+    QStringList failed;
+    {
+        BusyCursor busy;
+        guarded(owner, [&] {
+            failed = SaveWebAttachments(*dm, dm->journalRecordOfWeb(webId), dm->mtWebInquiry->text(QStringLiteral("extra")));
+        });
+    }
+    if (!failed.isEmpty())
+        Desktop::instance().message(owner, QStringLiteral("Обращения с сайта"),
+                                    QStringLiteral("Обращение зарегистрировано, но не все его файлы сохранены в документах:\n")
+                                        + failed.join(QLatin1Char('\n')),
+                                    Desktop::Icon::Warning);
+}
 
 } // namespace
 
@@ -273,6 +292,8 @@ void WebInquiriesListForm::btnRegisterClick()
     guarded(this, [&] { stored = m_dm->journalRecordOfWeb(webId) != 0; });
     if (!stored)
         return; // cancelled: the inquiry stays in the list and on the site
+    // The files sent with it join the record's documents before the site hears of it.
+    saveAttachments(this, m_dm, webId);
     // The record is kept whatever the site says; its result is reported later anyway.
     {
         BusyCursor busy;
