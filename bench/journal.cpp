@@ -44,12 +44,12 @@
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "app/Settings.h"
-#include "data/ChangeHistory.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
-#include "data/DatabaseSetup.h"
-#include "data/JournalFilters.h"
-#include "data/OfficeMove.h"
-#include "data/PgEngine.h"
+#include "data/office/DatabaseSetup.h"
+#include "data/journal/JournalFilters.h"
+#include "data/office/OfficeMove.h"
+#include "data/engine/PgConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

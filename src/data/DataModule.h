@@ -2,11 +2,11 @@
 
 #include "app/AppValues.h"
 #include "app/Settings.h"
-#include "data/Database.h"
-#include "data/Dataset.h"
-#include "data/PgEngine.h"
-#include "data/DueExtensions.h"
-#include "data/WorkCalendar.h"
+#include "data/engine/Database.h"
+#include "data/engine/Dataset.h"
+#include "data/engine/PgConnection.h"
+#include "data/terms/DueExtensions.h"
+#include "data/terms/WorkCalendar.h"
 #include "web/WebClient.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 
 #include "data/DataModule.h"
 
-#include "data/BirthYear.h"
+#include "data/journal/BirthYear.h"
 
 #include "web/WebClient.h"
 #include "web/WebInquiryList.h"

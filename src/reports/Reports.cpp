@@ -3,8 +3,8 @@
 #include "app/Codepage.h"
 #include "app/Error.h"
 #include "app/Resources.h"
-#include "data/Database.h"
-#include "data/WorkCalendar.h"
+#include "data/engine/Database.h"
+#include "data/terms/WorkCalendar.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/FilterBar.h"
-#include "ui/JournalOutputCommands.h"
-#include "ui/JournalView.h"
-#include "ui/RecordCommands.h"
-#include "ui/SearchBox.h"
-#include "ui/SelectionPanel.h"
-#include "ui/StatusPanel.h"
-#include "ui/YearSpinBox.h"
+#include "ui/journal/FilterBar.h"
+#include "ui/journal/JournalOutputCommands.h"
+#include "ui/journal/JournalView.h"
+#include "ui/journal/RecordCommands.h"
+#include "ui/journal/SearchBox.h"
+#include "ui/journal/SelectionPanel.h"
+#include "ui/journal/StatusPanel.h"
+#include "ui/widgets/YearSpinBox.h"
 
 #include <QDate>
 #include <QMainWindow>

@@ -4,8 +4,8 @@
 #include "FuzzCheck.h"
 
 #include "app/Error.h"
-#include "data/Database.h"
-#include "data/InquirySearch.h"
+#include "data/engine/Database.h"
+#include "data/search/InquirySearch.h"
 
 #include <cstddef>
 #include <cstdint>

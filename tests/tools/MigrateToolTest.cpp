@@ -2,9 +2,9 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
-#include "data/InquirySearch.h"
-#include "data/YearTables.h"
+#include "data/engine/Database.h"
+#include "data/search/InquirySearch.h"
+#include "data/engine/YearTables.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 

@@ -1,7 +1,7 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 #include "web/WebClient.h"

@@ -5,8 +5,8 @@
 
 #include "app/Error.h"
 #include "app/Settings.h"
-#include "data/Database.h"
-#include "data/DatabaseSetup.h"
+#include "data/engine/Database.h"
+#include "data/office/DatabaseSetup.h"
 
 #include <QDir>
 #include <QFileInfo>

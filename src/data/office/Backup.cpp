@@ -1,0 +1,356 @@
+#include "data/office/Backup.h"
+
+#include "data/history/ChangeHistory.h"
+
+#include "app/Error.h"
+#include "app/Platform.h"
+#include "app/Settings.h"
+#include "data/engine/Database.h"
+#include "data/engine/PgConnection.h"
+#include "data/engine/ServerDump.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace velmora::backup {
+
+namespace {
+
+const QString kAnswersFolder = QStringLiteral("Ответы");
+
+struct ArchiveWriter {
+    archive* a = archive_write_new();
+    ~ArchiveWriter() { archive_write_free(a); }
+};
+
+struct ArchiveReader {
+    archive* a = archive_read_new();
+    ~ArchiveReader() { archive_read_free(a); }
+};
+
+QString archiveError(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? QString::fromLocal8Bit(text) : QStringLiteral("неизвестная ошибка архиватора");
+}
+
+// A snapshot of the open database in a file of its own, checked by the engine.
+void snapshot(Database& db, const QString& path)
+{
+    QFile::remove(path);
+    db.backupTo(path);
+    Database copy;
+    copy.open(path);
+    const QString check = copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    copy.close();
+    if (check != QLatin1String("ok"))
+        throw Error(QStringLiteral("Копия базы данных не прошла проверку целостности: %1").arg(check));
+}
+
+// A dump of the office's server database, taken in a transaction of its own whose snapshot
+// pg_dump shares: the change history's head read here is the one the dump holds. Returns that
+// head ("N:HASH"), empty when the database keeps no history.
+QString dumpServer(Database& db, const QString& file)
+{
+    const ServerConnection& where = db.server()->where();
+    const QString pgDump = serverdump::findProgram(QStringLiteral("pg_dump"));
+    if (pgDump.isEmpty() || db.inTransaction()) {
+        // Missing: dump() says so. Inside a transaction no snapshot can be shared: pg_dump's own
+        // is as consistent, only without a head to record.
+        serverdump::dump(where, file, pgDump);
+        return {};
+    }
+    db.execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    try {
+        const QString snapshot = db.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
+        const QString head = db.tableExists(QStringLiteral("history")) ? history::head(db).text() : QString();
+        serverdump::dump(where, file, pgDump, snapshot);
+        db.execScript(QStringLiteral("COMMIT"));
+        return head;
+    } catch (...) {
+        try {
+            db.execScript(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // The dump's failure is the one to report.
+        }
+        throw;
+    }
+}
+
+// The database entry of an archive and of the backup folder: the file's own name, or the
+// server database's name with ".dump".
+QString databaseEntryName(const Database& db)
+{
+    return db.isServer() ? serverdump::fileName(db.server()->where().database) : QFileInfo(db.path()).fileName();
+}
+
+struct Item {
+    QString source; // file on disk, empty for a folder
+    QString name;   // name in the archive
+};
+
+void writeItem(archive* a, const Item& item)
+{
+    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+    const QByteArray name = item.name.toUtf8();
+    archive_entry_set_pathname_utf8(entry.get(), name.constData());
+    const QFileInfo info(item.source);
+    archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
+    if (info.isDir()) {
+        archive_entry_set_filetype(entry.get(), AE_IFDIR);
+        archive_entry_set_perm(entry.get(), 0755);
+        if (archive_write_header(a, entry.get()) != ARCHIVE_OK)
+            throw Error(archiveError(a));
+        return;
+    }
+    QFile file(item.source);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(item.source, file.errorString()));
+    archive_entry_set_filetype(entry.get(), AE_IFREG);
+    archive_entry_set_perm(entry.get(), 0644);
+    archive_entry_set_size(entry.get(), file.size());
+    if (archive_write_header(a, entry.get()) != ARCHIVE_OK)
+        throw Error(archiveError(a));
+    QByteArray chunk;
+    while (!(chunk = file.read(1 << 16)).isEmpty()) {
+        if (archive_write_data(a, chunk.constData(), size_t(chunk.size())) != chunk.size())
+            throw Error(archiveError(a));
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(item.source, file.errorString()));
+}
+
+} // namespace
+
+QString backupFolder(const QString& baseFolder)
+{
+    QString folder = Settings(baseFolder).text(IniKey::BackupPath);
+    if (QFileInfo(folder).isRelative())
+        folder = QDir(baseFolder).filePath(folder);
+    return QDir::cleanPath(folder);
+}
+
+bool makeArchive(Database& db, const QString& baseFolder, const QString& archivePath, const Progress& progress)
+{
+    const QString suffix = QFileInfo(archivePath).suffix().toLower();
+    if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
+        throw Error(QStringLiteral("Архив должен называться *.zip или *.7z: %1").arg(archivePath));
+    QTemporaryDir work;
+    if (!work.isValid())
+        throw Error(QStringLiteral("Не удалось создать временную папку для копии базы данных."));
+    const QString dbName = databaseEntryName(db);
+    const QString dbCopy = work.filePath(dbName);
+    QList<Item> items{{dbCopy, dbName}};
+    if (db.isServer()) {
+        const QString head = dumpServer(db, dbCopy);
+        if (!head.isEmpty()) {
+            const QString headFile = work.filePath(kHistoryHeadEntry);
+            QFile f(headFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write((head + QLatin1Char('\n')).toUtf8()) < 0)
+                throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
+            f.close();
+            items << Item{headFile, kHistoryHeadEntry};
+        }
+    } else {
+        snapshot(db, dbCopy);
+    }
+    // The change history's head as the snapshot holds it: dropping the newest history rows
+    // later leaves no break in the chain, but they no longer reach this head.
+    if (!db.isServer()) {
+        Database snap;
+        snap.open(dbCopy);
+        if (snap.tableExists(QStringLiteral("history"))) {
+            const QString headFile = work.filePath(kHistoryHeadEntry);
+            QFile f(headFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write((history::head(snap).text() + QLatin1Char('\n')).toUtf8()) < 0)
+                throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
+            f.close();
+            items << Item{headFile, kHistoryHeadEntry};
+        }
+    }
+    const QDir base(QFileInfo(baseFolder).absoluteFilePath());
+    for (const char* f : {"Inquiry.ini", "cities.dat", "regions.dat", "president.xlsx", "report_y.xlsx", "table.html"}) {
+        const QString path = base.filePath(QString::fromLatin1(f));
+        if (QFileInfo(path).isFile())
+            items << Item{path, QString::fromLatin1(f)};
+    }
+    const QString answers = base.filePath(kAnswersFolder);
+    if (QFileInfo(answers).isDir()) {
+        items << Item{answers, kAnswersFolder};
+        QDirIterator it(answers, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        QList<Item> tree;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            tree << Item{path, kAnswersFolder + QLatin1Char('/') + QDir(answers).relativeFilePath(path)};
+        }
+        std::sort(tree.begin(), tree.end(), [](const Item& x, const Item& y) { return x.name < y.name; });
+        items += tree;
+    }
+
+    // The 7z writer converts names through the C library's character type and, when it cannot,
+    // stores the entry without a name and still reports success.
+    if (!platform::codesetIsUtf8()) {
+        for (const Item& item : items)
+            for (const QChar c : item.name)
+                if (c.unicode() > 0x7f)
+                    throw Error(QStringLiteral("Не удалось записать резервную копию %1: имя «%2» нельзя сохранить "
+                                               "в архиве, потому что в системе не задана кодировка UTF-8 "
+                                               "(переменные LANG, LC_ALL).")
+                                    .arg(archivePath, item.name));
+    }
+
+    // Written beside the target and renamed when whole: a failed or cancelled archive leaves
+    // neither a partial file nor a damaged earlier one.
+    const QString partial = archivePath + QStringLiteral(".part");
+    QFile::remove(partial);
+    bool cancelled = false;
+    try {
+        ArchiveWriter w;
+        if (suffix == QLatin1String("zip")) {
+            archive_write_set_format_zip(w.a);
+            archive_write_set_options(w.a, "hdrcharset=UTF-8");
+        } else {
+            archive_write_set_format_7zip(w.a);
+        }
+        if (archive_write_open_filename(w.a, QFile::encodeName(partial).constData()) != ARCHIVE_OK)
+            throw Error(archiveError(w.a));
+        for (int i = 0; i < items.size(); ++i) {
+            if (progress && !progress(i, items.size())) {
+                cancelled = true;
+                break;
+            }
+            writeItem(w.a, items[i]);
+        }
+        if (!cancelled) {
+            if (archive_write_close(w.a) != ARCHIVE_OK)
+                throw Error(archiveError(w.a));
+            if (progress)
+                progress(items.size(), items.size());
+        }
+    } catch (const Error& e) {
+        QFile::remove(partial);
+        throw Error(QStringLiteral("Не удалось записать резервную копию %1: %2").arg(archivePath, e.text()));
+    }
+    if (cancelled) {
+        QFile::remove(partial);
+        return false;
+    }
+    // in one step, so that an earlier archive is never gone before the new one is in place
+    if (!platform::renameOver(partial, archivePath)) {
+        QFile::remove(partial);
+        throw Error(QStringLiteral("Не удалось записать резервную копию %1: файл нельзя заменить.").arg(archivePath));
+    }
+    return true;
+}
+
+QString copyToFolder(Database& db, const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw Error(QStringLiteral("Не удалось создать папку резервных копий %1.").arg(folder));
+    const QString target = QDir(folder).filePath(databaseEntryName(db));
+    if (db.isServer()) {
+        // pg_dump writes beside the last good copy and replaces it only when whole.
+        try {
+            dumpServer(db, target);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
+        }
+        return target;
+    }
+    const QString partial = target + QStringLiteral(".part");
+    try {
+        snapshot(db, partial);
+    } catch (const Error& e) {
+        // A damaged snapshot is kept for a look, never put in place of the last good copy.
+        if (QFileInfo::exists(partial)) {
+            QFile::remove(target + QStringLiteral(".bad"));
+            QFile::rename(partial, target + QStringLiteral(".bad"));
+        }
+        throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
+    }
+    // in one step: removing the last good copy first would leave none if we stopped in between
+    if (!platform::renameOver(partial, target))
+        throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: файл %2 нельзя заменить.").arg(folder, target));
+    return target;
+}
+
+Verification verifyArchive(const QString& archivePath)
+{
+    ArchiveReader r;
+    archive_read_support_format_zip(r.a);
+    archive_read_support_format_7zip(r.a);
+    archive_read_support_filter_all(r.a);
+    if (archive_read_open_filename(r.a, QFile::encodeName(archivePath).constData(), 1 << 16) != ARCHIVE_OK)
+        throw Error(QStringLiteral("Не удалось открыть архив %1: %2").arg(archivePath, archiveError(r.a)));
+    QTemporaryDir work;
+    Verification v;
+    QString extracted;
+    archive_entry* entry = nullptr;
+    int rc;
+    // A warning (a name the C library's character type cannot show) is no damage by itself; the
+    // entry is read by its UTF-8 name, and an entry without one is.
+    while ((rc = archive_read_next_header(r.a, &entry)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const char* raw = archive_entry_pathname(entry);
+        const QString name = utf8 ? QString::fromUtf8(utf8) : raw ? QString::fromLocal8Bit(raw) : QString();
+        if (name.isEmpty())
+            throw Error(QStringLiteral("Архив %1 повреждён: в нём есть файл без читаемого имени (%2).")
+                            .arg(archivePath, archiveError(r.a)));
+        v.entries << name + QLatin1Char('\t') + QString::number(archive_entry_size(entry));
+        const bool database = name.endsWith(QLatin1String(".sdb")) || name.endsWith(QLatin1String(".dump"));
+        if (v.database.isEmpty() && !name.contains(QLatin1Char('/')) && database) {
+            v.database = name;
+            extracted = work.filePath(QStringLiteral("check.") + QFileInfo(name).suffix());
+            QFile out(extracted);
+            if (!out.open(QIODevice::WriteOnly))
+                throw Error(QStringLiteral("Не удалось распаковать базу данных: %1").arg(out.errorString()));
+            char buf[1 << 16];
+            la_ssize_t n;
+            while ((n = archive_read_data(r.a, buf, sizeof buf)) > 0)
+                out.write(buf, n);
+            if (n < 0)
+                throw Error(QStringLiteral("Архив %1 повреждён: %2").arg(archivePath, archiveError(r.a)));
+        } else if (name == kHistoryHeadEntry) {
+            char buf[256];
+            const la_ssize_t n = archive_read_data(r.a, buf, sizeof buf);
+            if (n > 0)
+                v.historyHead = QString::fromUtf8(buf, int(n)).trimmed();
+        } else {
+            archive_read_data_skip(r.a);
+        }
+    }
+    if (rc != ARCHIVE_EOF)
+        throw Error(QStringLiteral("Архив %1 повреждён: %2").arg(archivePath, archiveError(r.a)));
+    if (extracted.endsWith(QLatin1String(".dump"))) {
+        // A server database's dump is checked by the server's own reader: it must read it whole.
+        try {
+            serverdump::contents(extracted, serverdump::findProgram(QStringLiteral("pg_restore")));
+            v.integrityCheck = QStringLiteral("ok");
+        } catch (const Error& e) {
+            v.integrityCheck = e.text();
+        }
+    } else if (!extracted.isEmpty()) {
+        try {
+            Database db;
+            db.open(extracted);
+            QStringList findings;
+            for (const QVariantList& row : db.rows(QStringLiteral("PRAGMA integrity_check")))
+                findings << row.value(0).toString();
+            v.integrityCheck = findings.join(QLatin1Char('\n'));
+        } catch (const Error& e) {
+            v.integrityCheck = e.text();
+        }
+    }
+    return v;
+}
+
+} // namespace velmora::backup

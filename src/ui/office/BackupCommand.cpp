@@ -1,0 +1,37 @@
+#include "ui/office/BackupCommand.h"
+
+#include "data/office/Backup.h"
+#include "data/DataModule.h"
+#include "ui/Desktop.h"
+#include "ui/Guard.h"
+#include "ui/widgets/ProgressWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmora {
+
+void makeBackupFromMenu(DataModule* dm, QWidget* parent)
+{
+    const QString chosen = Desktop::instance().chooseSaveFile(
+        parent, QStringLiteral("Резервная копия"), QDir(dm->values().baseFolder).filePath(QStringLiteral("Резервная копия.zip")),
+        QStringLiteral("ZIP-архивы (*.zip);;7Z-архивы (*.7z)"));
+    if (chosen.isEmpty())
+        return;
+    QString archive = chosen;
+    const QString suffix = QFileInfo(archive).suffix().toLower();
+    if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
+        archive += QStringLiteral(".zip");
+    bool done = false;
+    bool ok = false;
+    {
+        ProgressWindow progress(parent, QStringLiteral("Резервная копия"), QStringLiteral("Резервная копия данных и ответов..."));
+        ok = guarded(parent, [&] { done = backup::makeArchive(dm->db(), dm->values().baseFolder, archive, progress.step()); });
+    }
+    if (ok && done)
+        Desktop::instance().message(parent, QStringLiteral("Резервная копия"),
+                                    QStringLiteral("Резервная копия данных и ответов сохранена в файле %1").arg(archive),
+                                    Desktop::Icon::Information);
+}
+
+} // namespace velmora

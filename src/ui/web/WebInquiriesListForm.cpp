@@ -1,0 +1,302 @@
+#include "ui/web/WebInquiriesListForm.h"
+
+#include "data/DataModule.h"
+#include "ui/widgets/BirthYearBox.h"
+#include "ui/widgets/DataBinder.h"
+#include "ui/widgets/DatasetModel.h"
+#include "ui/Desktop.h"
+#include "ui/Guard.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+// Requests block the window; the cursor says so.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> cardOpener, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_cardOpener(std::move(cardOpener))
+{
+    setObjectName(QStringLiteral("WebInquiriesListForm"));
+    setWindowTitle(QStringLiteral("Обращения с сайта"));
+    setProperty("helpContext", 1320);
+    resize(900, 600);
+
+    MainGrid = new QTableView(this);
+    MainGrid->setObjectName(QStringLiteral("MainGrid"));
+    MainGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MainGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MainGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    MainGrid->verticalHeader()->hide();
+    MainGrid->horizontalHeader()->setStretchLastSection(true);
+    // A squeezed column shows its text cut with an ellipsis, never broken over lines.
+    MainGrid->setWordWrap(false);
+    MainGrid->setTextElideMode(Qt::ElideRight);
+    m_model = new DatasetModel(dm->mtWebInquiry, this);
+    ColumnSpec date{QStringLiteral("reg_date"), QStringLiteral("От"), 80};
+    date.dateColumn = true;
+    m_model->setColumns({{QStringLiteral("web_id"), QStringLiteral("№"), 50},
+                         date,
+                         {QStringLiteral("fio"), QStringLiteral("ФИО заявителя"), 300},
+                         {QStringLiteral("address"), QStringLiteral("Адрес заявителя"), 350},
+                         {QStringLiteral("phone"), QStringLiteral("Телефон"), 120}});
+    MainGrid->setModel(m_model);
+
+    gbContents = new QGroupBox(QStringLiteral("Содержание обращения"), this);
+    gbContents->setObjectName(QStringLiteral("gbContents"));
+    lblType = new QLabel(QStringLiteral("Вид обращения: "), gbContents);
+    lblType->setObjectName(QStringLiteral("lblType"));
+    lblType->setTextFormat(Qt::PlainText);
+    edSubject = new QLineEdit(gbContents);
+    edSubject->setObjectName(QStringLiteral("edSubject"));
+    // The year of birth of the person asked about, typed from the letter; it goes into the card.
+    lblBirthYear = new QLabel(BirthYearBox::caption(), gbContents);
+    lblBirthYear->setObjectName(QStringLiteral("lblBirthYear"));
+    edBirthYear = new BirthYearBox(gbContents);
+    edBirthYear->setObjectName(QStringLiteral("edBirthYear"));
+    lblBirthYear->setBuddy(edBirthYear);
+    // The year takes its place from the subject's line; the subject keeps room to be read.
+    edSubject->setMinimumWidth(edSubject->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
+    edContent = new QPlainTextEdit(gbContents);
+    edContent->setObjectName(QStringLiteral("edContent"));
+    edContent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* contents = new QVBoxLayout(gbContents);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(lblType);
+    typeRow->addWidget(edSubject, 1);
+    typeRow->addSpacing(8);
+    typeRow->addWidget(lblBirthYear);
+    typeRow->addWidget(edBirthYear);
+    contents->addLayout(typeRow);
+    contents->addWidget(edContent);
+
+    gbResolution = new QGroupBox(QStringLiteral("Решение по обращению"), this);
+    gbResolution->setObjectName(QStringLiteral("gbResolution"));
+    lblComment = new QLabel(QStringLiteral("Ответ заявителю"), gbResolution);
+    lblComment->setObjectName(QStringLiteral("lblComment"));
+    edComment = new QLineEdit(gbResolution);
+    edComment->setObjectName(QStringLiteral("edComment"));
+    lblComment->setBuddy(edComment);
+    btnRegister = new QPushButton(QStringLiteral("Зарегистрировать"), gbResolution);
+    btnRegister->setObjectName(QStringLiteral("btnRegister"));
+    btnReject = new QPushButton(QStringLiteral("Отказать"), gbResolution);
+    btnReject->setObjectName(QStringLiteral("btnReject"));
+    btnReady = new QPushButton(QStringLiteral("Исполнен"), gbResolution);
+    btnReady->setObjectName(QStringLiteral("btnReady"));
+    auto* resolution = new QHBoxLayout(gbResolution);
+    resolution->addWidget(lblComment);
+    resolution->addWidget(edComment, 1);
+    resolution->addWidget(btnReject);
+    resolution->addSpacing(16);
+    resolution->addWidget(btnReady);
+    resolution->addWidget(btnRegister);
+
+    btnRefresh = new QPushButton(QStringLiteral("Обновить"), this);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnRefresh);
+    bottom->addStretch(1);
+    bottom->addWidget(btnClose);
+
+    // However small the window, the list shows a few rows, the text a few lines and the reply
+    // to the applicant room for a sentence.
+    edComment->setMinimumWidth(edComment->fontMetrics().averageCharWidth() * 32);
+    edContent->setMinimumHeight(edContent->fontMetrics().lineSpacing() * 4 + 2 * edContent->frameWidth() + 8);
+    MainGrid->setMinimumHeight(MainGrid->horizontalHeader()->sizeHint().height()
+                               + MainGrid->verticalHeader()->defaultSectionSize() * 4 + 2 * MainGrid->frameWidth());
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(MainGrid, 3);
+    main->addWidget(gbContents, 2);
+    main->addWidget(gbResolution);
+    main->addLayout(bottom);
+
+    m_binder = new DataBinder(dm->mtWebInquiry, this);
+    m_binder->bindLineEdit(edSubject, QStringLiteral("subject"));
+    m_binder->bindLineEdit(edBirthYear, QStringLiteral("birth_year"));
+    m_binder->bindPlainText(edContent, QStringLiteral("content"));
+
+    connect(MainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
+        if (cur.isValid() && cur.row() != m_dm->mtWebInquiry->recNo())
+            guarded(this, [&] { m_dm->mtWebInquiry->moveTo(cur.row()); });
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        syncGrid();
+        fitColumns();
+        updateButtons();
+    });
+    connect(m_model, &DatasetModel::currentRowChanged, this, [this] { syncGrid(); });
+    connect(btnRegister, &QPushButton::clicked, this, &WebInquiriesListForm::btnRegisterClick);
+    connect(btnReject, &QPushButton::clicked, this, &WebInquiriesListForm::btnRejectClick);
+    connect(btnReady, &QPushButton::clicked, this, &WebInquiriesListForm::btnReadyClick);
+    connect(btnRefresh, &QPushButton::clicked, this, [this] { FetchList(true); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Only the window on screen speaks for a failed connection.
+    connect(dm, &DataModule::webConnectionFailed, this, [this](const QString& text) {
+        if (isVisible())
+            Desktop::instance().message(nullptr, QStringLiteral("Ошибка"), text, Desktop::Icon::Error);
+    });
+    updateButtons();
+}
+
+void WebInquiriesListForm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    // Fetched when shown, not on every activation: a message box reactivates the window,
+    // and a fetch then would move the cursor and drop what was typed into the row.
+    if (!e->spontaneous())
+        FetchList(false);
+}
+
+void WebInquiriesListForm::FetchList(bool keepCurrent)
+{
+    const qint64 keep = keepCurrent ? currentWebId() : 0;
+    BusyCursor busy;
+    guarded(this, [&] { m_dm->FetchWebInquiries(keep); });
+    syncGrid();
+    fitColumns();
+    updateButtons();
+}
+
+qint64 WebInquiriesListForm::currentWebId() const
+{
+    const Dataset* w = m_dm->mtWebInquiry;
+    return w->isOpen() && w->recNo() >= 0 ? w->integer(QStringLiteral("web_id")) : 0;
+}
+
+void WebInquiriesListForm::syncGrid()
+{
+    const int row = m_dm->mtWebInquiry->recNo();
+    if (row < 0 || !MainGrid->selectionModel())
+        return;
+    const QModelIndex idx = m_model->index(row, qMax(0, MainGrid->currentIndex().column()));
+    if (MainGrid->currentIndex().row() != row)
+        MainGrid->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void WebInquiriesListForm::fitColumns()
+{
+    // Fitted to the contents, within each column's limit.
+    static const int limits[] = {80, 90, 300, 350, 120};
+    MainGrid->resizeColumnsToContents();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        MainGrid->setColumnWidth(c, qMin(MainGrid->columnWidth(c), limits[c]));
+}
+
+bool WebInquiriesListForm::mayRegister() const
+{
+    return m_cardOpener && m_dm->user().role >= RoleOwnInquiries;
+}
+
+void WebInquiriesListForm::updateButtons()
+{
+    const bool any = m_dm->mtWebInquiry->isOpen() && m_dm->mtWebInquiry->recNo() >= 0;
+    for (QWidget* w : {static_cast<QWidget*>(btnReject), static_cast<QWidget*>(btnReady),
+                       static_cast<QWidget*>(edSubject), static_cast<QWidget*>(edBirthYear),
+                       static_cast<QWidget*>(edContent)})
+        w->setEnabled(any);
+    btnRegister->setEnabled(any && mayRegister());
+    btnRegister->setToolTip(mayRegister() ? QString()
+                                          : QStringLiteral("Регистрировать обращения может пользователь с правом регистрации"));
+}
+
+void WebInquiriesListForm::dropCurrent()
+{
+    Dataset* w = m_dm->mtWebInquiry;
+    if (w->isEditing())
+        w->cancel();
+    w->remove();
+    updateButtons();
+}
+
+void WebInquiriesListForm::btnRegisterClick()
+{
+    const qint64 webId = currentWebId();
+    if (webId == 0 || !mayRegister())
+        return;
+    const QString wrongYear = edBirthYear->problem(m_dm->today().year());
+    if (!wrongYear.isEmpty()) {
+        edBirthYear->setFocus(Qt::OtherFocusReason);
+        edBirthYear->selectAll();
+        Desktop::instance().message(this, QStringLiteral("Неверный год рождения"), wrongYear, Desktop::Icon::Warning);
+        return;
+    }
+    bool stored = false;
+    guarded(this, [&] {
+        m_dm->RegisterWebInquiry();
+        m_cardOpener();
+    });
+    // A card closed without storing leaves no half-made record behind.
+    if (m_dm->zInquiry->state() == Dataset::State::Insert)
+        guarded(this, [&] { m_dm->zInquiry->cancel(); });
+    guarded(this, [&] { stored = m_dm->journalRecordOfWeb(webId) != 0; });
+    if (!stored)
+        return; // cancelled: the inquiry stays in the list and on the site
+    // The record is kept whatever the site says; its result is reported later anyway.
+    {
+        BusyCursor busy;
+        guarded(this, [&] { m_dm->SendWebStatus(2, webId); });
+    }
+    guarded(this, [&] { dropCurrent(); });
+    accept();
+}
+
+void WebInquiriesListForm::btnRejectClick()
+{
+    const qint64 webId = currentWebId();
+    if (webId == 0)
+        return;
+    if (edComment->text().trimmed().isEmpty()) {
+        Desktop::instance().message(this, QStringLiteral("Отказ в исполнении"),
+                                    QStringLiteral("Необходимо указать причину отказа в поле «Ответ заявителю»"),
+                                    Desktop::Icon::Information);
+        return;
+    }
+    guarded(this, [&] {
+        bool failed;
+        {
+            BusyCursor busy;
+            failed = m_dm->SendWebStatus(-1, webId, edComment->text());
+        }
+        if (!failed) {
+            dropCurrent();
+            // The reason was this applicant's; the next refusal needs its own.
+            edComment->clear();
+        }
+    });
+}
+
+void WebInquiriesListForm::btnReadyClick()
+{
+    const qint64 webId = currentWebId();
+    if (webId == 0)
+        return;
+    guarded(this, [&] {
+        bool failed;
+        {
+            BusyCursor busy;
+            failed = m_dm->SendWebStatus(3, webId);
+        }
+        if (!failed)
+            dropCurrent();
+    });
+}
+
+} // namespace velmora
