@@ -701,7 +701,7 @@ void copyBase(DataModule& dm, const QString& to)
         }
     }
     try {
-        dm.db().backupTo(to + QLatin1Char('/') + dbName);
+        dm.db().engine().writeCopy(to + QLatin1Char('/') + dbName);
     } catch (const Error& e) {
         fail(e.text());
     }

@@ -2,17 +2,15 @@
 
 #include "app/Clock.h"
 #include "app/Codepage.h"
-#include "answers/Declension.h"
+#include "app/PersonName.h"
 #include "app/Settings.h"
 #include "data/office/DatabaseSetup.h"
 #include "data/search/InquirySearch.h"
 #include "data/office/Passwords.h"
-#include "web/WebClient.h"
-#include "web/WebSettings.h"
 #include "data/history/ChangeHistory.h"
-#include "data/engine/SchemaMigrations.h"
+#include "data/office/SchemaMigrations.h"
 #include "data/engine/YearTables.h"
-#include "reports/Reports.h"
+#include "app/Resources.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +52,6 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zOrgs = make("zOrgs");
     zTemplates = make("zTemplates");
     zATpls = make("zATpls");
-    mtWebInquiry = make("mtWebInquiry");
 
     zUsers->setSql(QStringLiteral("SELECT * FROM v_user WHERE hidden < 1 ORDER BY user_name"));
     zTopics->setSql(QStringLiteral("SELECT * FROM v_topic"));
@@ -133,7 +130,7 @@ void DataModule::DataModuleCreate()
     QDir(m_values.answersFolder).mkdir(kFilesFolder);
     base.mkdir(kTemplateCache);
     // Offices that started before the reports came get the shipped report templates too.
-    Reports::installTemplates(m_values.baseFolder);
+    installReportTemplates(m_values.baseFolder);
     m_today = Clock::today();
 
     // Everything Inquiry.ini gives at start-up, from one reading of the file.
@@ -147,7 +144,6 @@ void DataModule::DataModuleCreate()
     m_autoPassword = ini.text(IniKey::CommonPassword);
     m_values.questionnaireMode = ini.flag(IniKey::Anketa);
     m_values.autoBackup = ini.flag(IniKey::AutoBackup);
-    setWebOptions(web::readOptions(ini));
 
     m_startupWarnings.clear();
     m_server = dbsetup::serverConnection(m_values.baseFolder);
@@ -211,15 +207,11 @@ void DataModule::DataModuleCreate()
                                             "запуска; изменения обращений до тех пор не сохраняются.")
                                  .arg(databaseFile(), e.text());
     }
-    if (m_db.isServer()) {
-        try {
-            QStringList announced = m_db.tables(QStringLiteral("%"));
-            announced.removeAll(QStringLiteral("history"));
-            announced.removeAll(QStringLiteral("schema_version"));
-            m_db.announceCommits(announced);
-        } catch (const DbError& e) {
-            m_startupWarnings << QStringLiteral("Изменения с других рабочих мест не будут показываться сами: %1").arg(e.text());
-        }
+    try {
+        // The history is written with the changes it records, which announce themselves.
+        m_db.engine().announceAllCommits({QStringLiteral("history"), QStringLiteral("schema_version")});
+    } catch (const DbError& e) {
+        m_startupWarnings << QStringLiteral("Изменения с других рабочих мест не будут показываться сами: %1").arg(e.text());
     }
     try {
         // Years written before the index existed, or by a version without it, are indexed once.
@@ -240,7 +232,6 @@ void DataModule::DataModuleCreate()
     if (m_values.autoSignIn)
         m_values.autoSignIn = AutoSignIn(m_autoUser, m_autoPassword);
     openLists();
-    prepareWebList();
     buildSharedNumbering();
     // Without its year tables the program still starts: the window says so and offers the year switch.
     const quint16 year = quint16(Clock::today().year());
@@ -261,7 +252,7 @@ void DataModule::DataModuleCreate()
     m_conditionList.clear();
     m_rememberedSource = 1;
     // Other workstations' commits from here on make the journal re-read itself.
-    m_seenDataVersion = m_db.dataVersion();
+    m_seenDataVersion = m_db.engine().dataVersion();
 }
 
 QString DataModule::settingsReadFailure(const DbError& e) const
@@ -366,20 +357,10 @@ void DataModule::SetWorkingYear(quint16 year)
 
 void DataModule::CreateYearTables(quint16 year)
 {
-    const bool server = m_db.isServer();
-    const QString path = m_values.baseFolder + (server ? QStringLiteral("/schema/postgresql_y.sql") : QStringLiteral("/schema/sqlite_y.sql"));
+    Engine& engine = m_db.engine();
+    const QString path = m_values.baseFolder + QStringLiteral("/schema/") + engine.yearScriptName();
     QString text;
-    // The server's scripts are UTF-8, the file engine's code page 1251.
-    bool read = false;
-    if (server) {
-        QFile f(path);
-        read = f.open(QIODevice::ReadOnly);
-        if (read)
-            text = QString::fromUtf8(f.readAll());
-    } else {
-        read = cp1251::readTextFile(path, &text);
-    }
-    if (!read)
+    if (!engine.readScript(path, &text))
         throw Error(QStringLiteral("Не удалось прочитать файл %1: таблицы %2 года не созданы").arg(path).arg(year));
     const QString script = yeartables::createScript(text, year);
     if (script.isEmpty())
@@ -395,12 +376,10 @@ void DataModule::CreateYearTables(quint16 year)
         return;
     m_db.execScript(script);
     search::addNewYear(m_db, year);
-    if (server) {
-        const QStringList made{QStringLiteral("inquiries") + y, QStringLiteral("documents") + y,
-                               QStringLiteral("orders") + y, QStringLiteral("executives") + y};
-        m_db.announceCommits(made);
-        history::captureOnServer(m_db, made);
-    }
+    const QStringList made{QStringLiteral("inquiries") + y, QStringLiteral("documents") + y,
+                           QStringLiteral("orders") + y, QStringLiteral("executives") + y};
+    engine.announceCommits(made);
+    history::captureTables(m_db, made);
     tx.commit();
 }
 
@@ -487,8 +466,8 @@ void DataModule::SaveSettings(const OfficeSettings& office, const QList<QPair<In
     m_db.exec(update, {office.directorName, QStringLiteral("director_name")});
     m_db.exec(update, {office.autoLogin ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("auto_login")});
     // Rows that databases made before the terms settings lack are added.
-    const QString upsert = QStringLiteral("INSERT INTO settings (name, value) VALUES (?1, ?2) "
-                                          "ON CONFLICT (name) DO UPDATE SET value = excluded.value");
+    const QString upsert = m_db.engine().upsert(QStringLiteral("settings"), {QStringLiteral("name"), QStringLiteral("value")},
+                                                 {QStringLiteral("name")});
     const DeadlineSettings& d = office.deadlines;
     m_db.exec(upsert, {QStringLiteral("due_workdays"), d.moveToWorkingDay ? QStringLiteral("1") : QStringLiteral("0")});
     m_db.exec(upsert, {QStringLiteral("due_reminders"), d.reminders ? QStringLiteral("1") : QStringLiteral("0")});
@@ -1013,7 +992,7 @@ bool DataModule::refreshIfChangedElsewhere()
 {
     if (!m_connected || !zInquiry->isOpen() || zInquiry->isEditing() || m_refreshHeld)
         return false;
-    const qint64 version = m_db.dataVersion();
+    const qint64 version = m_db.engine().dataVersion();
     const bool changed = m_seenDataVersion >= 0 && version != m_seenDataVersion;
     m_seenDataVersion = version;
     if (!changed)

@@ -2,7 +2,7 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/engine/SchemaMigrations.h"
+#include "data/office/SchemaMigrations.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 

@@ -15,6 +15,7 @@
 #include "app/Resources.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "data/office/ShippedTemplates.h"
 #include "data/engine/Database.h"
 
 #include <QDir>

@@ -1,6 +1,8 @@
 #include "data/engine/Database.h"
 
 #include "data/engine/PgConnection.h"
+#include "data/engine/PostgresEngine.h"
+#include "data/engine/SqliteEngine.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -304,6 +306,7 @@ void Database::open(const QString& path)
     }
     m_db = db;
     m_path = path;
+    m_engine = std::make_unique<SqliteEngine>(*this);
     sqlite3_extended_result_codes(m_db, 0);
     // Several workstations share the file: wait a little on a lock before reporting busy.
     setBusyTimeout(m_busyTimeoutMs);
@@ -317,18 +320,13 @@ void Database::openServer(const ServerConnection& where)
     pg->open(where);
     m_pg = std::move(pg);
     m_path = where.display();
+    m_engine = std::make_unique<PostgresEngine>(*this, *m_pg);
     m_pg->setLockTimeout(m_busyTimeoutMs);
-}
-
-qint64 Database::dataVersion()
-{
-    if (m_pg)
-        return m_pg->changeCount();
-    return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 void Database::close()
 {
+    m_engine.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -336,80 +334,16 @@ void Database::close()
     m_pg.reset();
 }
 
-void Database::announceCommits(const QStringList& tables)
+Engine& Database::engine() const
 {
-    if (!m_pg)
-        return;
-    // Only what is missing: several workstations starting at once must not replace each other's.
-    QString script;
-    if (scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = 'velmora_announce_change'")).toLongLong() == 0)
-        script = QStringLiteral(
-            "CREATE OR REPLACE FUNCTION velmora_announce_change() RETURNS trigger LANGUAGE plpgsql AS $$\n"
-            "BEGIN PERFORM pg_notify('velmora_change', TG_TABLE_NAME); RETURN NULL; END $$;\n");
-    QStringList have;
-    for (const QVariantList& r : rows(QStringLiteral("SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                                     "WHERE t.tgname = 'velmora_announce'")))
-        have << r.value(0).toString();
-    // Table names come from the program (letters and a checked year), never from a user.
-    for (const QString& t : tables)
-        if (!have.contains(t.toLower()))
-            script += QStringLiteral("CREATE OR REPLACE TRIGGER velmora_announce AFTER INSERT OR UPDATE OR DELETE ON %1 "
-                                 "FOR EACH STATEMENT EXECUTE FUNCTION velmora_announce_change();\n")
-                      .arg(t);
-    if (!script.isEmpty())
-        execScript(script);
-}
-
-QString Database::dayNumber(const QString& expr) const
-{
-    if (m_pg) {
-        // Only a whole 'yyyy-MM-dd' becomes a day; anything else is NULL, as julianday makes it.
-        return QStringLiteral("(CASE WHEN (%1) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}$' THEN CAST(%1 AS date) - DATE '2000-01-01' END)")
-            .arg(expr);
-    }
-    return QStringLiteral("julianday(%1)").arg(expr);
+    if (!m_engine)
+        throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
+    return *m_engine;
 }
 
 QStringList Database::columns(const QString& table)
 {
-    QStringList out;
-    if (m_pg) {
-        for (const QVariantList& r : rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                                         "table_schema = current_schema() AND table_name = ?1 "
-                                                         "ORDER BY ordinal_position"),
-                                          {table.toLower()}))
-            out << r.value(0).toString();
-        return out;
-    }
-    // PRAGMA takes no bound parameter: the name is quoted as an identifier.
-    QString quoted = table;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    for (const QVariantList& r : rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
-        out << r.value(1).toString();
-    return out;
-}
-
-int Database::schemaVersion()
-{
-    if (m_pg) {
-        // The server keeps it in a one-row table the creation script makes.
-        if (!tableExists(QStringLiteral("schema_version")))
-            return 0;
-        return scalar(QStringLiteral("SELECT MAX(version) FROM schema_version")).toInt();
-    }
-    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
-}
-
-void Database::setSchemaVersion(int version)
-{
-    if (m_pg) {
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version bigint NOT NULL)"));
-        exec(QStringLiteral("DELETE FROM schema_version"));
-        exec(QStringLiteral("INSERT INTO schema_version (version) VALUES (?1)"), {version});
-        return;
-    }
-    // The version is an integer we own; PRAGMA takes no bound parameter.
-    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    return engine().columns(table);
 }
 
 namespace {
@@ -519,36 +453,12 @@ QList<QVariantList> Database::rows(const QString& sql, const QVariantList& param
 
 QStringList Database::tables(const QString& likePattern)
 {
-    if (m_pg) {
-        QStringList out;
-        for (const QVariantList& r : rows(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
-                                                         "table_schema = current_schema() AND table_name ILIKE ?1 "
-                                                         "ORDER BY table_name COLLATE \"C\""),
-                                          {likePattern}))
-            out << r.value(0).toString();
-        return out;
-    }
-    Statement st(*this,
-                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE ?1 ORDER BY name"),
-                 {likePattern});
-    QStringList out;
-    while (st.step())
-        out << st.text(0);
-    return out;
+    return engine().tables(likePattern);
 }
 
 bool Database::tableExists(const QString& name)
 {
-    if (m_pg)
-        return scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() "
-                                     "AND table_name = lower(?1)"),
-                      {name})
-                   .toLongLong()
-            > 0;
-    return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-                  {name})
-               .toLongLong()
-        > 0;
+    return engine().tableExists(name);
 }
 
 qint64 Database::lastInsertId() const
@@ -596,35 +506,6 @@ bool Database::inTransaction() const
 
 bool Database::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
 
-void Database::backupTo(const QString& path)
-{
-    if (m_pg)
-        throw DbError(QStringLiteral("Копию базы данных на сервере делает pg_dump"), SQLITE_MISUSE);
-    if (!m_db)
-        throw DbError(QStringLiteral("Нет соединения с базой данных"), SQLITE_MISUSE);
-    sqlite3* dest = nullptr;
-    const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open(p.constData(), &dest);
-    if (rc == SQLITE_OK) {
-        sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
-        if (b) {
-            do {
-                rc = sqlite3_backup_step(b, 256);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                    sqlite3_sleep(50);
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-            sqlite3_backup_finish(b);
-        }
-        rc = sqlite3_errcode(dest);
-    }
-    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-        const QString msg = engineMessage(dest, rc);
-        sqlite3_close(dest);
-        throw DbError(QStringLiteral("Не удалось сделать копию базы данных: %1").arg(msg), rc);
-    }
-    sqlite3_close(dest);
-}
-
 void Database::raise(int rc, const QString& context) const
 {
     if (m_pg)
@@ -649,27 +530,7 @@ ScopedBusyTimeout::~ScopedBusyTimeout()
 
 Transaction::Transaction(Database& db, Mode mode) : m_db(db)
 {
-    if (db.isServer()) {
-        db.exec(QStringLiteral("BEGIN"));
-        if (mode == Mode::Immediate) {
-            // Writers that read before they write (the next registration number, a new year's
-            // tables) take one lock for the transaction, as the file's write lock serialises them:
-            // whatever they read after it is what the previous writer committed.
-            try {
-                db.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kWriterLockKey));
-            } catch (...) {
-                // A throwing constructor runs no destructor: end the failed transaction here.
-                try {
-                    db.exec(QStringLiteral("ROLLBACK"));
-                } catch (...) {
-                }
-                throw;
-            }
-        }
-        m_open = true;
-        return;
-    }
-    db.exec(mode == Mode::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    db.engine().begin(mode == Mode::Immediate);
     m_open = true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Error.h"
+#include "data/engine/Engine.h"
 
 #include <QDate>
 #include <QString>
@@ -74,7 +75,8 @@ private:
     std::unique_ptr<PgCursor> m_pg;
 };
 
-// The single connection to the database file.
+// The one connection to the office's database: the shared file, or a PostgreSQL server.
+// Statements, scripts and transactions are the same on both; what differs is asked of engine().
 class Database {
 public:
     Database();
@@ -90,18 +92,20 @@ public:
     bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     // The file, or the server database's name for messages.
     QString path() const { return m_path; }
-    Backend backend() const { return m_pg ? Backend::Postgres : Backend::Sqlite; }
+    // Which engine: for the engine implementations and the connection's set-up only. Feature
+    // code asks engine() instead.
     bool isServer() const { return m_pg != nullptr; }
+    // The engines' own connections, for their implementations: the SQLite handle (null on a
+    // server) and the server's connection (null on the file).
+    sqlite3* handle() const { return m_db; }
     PgConnection* server() const { return m_pg.get(); }
 
-    // What differs between the engines' SQL, for the few statements that need it.
-    // A whole-day number of a 'yyyy-MM-dd' text (NULL for anything else): differences are days.
-    QString dayNumber(const QString& expr) const;
+    // What the two engines do differently, asked by feature code (see Engine.h). Throws DbError
+    // when the connection is not open.
+    Engine& engine() const;
+
     // Column names of a table in order (empty when there is no such table).
     QStringList columns(const QString& table);
-    // The schema version that start-up migrations count from.
-    int schemaVersion();
-    void setSchemaVersion(int version);
 
     // Milliseconds the engine waits on a locked file before reporting busy.
     void setBusyTimeout(int ms);
@@ -130,15 +134,6 @@ public:
     bool inTransaction() const;
     // The engine opened the file for reading only (no write permission on it).
     bool isReadOnly() const;
-    // Changes whenever another connection commits to the file (not on this one's own commits).
-    qint64 dataVersion();
-    // On a server, makes these tables announce their commits to the other connections (which
-    // dataVersion counts); the file engine needs nothing for it.
-    void announceCommits(const QStringList& tables);
-
-    // Online copy of the whole database into another file.
-    void backupTo(const QString& path);
-
     // The change history hooks in here: Transaction::commit calls beforeCommit just before
     // COMMIT (a throw rolls the transaction back), and writers that are not in a transaction
     // open one for a table that needsTransaction names, so its change is recorded with it.
@@ -149,12 +144,12 @@ public:
         return needsTransaction && !inTransaction() && needsTransaction(table);
     }
 
-    sqlite3* handle() const { return m_db; }
     [[noreturn]] void raise(int rc, const QString& context = {}) const;
 
 private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<PgConnection> m_pg;
+    std::unique_ptr<Engine> m_engine; // made with the connection, gone before it closes
     QString m_path;
     int m_busyTimeoutMs = 5000;
 };

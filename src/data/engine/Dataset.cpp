@@ -502,7 +502,7 @@ QString Dataset::table() const
 QString Dataset::loadText()
 {
     QString text = statementText();
-    if (!m_db.isServer())
+    if (m_db.engine().readsTablesInIdOrder())
         return text;
     // The file engine hands a table's rows over in id order when nothing else is asked; the
     // server keeps no order (an edited row moves to the end), so say it where the table has ids.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/engine/Engine.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,20 +17,20 @@ class PgConnection;
 // rows: moving an office sends tens of thousands of rows, one round trip per batch instead of
 // one per row. Values are the text the server parses for the column, or the bytes of a bytea
 // column (sent as they are); a missing value is NULL.
-class PgBatchInsert {
+class PgBatchInsert final : public BulkInsert {
 public:
-    using Value = std::optional<QByteArray>;
+    using Value = BulkInsert::Value;
 
     // Table and column names must be checked plain names; `binary` marks the bytea columns.
     PgBatchInsert(PgConnection& conn, const QString& table, const QStringList& columns, std::vector<bool> binary);
-    ~PgBatchInsert();
+    ~PgBatchInsert() override;
     PgBatchInsert(const PgBatchInsert&) = delete;
     PgBatchInsert& operator=(const PgBatchInsert&) = delete;
 
     // Takes one row (as many values as columns); sends a batch when it is full. Throws DbError.
-    void add(std::vector<Value>&& row);
+    void add(std::vector<Value>&& row) override;
     // Sends the rows still held. Throws DbError.
-    void finish();
+    void finish() override;
     int batchRows() const { return m_batchRows; }
 
 private:

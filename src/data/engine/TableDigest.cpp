@@ -109,18 +109,11 @@ QString keyOrder(const Database& db, const QStringList& columns, const QList<Col
 {
     if (columns.contains(QLatin1String("id")))
         return quoted(QStringLiteral("id"));
-    // No id (settings, calendar_days): every column in turn, which their unique key leads.
-    // The file compares text by its bytes and puts NULL first; the server is told to do the same.
+    // No id (settings, calendar_days): every column in turn, which their unique key leads,
+    // text by its bytes and NULL first on every engine.
     QStringList keys;
-    for (int c = 0; c < columns.size(); ++c) {
-        QString key = quoted(columns[c]);
-        if (db.isServer()) {
-            if (kinds.value(c) == ColumnKind::Text)
-                key += QStringLiteral(" COLLATE \"C\"");
-            key += QStringLiteral(" NULLS FIRST");
-        }
-        keys << key;
-    }
+    for (int c = 0; c < columns.size(); ++c)
+        keys << db.engine().byteOrderKey(quoted(columns[c]), kinds.value(c));
     return keys.join(QStringLiteral(", "));
 }
 

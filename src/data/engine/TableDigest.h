@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/engine/Engine.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QList>
@@ -10,11 +12,6 @@ namespace velmora {
 
 class Database;
 class Statement;
-
-// How the server's column holds its values. The file's engine keeps any value in any column,
-// so a value read from either engine is put in the form of the server's column before it is
-// compared or sent.
-enum class ColumnKind { Integer, Real, Text, Blob };
 
 // The kind of a server column by its information_schema data_type.
 ColumnKind columnKindOfServerType(const QString& dataType);

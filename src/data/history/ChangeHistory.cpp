@@ -1,6 +1,7 @@
 #include "data/history/ChangeHistory.h"
 
 #include "data/engine/Database.h"
+#include "data/engine/Engine.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,57 +10,12 @@
 #include <QRegularExpression>
 #include <QSet>
 
-// The pre-update hook is declared only on request; Debian's library is built with it (the
-// build checks that it links).
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 
 namespace velmora {
 
 namespace {
-
-QVariant fromEngine(sqlite3_value* v)
-{
-    if (!v)
-        return {};
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
-    default:
-        return {};
-    }
-}
-
-// The engine's values compared without converting them.
-bool sameValue(sqlite3_value* a, sqlite3_value* b)
-{
-    const int type = sqlite3_value_type(a);
-    if (type != sqlite3_value_type(b))
-        return false;
-    switch (type) {
-    case SQLITE_NULL:
-        return true;
-    case SQLITE_INTEGER:
-        return sqlite3_value_int64(a) == sqlite3_value_int64(b);
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(a) == sqlite3_value_double(b);
-    default: {
-        const void* x = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(a)) : sqlite3_value_blob(a);
-        const void* y = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(b)) : sqlite3_value_blob(b);
-        const int n = sqlite3_value_bytes(a);
-        return n == sqlite3_value_bytes(b) && (n == 0 || std::memcmp(x, y, size_t(n)) == 0);
-    }
-    }
-}
 
 bool isNumberColumn(const QString& column)
 {
@@ -120,83 +76,16 @@ void addField(QByteArray& out, const QByteArray& utf8)
 
 // --- recording ---------------------------------------------------------------------------
 
-namespace {
-
-// On a server, row triggers copy each change of a recorded table into a temporary table of the
-// connection that made it (other programs' connections have none, and their changes pass
-// unrecorded, as a foreign tool's do on the file); the commit reads them back.
-constexpr const char* kCaptureFunction =
-    "CREATE OR REPLACE FUNCTION velmora_capture_change() RETURNS trigger LANGUAGE plpgsql AS $$\n"
-    "BEGIN\n"
-    "  IF to_regclass('pg_temp.velmora_changes') IS NOT NULL THEN\n"
-    "    INSERT INTO pg_temp.velmora_changes (op, tbl, row_id, old_row, new_row) VALUES (\n"
-    "      CASE TG_OP WHEN 'INSERT' THEN 18 WHEN 'DELETE' THEN 9 ELSE 23 END, TG_TABLE_NAME,\n"
-    "      CASE WHEN TG_OP = 'INSERT' THEN NEW.id ELSE OLD.id END,\n"
-    "      CASE WHEN TG_OP <> 'INSERT' THEN to_jsonb(OLD) END,\n"
-    "      CASE WHEN TG_OP <> 'DELETE' THEN to_jsonb(NEW) END);\n"
-    "  END IF;\n"
-    "  RETURN NULL;\n"
-    "END $$;\n"
-    // Checked at the commit, after the program has read the copies: a change that reaches it
-    // still unread was committed past the history (a bare statement) and is refused.
-    "CREATE OR REPLACE FUNCTION velmora_require_record() RETURNS trigger LANGUAGE plpgsql AS $$\n"
-    "BEGIN\n"
-    // Nested: a statement naming the table is planned only where the table exists.
-    "  IF to_regclass('pg_temp.velmora_changes') IS NOT NULL THEN\n"
-    "    IF EXISTS (SELECT 1 FROM pg_temp.velmora_changes) THEN\n"
-    "      RAISE EXCEPTION 'Изменение записи обращения не попало в историю изменений';\n"
-    "    END IF;\n"
-    "  END IF;\n"
-    "  RETURN NULL;\n"
-    "END $$;\n";
-
-QVariant fromJson(const QJsonValue& v, bool real)
-{
-    switch (v.type()) {
-    case QJsonValue::Double:
-        if (real)
-            return QVariant(v.toDouble());
-        return QVariant(qint64(v.toInteger()));
-    case QJsonValue::String:
-        return QVariant(v.toString());
-    case QJsonValue::Bool:
-        return QVariant(qint64(v.toBool() ? 1 : 0));
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
 namespace history {
 
-void captureOnServer(Database& db, const QStringList& tables)
+void captureTables(Database& db, const QStringList& tables)
 {
-    if (!db.isServer())
-        return;
-    QString script;
-    // Made once, or again where an earlier version of the check is found.
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE proname = 'velmora_capture_change' OR "
-                                 "(proname = 'velmora_require_record' AND position('IF EXISTS' IN prosrc) > 0)"))
-            .toLongLong()
-        != 2)
-        script = QString::fromUtf8(kCaptureFunction);
-    QStringList have;
-    for (const QVariantList& r : db.rows(QStringLiteral("SELECT c.relname FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
-                                                        "WHERE t.tgname = 'velmora_capture'")))
-        have << r.value(0).toString();
-    for (const QString& t : tables) {
-        // Recorded tables only: names of letters and a year, never a user's text.
-        if (!ChangeHistory::isTrackedTable(t) || have.contains(t))
-            continue;
-        script += QStringLiteral("CREATE OR REPLACE TRIGGER velmora_capture AFTER INSERT OR UPDATE OR DELETE ON %1 "
-                                 "FOR EACH ROW EXECUTE FUNCTION velmora_capture_change();\n"
-                                 "CREATE CONSTRAINT TRIGGER velmora_recorded AFTER INSERT OR UPDATE OR DELETE ON %1 "
-                                 "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION velmora_require_record();\n")
-                      .arg(t);
-    }
-    if (!script.isEmpty())
-        db.execScript(script);
+    QStringList tracked;
+    for (const QString& t : tables)
+        if (ChangeHistory::isTrackedTable(t))
+            tracked << t;
+    if (!tracked.isEmpty())
+        db.engine().captureTables(tracked);
 }
 
 } // namespace history
@@ -204,70 +93,6 @@ void captureOnServer(Database& db, const QStringList& tables)
 bool ChangeHistory::isTrackedTable(const QString& table)
 {
     return isTracked(table.toUtf8().constData());
-}
-
-void ChangeHistory::attachServer()
-{
-    try {
-        history::captureOnServer(m_db, m_db.tables(QStringLiteral("%")));
-        m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS velmora_changes (seq bigint GENERATED ALWAYS AS IDENTITY, "
-                                 "op int, tbl text, row_id bigint, old_row jsonb, new_row jsonb)"));
-    } catch (const DbError&) {
-        // A server that does not let this user make the triggers keeps no history; the rest works.
-        return;
-    }
-    m_db.beforeCommit = [this] {
-        collectServerChanges();
-        flush();
-    };
-    m_db.needsTransaction = [](const QString& table) { return isTracked(table.toUtf8().constData()); };
-}
-
-void ChangeHistory::collectServerChanges()
-{
-    // Read and emptied in one round trip; RETURNING gives no order, the sequence restores it.
-    QList<QVariantList> rows = m_db.rows(
-        QStringLiteral("DELETE FROM pg_temp.velmora_changes RETURNING op, tbl, row_id, old_row::text, new_row::text, seq"));
-    if (rows.isEmpty())
-        return;
-    std::sort(rows.begin(), rows.end(),
-              [](const QVariantList& a, const QVariantList& b) { return a.value(5).toLongLong() < b.value(5).toLongLong(); });
-    for (const QVariantList& r : rows) {
-        Change c;
-        c.op = r.value(0).toInt();
-        c.table = r.value(1).toString();
-        c.rowId = r.value(2).toLongLong();
-        const QStringList& cols = columns(c.table);
-        const QSet<QString>& reals = realColumns(c.table);
-        const auto values = [&](const QVariant& text) {
-            std::vector<QVariant> out;
-            const QJsonObject o = QJsonDocument::fromJson(text.toString().toUtf8()).object();
-            out.reserve(size_t(cols.size()));
-            for (const QString& col : cols)
-                out.push_back(fromJson(o.value(col), reals.contains(col)));
-            return out;
-        };
-        if (!r.value(3).isNull())
-            c.oldValues = values(r.value(3));
-        if (!r.value(4).isNull())
-            c.newValues = values(r.value(4));
-        m_changes.push_back(std::move(c));
-    }
-}
-
-const QSet<QString>& ChangeHistory::realColumns(const QString& table)
-{
-    auto it = m_realColumns.find(table);
-    if (it == m_realColumns.end()) {
-        QSet<QString> reals;
-        for (const QVariantList& r : m_db.rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
-                                                              "table_schema = current_schema() AND table_name = ?1 AND "
-                                                              "data_type IN ('double precision', 'real', 'numeric')"),
-                                               {table}))
-            reals.insert(r.value(0).toString());
-        it = m_realColumns.insert(table, reals);
-    }
-    return *it;
 }
 
 ChangeHistory::ChangeHistory(Database& db) : m_db(db)
@@ -282,16 +107,12 @@ ChangeHistory::~ChangeHistory()
 
 void ChangeHistory::attach()
 {
-    if (m_db.isServer()) {
-        attachServer();
+    if (!m_db.isOpen() || !m_db.engine().startCapture(*this))
         return;
-    }
-    if (!m_db.handle())
-        return;
-    sqlite3_preupdate_hook(m_db.handle(), &ChangeHistory::preupdate, this);
-    sqlite3_commit_hook(m_db.handle(), &ChangeHistory::commitHook, this);
-    sqlite3_rollback_hook(m_db.handle(), &ChangeHistory::rollbackHook, this);
-    m_db.beforeCommit = [this] { flush(); };
+    m_db.beforeCommit = [this] {
+        m_db.engine().collectChanges(*this);
+        flush();
+    };
     m_db.needsTransaction = [](const QString& table) { return isTracked(table.toUtf8().constData()); };
 }
 
@@ -308,18 +129,8 @@ void ChangeHistory::detach()
     m_head.reset();
     m_insert.reset();
     m_prefix.reset();
-    if (m_db.isServer() && m_db.isOpen()) {
-        try {
-            // Without it the capture triggers record nothing for this connection.
-            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.velmora_changes"));
-        } catch (const DbError&) {
-        }
-    }
-    if (m_db.handle()) {
-        sqlite3_preupdate_hook(m_db.handle(), nullptr, nullptr);
-        sqlite3_commit_hook(m_db.handle(), nullptr, nullptr);
-        sqlite3_rollback_hook(m_db.handle(), nullptr, nullptr);
-    }
+    if (m_db.isOpen())
+        m_db.engine().stopCapture();
     m_db.beforeCommit = nullptr;
     m_db.needsTransaction = nullptr;
     m_changes.clear();
@@ -349,63 +160,29 @@ bool ChangeHistory::isTracked(const char* table)
     return base == "inquiries" || base == "executives" || base == "orders" || base == "documents";
 }
 
-void ChangeHistory::preupdate(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long oldKey,
-                              long long newKey)
+const std::vector<bool>* ChangeHistory::keptOnUpdate(const QString& table)
 {
-    auto* me = static_cast<ChangeHistory*>(self);
-    if (std::strcmp(dbName, "main") != 0 || !isTracked(table))
-        return;
-    Change c;
-    c.op = op;
-    c.table = QString::fromUtf8(table);
-    c.rowId = op == SQLITE_INSERT ? newKey : oldKey;
-    const int n = sqlite3_preupdate_count(db);
-    sqlite3_value* v = nullptr;
-    if (op == SQLITE_UPDATE && std::strncmp(table, "inquiries", 9) == 0) {
-        // A save changes a column or two of 37: only those are converted, with the columns
-        // that make the registration number (once the table's column names are known).
-        const auto known = me->m_columns.constFind(c.table);
-        c.oldValues.resize(size_t(n));
-        c.newValues.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            sqlite3_value* before = nullptr;
-            sqlite3_value* after = nullptr;
-            if (sqlite3_preupdate_old(db, i, &before) != SQLITE_OK || sqlite3_preupdate_new(db, i, &after) != SQLITE_OK)
-                continue;
-            const bool key = known == me->m_columns.cend() || i >= known->size() || isNumberColumn(known->at(i));
-            if (!key && sameValue(before, after))
-                continue;
-            c.oldValues[size_t(i)] = fromEngine(before);
-            c.newValues[size_t(i)] = fromEngine(after);
-        }
-        me->m_changes.push_back(std::move(c));
-        return;
+    // A save changes a column or two of an inquiry's many: the engine hands over only those, and
+    // the columns of the registration number, which every event names, whatever their change.
+    if (!table.startsWith(QLatin1String("inquiries")))
+        return nullptr;
+    const auto known = m_columns.constFind(table);
+    if (known == m_columns.cend())
+        return nullptr; // not read yet: every column, as for any other table
+    auto it = m_keptOnUpdate.find(table);
+    if (it == m_keptOnUpdate.end()) {
+        std::vector<bool> kept;
+        for (const QString& column : *known)
+            kept.push_back(isNumberColumn(column));
+        it = m_keptOnUpdate.insert(table, std::move(kept));
     }
-    if (op != SQLITE_INSERT) {
-        c.oldValues.reserve(size_t(n));
-        for (int i = 0; i < n; ++i)
-            c.oldValues.push_back(sqlite3_preupdate_old(db, i, &v) == SQLITE_OK ? fromEngine(v) : QVariant());
-    }
-    if (op != SQLITE_DELETE) {
-        c.newValues.reserve(size_t(n));
-        for (int i = 0; i < n; ++i)
-            c.newValues.push_back(sqlite3_preupdate_new(db, i, &v) == SQLITE_OK ? fromEngine(v) : QVariant());
-    }
-    me->m_changes.push_back(std::move(c));
+    return &*it;
 }
 
-int ChangeHistory::commitHook(void* self)
+void ChangeHistory::rolledBack()
 {
-    // A change of a recorded table that reaches the commit unrecorded was written outside a
-    // transaction: refuse it rather than store a change without its record.
-    return static_cast<ChangeHistory*>(self)->m_changes.empty() ? 0 : 1;
-}
-
-void ChangeHistory::rollbackHook(void* self)
-{
-    auto* me = static_cast<ChangeHistory*>(self);
-    me->m_changes.clear();
-    me->m_notes.clear();
+    m_changes.clear();
+    m_notes.clear();
 }
 
 const QStringList& ChangeHistory::columns(const QString& table)
@@ -440,7 +217,7 @@ void ChangeHistory::flush()
     // Detail rows deleted with their inquiry go into the inquiry's event.
     QSet<QString> deletedInquiries; // "year:id"
     for (const Change& c : changes)
-        if (c.op == SQLITE_DELETE && baseOf(c.table) == QLatin1String("inquiries"))
+        if (c.op == ChangeOp::Delete && baseOf(c.table) == QLatin1String("inquiries"))
             deletedInquiries.insert(QStringLiteral("%1:%2").arg(yearOf(c.table)).arg(c.rowId));
     QHash<QString, QJsonObject> detailsOf;
     auto key = [](int year, qint64 id) { return QStringLiteral("%1:%2").arg(year).arg(id); };
@@ -458,7 +235,7 @@ void ChangeHistory::flush()
         for (auto c = changes.rbegin(); c != changes.rend() && !found; ++c) {
             if (c->table != table || c->rowId != inquiryId)
                 continue;
-            const auto& row = c->op == SQLITE_DELETE ? c->oldValues : c->newValues;
+            const auto& row = c->op == ChangeOp::Delete ? c->oldValues : c->newValues;
             const QStringList& cols = columns(table);
             kind = valueOf(cols, row, "inquiry_type");
             reg = valueOf(cols, row, "reg_id");
@@ -489,7 +266,7 @@ void ChangeHistory::flush()
 
     for (const Change& c : changes) {
         const QString base = baseOf(c.table);
-        if (c.op != SQLITE_DELETE || base == QLatin1String("inquiries"))
+        if (c.op != ChangeOp::Delete || base == QLatin1String("inquiries"))
             continue;
         const qint64 inquiryId = valueOf(columns(c.table), c.oldValues, "inquiry_id").toLongLong();
         const QString k = key(yearOf(c.table), inquiryId);
@@ -511,16 +288,16 @@ void ChangeHistory::flush()
         e.rowId = c.rowId;
         e.year = yearOf(c.table);
         e.inquiryId = isInquiry ? c.rowId
-                                : valueOf(cols, c.op == SQLITE_DELETE ? c.oldValues : c.newValues, "inquiry_id").toLongLong();
+                                : valueOf(cols, c.op == ChangeOp::Delete ? c.oldValues : c.newValues, "inquiry_id").toLongLong();
         QJsonObject data;
-        if (c.op == SQLITE_INSERT) {
+        if (c.op == ChangeOp::Insert) {
             std::vector<QVariant> row = c.newValues;
             const int idCol = cols.indexOf(QLatin1String("id"));
             if (idCol >= 0 && size_t(idCol) < row.size())
                 row[size_t(idCol)] = QVariant(c.rowId); // the engine may hand the rowid alias over as NULL
             e.action = QLatin1String(history::kInsert);
             data.insert(QStringLiteral("row"), rowObject(cols, row, false));
-        } else if (c.op == SQLITE_UPDATE) {
+        } else if (c.op == ChangeOp::Update) {
             QJsonArray changed;
             for (size_t k = 0; k < c.newValues.size() && k < c.oldValues.size() && k < size_t(cols.size()); ++k)
                 if (!same(c.oldValues[k], c.newValues[k]))
@@ -593,27 +370,6 @@ void ChangeHistory::flush()
 // --- the chain -----------------------------------------------------------------------------
 
 namespace history {
-
-const char* const kCreateScript =
-    "CREATE TABLE IF NOT EXISTS history (\n"
-    "  id         INTEGER PRIMARY KEY,\n"
-    "  happened   TEXT NOT NULL,\n"
-    "  user_id    INTEGER NOT NULL,\n"
-    "  user_name  TEXT NOT NULL,\n"
-    "  action     TEXT NOT NULL,\n"
-    "  table_name TEXT NOT NULL,\n"
-    "  row_id     INTEGER NOT NULL,\n"
-    "  year       INTEGER NOT NULL,\n"
-    "  inquiry_id INTEGER NOT NULL,\n"
-    "  reg_num    TEXT NOT NULL,\n"
-    "  data       TEXT NOT NULL,\n"
-    "  hash       TEXT NOT NULL\n"
-    ");\n"
-    // Rows are only ever appended; an outside tool has to drop these first to change one.
-    "CREATE TRIGGER IF NOT EXISTS history_no_update BEFORE UPDATE ON history\n"
-    "BEGIN SELECT RAISE(ABORT, 'Записи истории изменений не изменяются'); END;\n"
-    "CREATE TRIGGER IF NOT EXISTS history_no_delete BEFORE DELETE ON history\n"
-    "BEGIN SELECT RAISE(ABORT, 'Записи истории изменений не удаляются'); END;\n";
 
 QString zeroHash()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/engine/Engine.h"
+
 #include <QHash>
 #include <QSet>
 #include <QJsonObject>
@@ -12,8 +14,6 @@
 #include <optional>
 #include <vector>
 
-struct sqlite3;
-
 namespace velmora {
 
 class Database;
@@ -23,19 +23,19 @@ class Statement;
 // inquiries, executives, orders (resolutions) and documents tables made through this connection
 // is written to the shared table `history` in the same transaction as the change.
 //
-// The engine's pre-update hook hands over each changed row with its old and new values, so
+// The engine hands over each changed row with its old and new values (Engine::startCapture), so
 // every writer is covered without asking it to cooperate; the rows are written by
 // Transaction::commit just before COMMIT. A tracked change that reaches a commit without its
-// record (a write outside a transaction) is turned into a rollback by the commit hook, so no
-// change is ever stored without its record and no record without its change.
+// record (a write outside a transaction) is refused by the engine, so no change is ever stored
+// without its record and no record without its change.
 //
 // Each history row carries a SHA-256 hash over its fields and the previous row's hash (see
 // history::rowHash), so an edited, inserted or removed row breaks the chain.
-class ChangeHistory {
+class ChangeHistory final : private ChangeSink {
 public:
     // Attaches to the open connection; detached again in the destructor.
     explicit ChangeHistory(Database& db);
-    ~ChangeHistory();
+    ~ChangeHistory() override;
     ChangeHistory(const ChangeHistory&) = delete;
     ChangeHistory& operator=(const ChangeHistory&) = delete;
 
@@ -56,31 +56,25 @@ public:
 
     // True for the year tables whose rows are recorded ("inquiries2026", ...).
     static bool isTracked(const char* table);
-    void attachServer();
-    void collectServerChanges();
-    const QSet<QString>& realColumns(const QString& table);
-    QHash<QString, QSet<QString>> m_realColumns;
 
 private:
-    struct Change {
-        int op = 0; // SQLITE_INSERT, SQLITE_UPDATE, SQLITE_DELETE
-        QString table;
-        qint64 rowId = 0;
-        std::vector<QVariant> oldValues, newValues;
-    };
+    using Change = RowChange;
     struct Note {
         QString action;
         int year = 0;
         qint64 inquiryId = 0;
         QJsonObject details;
     };
-    static void preupdate(void* self, sqlite3* db, int op, const char* dbName, const char* table, long long oldKey,
-                          long long newKey);
-    static int commitHook(void* self);
-    static void rollbackHook(void* self);
+    // What the engine calls.
+    bool tracks(const char* table) const override { return isTracked(table); }
+    const QStringList& columns(const QString& table) override;
+    const std::vector<bool>* keptOnUpdate(const QString& table) override;
+    void changed(RowChange&& change) override { m_changes.push_back(std::move(change)); }
+    bool hasPending() const override { return !m_changes.empty(); }
+    void rolledBack() override;
+
     void attach();
     void detach();
-    const QStringList& columns(const QString& table);
 
     Database& m_db;
     bool m_enabled = true;
@@ -88,6 +82,7 @@ private:
     std::vector<Change> m_changes;
     std::vector<Note> m_notes;
     QHash<QString, QStringList> m_columns;
+    QHash<QString, std::vector<bool>> m_keptOnUpdate;
     // Prepared once: a save is a few hundred microseconds on a fast disk, and preparing these
     // on every save cost a tenth of it.
     std::unique_ptr<Statement> m_head, m_insert, m_prefix;
@@ -104,12 +99,9 @@ inline constexpr const char* kAnswer = "answer";          // an answer letter ma
 inline constexpr const char* kAnswerFile = "answer_file"; // the answer replaced from a file
 inline constexpr const char* kAttach = "attach";          // a file attached to the inquiry
 
-// The script that makes the table (schema migration 2).
-extern const char* const kCreateScript;
-
-// On a server, makes the recorded tables among these copy their changes for the history
-// (the file engine reports them itself).
-void captureOnServer(Database& db, const QStringList& tables);
+// Makes the recorded tables among these, made just now, hand their changes over too (on a
+// server their capture triggers; the file engine reports every table by itself).
+void captureTables(Database& db, const QStringList& tables);
 
 // One stored row of `history`.
 struct Event {

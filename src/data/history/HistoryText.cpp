@@ -1,6 +1,6 @@
 #include "data/history/HistoryText.h"
 
-#include "answers/Declension.h"
+#include "app/PersonName.h"
 #include "data/engine/Database.h"
 #include "data/journal/InquiryCodes.h"
 

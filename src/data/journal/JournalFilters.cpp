@@ -40,7 +40,7 @@ FilterCondition answerTime(int tag, const Database& db)
     const QString sign = tag > 0 ? QStringLiteral("<") : QStringLiteral(">");
     const int days = tag > 0 ? tag : -tag;
     return {QStringLiteral("(%1 - %2) %3 %4")
-                .arg(db.dayNumber(QStringLiteral("result_date")), db.dayNumber(QStringLiteral("reg_date")), sign)
+                .arg(db.engine().dayNumber(QStringLiteral("result_date")), db.engine().dayNumber(QStringLiteral("reg_date")), sign)
                 .arg(days),
             {}};
 }

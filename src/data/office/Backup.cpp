@@ -6,8 +6,6 @@
 #include "app/Platform.h"
 #include "app/Settings.h"
 #include "data/engine/Database.h"
-#include "data/engine/PgConnection.h"
-#include "data/engine/ServerDump.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -43,54 +41,10 @@ QString archiveError(archive* a)
     return text ? QString::fromLocal8Bit(text) : QStringLiteral("неизвестная ошибка архиватора");
 }
 
-// A snapshot of the open database in a file of its own, checked by the engine.
-void snapshot(Database& db, const QString& path)
+// The change history's head as a copy holds it, empty when the database keeps no history.
+QString historyHead(Database& copy)
 {
-    QFile::remove(path);
-    db.backupTo(path);
-    Database copy;
-    copy.open(path);
-    const QString check = copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-    copy.close();
-    if (check != QLatin1String("ok"))
-        throw Error(QStringLiteral("Копия базы данных не прошла проверку целостности: %1").arg(check));
-}
-
-// A dump of the office's server database, taken in a transaction of its own whose snapshot
-// pg_dump shares: the change history's head read here is the one the dump holds. Returns that
-// head ("N:HASH"), empty when the database keeps no history.
-QString dumpServer(Database& db, const QString& file)
-{
-    const ServerConnection& where = db.server()->where();
-    const QString pgDump = serverdump::findProgram(QStringLiteral("pg_dump"));
-    if (pgDump.isEmpty() || db.inTransaction()) {
-        // Missing: dump() says so. Inside a transaction no snapshot can be shared: pg_dump's own
-        // is as consistent, only without a head to record.
-        serverdump::dump(where, file, pgDump);
-        return {};
-    }
-    db.execScript(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
-    try {
-        const QString snapshot = db.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
-        const QString head = db.tableExists(QStringLiteral("history")) ? history::head(db).text() : QString();
-        serverdump::dump(where, file, pgDump, snapshot);
-        db.execScript(QStringLiteral("COMMIT"));
-        return head;
-    } catch (...) {
-        try {
-            db.execScript(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-            // The dump's failure is the one to report.
-        }
-        throw;
-    }
-}
-
-// The database entry of an archive and of the backup folder: the file's own name, or the
-// server database's name with ".dump".
-QString databaseEntryName(const Database& db)
-{
-    return db.isServer() ? serverdump::fileName(db.server()->where().database) : QFileInfo(db.path()).fileName();
+    return copy.tableExists(QStringLiteral("history")) ? history::head(copy).text() : QString();
 }
 
 struct Item {
@@ -147,35 +101,19 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
     QTemporaryDir work;
     if (!work.isValid())
         throw Error(QStringLiteral("Не удалось создать временную папку для копии базы данных."));
-    const QString dbName = databaseEntryName(db);
+    const QString dbName = db.engine().copyFileName();
     const QString dbCopy = work.filePath(dbName);
     QList<Item> items{{dbCopy, dbName}};
-    if (db.isServer()) {
-        const QString head = dumpServer(db, dbCopy);
-        if (!head.isEmpty()) {
-            const QString headFile = work.filePath(kHistoryHeadEntry);
-            QFile f(headFile);
-            if (!f.open(QIODevice::WriteOnly) || f.write((head + QLatin1Char('\n')).toUtf8()) < 0)
-                throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
-            f.close();
-            items << Item{headFile, kHistoryHeadEntry};
-        }
-    } else {
-        snapshot(db, dbCopy);
-    }
-    // The change history's head as the snapshot holds it: dropping the newest history rows
-    // later leaves no break in the chain, but they no longer reach this head.
-    if (!db.isServer()) {
-        Database snap;
-        snap.open(dbCopy);
-        if (snap.tableExists(QStringLiteral("history"))) {
-            const QString headFile = work.filePath(kHistoryHeadEntry);
-            QFile f(headFile);
-            if (!f.open(QIODevice::WriteOnly) || f.write((history::head(snap).text() + QLatin1Char('\n')).toUtf8()) < 0)
-                throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
-            f.close();
-            items << Item{headFile, kHistoryHeadEntry};
-        }
+    // The change history's head as the copy holds it: dropping the newest history rows later
+    // leaves no break in the chain, but they no longer reach this head.
+    const QString head = db.engine().writeCopy(dbCopy, historyHead);
+    if (!head.isEmpty()) {
+        const QString headFile = work.filePath(kHistoryHeadEntry);
+        QFile f(headFile);
+        if (!f.open(QIODevice::WriteOnly) || f.write((head + QLatin1Char('\n')).toUtf8()) < 0)
+            throw Error(QStringLiteral("Не удалось записать вершину цепочки истории: %1").arg(f.errorString()));
+        f.close();
+        items << Item{headFile, kHistoryHeadEntry};
     }
     const QDir base(QFileInfo(baseFolder).absoluteFilePath());
     for (const char* f : {"Inquiry.ini", "cities.dat", "regions.dat", "president.xlsx", "report_y.xlsx", "table.html"}) {
@@ -256,19 +194,10 @@ QString copyToFolder(Database& db, const QString& folder)
 {
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Не удалось создать папку резервных копий %1.").arg(folder));
-    const QString target = QDir(folder).filePath(databaseEntryName(db));
-    if (db.isServer()) {
-        // pg_dump writes beside the last good copy and replaces it only when whole.
-        try {
-            dumpServer(db, target);
-        } catch (const Error& e) {
-            throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
-        }
-        return target;
-    }
+    const QString target = QDir(folder).filePath(db.engine().copyFileName());
     const QString partial = target + QStringLiteral(".part");
     try {
-        snapshot(db, partial);
+        db.engine().writeCopy(partial);
     } catch (const Error& e) {
         // A damaged snapshot is kept for a look, never put in place of the last good copy.
         if (QFileInfo::exists(partial)) {
@@ -306,7 +235,7 @@ Verification verifyArchive(const QString& archivePath)
             throw Error(QStringLiteral("Архив %1 повреждён: в нём есть файл без читаемого имени (%2).")
                             .arg(archivePath, archiveError(r.a)));
         v.entries << name + QLatin1Char('\t') + QString::number(archive_entry_size(entry));
-        const bool database = name.endsWith(QLatin1String(".sdb")) || name.endsWith(QLatin1String(".dump"));
+        const bool database = databasecopy::isCopyName(name);
         if (v.database.isEmpty() && !name.contains(QLatin1Char('/')) && database) {
             v.database = name;
             extracted = work.filePath(QStringLiteral("check.") + QFileInfo(name).suffix());
@@ -330,26 +259,8 @@ Verification verifyArchive(const QString& archivePath)
     }
     if (rc != ARCHIVE_EOF)
         throw Error(QStringLiteral("Архив %1 повреждён: %2").arg(archivePath, archiveError(r.a)));
-    if (extracted.endsWith(QLatin1String(".dump"))) {
-        // A server database's dump is checked by the server's own reader: it must read it whole.
-        try {
-            serverdump::contents(extracted, serverdump::findProgram(QStringLiteral("pg_restore")));
-            v.integrityCheck = QStringLiteral("ok");
-        } catch (const Error& e) {
-            v.integrityCheck = e.text();
-        }
-    } else if (!extracted.isEmpty()) {
-        try {
-            Database db;
-            db.open(extracted);
-            QStringList findings;
-            for (const QVariantList& row : db.rows(QStringLiteral("PRAGMA integrity_check")))
-                findings << row.value(0).toString();
-            v.integrityCheck = findings.join(QLatin1Char('\n'));
-        } catch (const Error& e) {
-            v.integrityCheck = e.text();
-        }
-    }
+    if (!extracted.isEmpty())
+        v.integrityCheck = databasecopy::check(extracted);
     return v;
 }
 

@@ -1,6 +1,6 @@
 #include "data/office/DatabaseSetup.h"
 
-#include "answers/TemplateStore.h"
+#include "data/office/ShippedTemplates.h"
 #include "app/Codepage.h"
 #include "app/Error.h"
 #include "app/PlaceLists.h"

@@ -7,8 +7,7 @@
 #include "data/engine/Database.h"
 #include "data/office/DatabaseSetup.h"
 #include "data/search/InquirySearch.h"
-#include "data/engine/PgBatchInsert.h"
-#include "data/engine/SchemaMigrations.h"
+#include "data/office/SchemaMigrations.h"
 #include "data/engine/TableDigest.h"
 #include "data/engine/YearTables.h"
 
@@ -29,12 +28,6 @@ namespace {
 const QString kUntouched = QStringLiteral("Перенос отменён: база данных на сервере осталась пустой, "
                                           "файл базы данных и Inquiry.ini не изменены.");
 
-struct ServerColumn {
-    QString name;
-    ColumnKind kind = ColumnKind::Text;
-    bool identity = false;
-};
-
 // One table of the file as it is copied: the file's columns, typed by the server's.
 struct CopiedTable {
     QString name;
@@ -43,14 +36,6 @@ struct CopiedTable {
     bool identity = false;
     qint64 rows = 0;
 };
-
-// The file's own tables that have no place on the server: the engine's bookkeeping and the
-// full-text index (a virtual table and its shadow tables), which the server does not have.
-bool stays(const QString& table)
-{
-    return table.startsWith(QLatin1String("sqlite_")) || table == QLatin1String("inquiry_search")
-        || table.startsWith(QLatin1String("inquiry_search_"));
-}
 
 QString shippedScript(const QString& name)
 {
@@ -64,9 +49,8 @@ QString shippedScript(const QString& name)
 // while its rows are copied, and none can slip a change in between the copy and the rename.
 void lockFile(Database& file)
 {
-    file.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
     try {
-        file.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        file.engine().lockExclusive();
     } catch (const DbError& e) {
         if (!e.isBusy())
             throw;
@@ -76,36 +60,14 @@ void lockFile(Database& file)
     }
 }
 
-QHash<QString, QList<ServerColumn>> serverColumns(Database& server)
-{
-    QHash<QString, QList<ServerColumn>> out;
-    for (const QVariantList& r :
-         server.rows(QStringLiteral("SELECT table_name, column_name, data_type, is_identity FROM information_schema.columns "
-                                    "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position")))
-        out[r.value(0).toString()].append(ServerColumn{r.value(1).toString(), columnKindOfServerType(r.value(2).toString()),
-                                                       r.value(3).toString() == QLatin1String("YES")});
-    return out;
-}
-
-// Every table (or view) the server database already has in the schema the program would use.
-QStringList existingTables(Database& server)
-{
-    QStringList names;
-    for (const QVariantList& r : server.rows(QStringLiteral(
-             "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-             "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f') ORDER BY c.relname")))
-        names << r.value(0).toString();
-    return names;
-}
-
 // The file's columns of a table, each typed by the server's column of that name.
-CopiedTable matchColumns(Database& file, const QString& table, const QList<ServerColumn>& server)
+CopiedTable matchColumns(Database& file, const QString& table, const QList<TypedColumn>& server)
 {
     CopiedTable t;
     t.name = table;
     for (const QString& column : file.columns(table)) {
         const QString name = column.toLower();
-        const auto it = std::find_if(server.begin(), server.end(), [&](const ServerColumn& c) { return c.name == name; });
+        const auto it = std::find_if(server.begin(), server.end(), [&](const TypedColumn& c) { return c.name == name; });
         if (it == server.end() || !isPlainName(name))
             throw Error(QStringLiteral("В таблице %1 файла есть поле «%2», которого нет в базе данных программы на сервере: "
                                        "его данные некуда перенести.\n%3")
@@ -129,11 +91,11 @@ qint64 copyRows(Database& file, Database& server, const CopiedTable& t)
     }
     Statement read(file, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                              .arg(select.join(QStringLiteral(", ")), t.name, keyOrder(file, t.columns, t.kinds)));
-    PgBatchInsert insert(*server.server(), t.name, t.columns, binary);
+    const std::unique_ptr<BulkInsert> insert = server.engine().bulkInsert(t.name, t.columns, binary);
     qint64 rows = 0;
     const int n = int(t.columns.size());
     while (read.step()) {
-        std::vector<PgBatchInsert::Value> row;
+        std::vector<BulkInsert::Value> row;
         row.reserve(size_t(n));
         for (int c = 0; c < n; ++c) {
             // The canonical text is also what the server parses: a value it cannot take (a text
@@ -144,35 +106,34 @@ qint64 copyRows(Database& file, Database& server, const CopiedTable& t)
             else
                 row.emplace_back(std::move(v.bytes));
         }
-        insert.add(std::move(row));
+        insert->add(std::move(row));
         ++rows;
     }
-    insert.finish();
+    insert->finish();
     return rows;
 }
 
 // The next id the server hands out: past the highest one the file ever gave, a deleted last
-// row's included (AUTOINCREMENT keeps that in sqlite_sequence), so no old reference points at
-// a new row.
+// row's included (where the file's engine keeps that), so no old reference points at a new row.
 void continueIds(Database& file, Database& server, const QString& table, const QHash<QString, qint64>& fileSequences)
 {
     const qint64 highest = std::max(file.scalar(QStringLiteral("SELECT MAX(id) FROM ") + table).toLongLong(),
                                     fileSequences.value(table, 0));
-    server.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence(?1, 'id'), ?2, false)"), {table, highest + 1});
+    server.engine().continueIds(table, highest + 1);
 }
 
 // What the file holds, read under its lock.
 struct FileContents {
     QStringList tables;               // those that move
     QList<int> years;                 // of its year tables, ascending
-    QHash<QString, qint64> sequences; // the highest id AUTOINCREMENT ever gave, by table
+    QHash<QString, qint64> sequences; // the highest id each table ever gave, by table
     int version = 0;
 };
 
 FileContents readContents(Database& file)
 {
     FileContents c;
-    c.version = file.schemaVersion();
+    c.version = file.engine().schemaVersion();
     if (c.version > kSchemaVersion)
         throw Error(QStringLiteral("Файл базы данных %1 обновлён более новой версией программы (структура %2, эта версия "
                                    "знает %3): перенесите данные программой той же версии.")
@@ -180,7 +141,8 @@ FileContents readContents(Database& file)
                         .arg(c.version)
                         .arg(kSchemaVersion));
     for (const QString& t : file.tables(QStringLiteral("%"))) {
-        if (stays(t))
+        // The engine's bookkeeping and the file's full-text index have no place on the server.
+        if (file.engine().isOwnTable(t))
             continue;
         c.tables << t;
         const int year = yeartables::yearOf(t);
@@ -188,22 +150,21 @@ FileContents readContents(Database& file)
             c.years << year;
     }
     std::sort(c.years.begin(), c.years.end());
-    if (file.tableExists(QStringLiteral("sqlite_sequence"))) {
-        for (const QVariantList& r : file.rows(QStringLiteral("SELECT name, seq FROM sqlite_sequence")))
-            c.sequences.insert(r.value(0).toString().toLower(), r.value(1).toLongLong());
-    }
+    const QHash<QString, qint64> issued = file.engine().issuedIds();
+    for (auto it = issued.cbegin(); it != issued.cend(); ++it)
+        c.sequences.insert(it.key().toLower(), it.value());
     return c;
 }
 
 // Only a new database: the move never merges into, or replaces, anything already there.
 void checkEmpty(Database& server, const ServerConnection& where)
 {
-    const QString encoding = server.scalar(QStringLiteral("SHOW server_encoding")).toString();
-    if (encoding != QLatin1String("UTF8"))
+    const QString encoding = server.engine().encodingProblem();
+    if (!encoding.isEmpty())
         throw Error(QStringLiteral("База данных %1 создана в кодировке %2, а программе нужна UTF8: создайте её заново "
                                    "(createdb -E UTF8 -T template0 ...).")
                         .arg(where.display(), encoding));
-    const QStringList present = existingTables(server);
+    const QStringList present = server.engine().relations();
     if (!present.isEmpty()) {
         QStringList shown = present.mid(0, 5);
         if (present.size() > shown.size())
@@ -221,21 +182,23 @@ QList<CopiedTable> fillServer(Database& file, Database& server, const FileConten
 {
     QList<CopiedTable> copied;
     Transaction tx(server);
-    server.execScript(shippedScript(QStringLiteral("postgresql.sql")));
+    server.execScript(shippedScript(server.engine().creationScriptName()));
     takeSchemaSteps(server);
-    const QString yearScript = shippedScript(QStringLiteral("postgresql_y.sql"));
+    const QString yearScript = shippedScript(server.engine().yearScriptName());
     QStringList yearNames;
     for (const int year : contents.years) {
         const QString script = yeartables::createScript(yearScript, year);
         if (script.isEmpty())
-            throw Error(QStringLiteral("Сценарий schema/postgresql_y.sql программы короче %1 строк").arg(yeartables::kLastHeadLine));
+            throw Error(QStringLiteral("Сценарий schema/%1 программы короче %2 строк")
+                            .arg(server.engine().yearScriptName())
+                            .arg(yeartables::kLastHeadLine));
         server.execScript(script);
         yearNames << QString::number(year);
     }
     say(yearNames.isEmpty() ? QStringLiteral("Таблицы созданы; таблиц годов в файле нет.")
                             : QStringLiteral("Таблицы созданы, годы: %1.").arg(yearNames.join(QStringLiteral(", "))));
 
-    const QHash<QString, QList<ServerColumn>> columns = serverColumns(server);
+    const QHash<QString, QList<TypedColumn>> columns = server.engine().typedColumns();
     for (const QString& name : contents.tables) {
         const QString table = name.toLower();
         if (!isPlainName(table) || !columns.contains(table))
@@ -261,7 +224,7 @@ QList<CopiedTable> fillServer(Database& file, Database& server, const FileConten
         // The index's triggers come after the copy, which is quicker than a row at a time.
         search::indexCopiedYear(server, year);
     }
-    server.setSchemaVersion(contents.version);
+    server.engine().setSchemaVersion(contents.version);
 
     // Read back from both sides the same way: a table commits only as the file has it.
     QStringList differ;

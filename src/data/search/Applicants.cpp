@@ -1,6 +1,7 @@
 #include "data/search/Applicants.h"
 
 #include "data/engine/Database.h"
+#include "data/engine/Engine.h"
 
 #include <QHash>
 
@@ -239,9 +240,8 @@ void markRepeated(Database& db)
 {
     const QHash<int, QSet<qint64>> found = repeated(db);
     Transaction tx(db);
-    db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS repeated_inquiries (year INTEGER, id INTEGER, "
-                           "PRIMARY KEY (year, id))")
-            + (db.isServer() ? QString() : QStringLiteral(" WITHOUT ROWID")));
+    db.exec(db.engine().createTempKeyTable(QStringLiteral("repeated_inquiries"), QStringLiteral("year INTEGER, id INTEGER"),
+                                           QStringLiteral("year, id")));
     db.exec(QStringLiteral("DELETE FROM temp.repeated_inquiries"));
     Statement insert(db, QStringLiteral("INSERT INTO temp.repeated_inquiries (year, id) VALUES (?, ?)"));
     for (auto it = found.cbegin(); it != found.cend(); ++it) {

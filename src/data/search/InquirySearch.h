@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/engine/SearchWords.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -28,41 +30,15 @@ struct InquiryRef {
     QList<std::pair<int, int>> subjectMarks;
 };
 
-// The full-text index of every year's inquiries: one FTS5 table (inquiry_search, made by a
-// schema step) whose rows are keyed by year and id, kept in step by triggers on each year's
-// table. Only SQLite's own tokenizer and functions are used, so that the sqlite3 shell and
-// any other program writing the tables keep working.
+// The full-text search across every year's inquiries. The index itself is the engine's (one
+// per engine behind Engine's full-text part: an FTS5 table on the file, word vectors on a
+// server), kept in step by triggers on each year's table; this is what the windows ask of it.
 namespace search {
 
-// The index itself, made by a schema step. No column sizes: nothing ranks by them, and each
-// post writes one table less.
-inline constexpr const char* kCreateScript =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS inquiry_search USING fts5(\n"
-    "  number, applicant, contact, address, subject, content, phone, notes, tokenize = 'unicode61', columnsize = 0\n"
-    ");";
-
-// The index on a PostgreSQL server: a table of word vectors per inquiry, filled by a trigger on
-// each year's table. Words are cut and folded by these functions and by serverWords() alike,
-// so neither the server's locale nor its text-search configuration changes what is found.
-extern const char* const kServerCreateScript;
-
-// The tokenizer folds case but not ё; the triggers and the queries fold it the same way.
-QString fold(const QString& text);
-
-// The runs of letters and digits in `text`, as the tokenizer splits it.
-QStringList words(const QString& text);
-
-// The words of `text` as the server's index cuts them: lower case, ё as е, runs of Latin and
-// Russian letters and digits.
-QStringList serverWords(const QString& text);
+using velmora::IndexedApplicant;
 
 // Newest year first, then the latest registration date, then the latest id.
 bool newestFirst(const InquiryRef& a, const InquiryRef& b);
-
-// The FTS5 expression for what a user typed: words all required, "a phrase" in quotes, a
-// trailing * for a word's beginning. Everything else is data: operators, columns, brackets
-// and stray quotes never reach the engine as syntax. Empty when nothing is left to look for.
-QString matchExpression(const QString& userText);
 
 // Years that have an inquiries table, newest first.
 QList<int> years(Database& db);
@@ -85,13 +61,6 @@ void rebuild(Database& db, const std::function<void(int, int)>& progress = {});
 // there were more).
 QList<InquiryRef> find(Database& db, const QString& userText, int limit, bool* truncated = nullptr);
 
-// An applicant as the index holds it (folded), for comparing many before loading a few.
-struct IndexedApplicant {
-    int year = 0;
-    qint64 id = 0;
-    QString applicant;
-    QString address;
-};
 // Rows whose applicant holds the words of `phrase` in a row (whole words, folded).
 QList<IndexedApplicant> applicantsWithWords(Database& db, const QString& phrase);
 // Rows whose applicant may be the person named by `name` (one word each, surname first): the

@@ -40,7 +40,7 @@ QList<DueReminder> forCurrentUser(DataModule& dm)
                                 "LEFT JOIN v_inqtype k ON k.id = i.inquiry_type "
                                 "WHERE i.user_id = ?1 AND COALESCE(i.result_id, 0) < 1 AND i.due_date IS NOT NULL "
                                 "AND i.due_date <> '' AND %2 - %3 <= COALESCE(k.due_warn, 5)")
-                                .arg(table, db.dayNumber(QStringLiteral("i.due_date")), db.dayNumber(QStringLiteral("?2")));
+                                .arg(table, db.engine().dayNumber(QStringLiteral("i.due_date")), db.engine().dayNumber(QStringLiteral("?2")));
         QList<QVariantList> rows;
         try {
             rows = db.rows(sql, {user, today});

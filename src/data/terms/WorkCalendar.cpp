@@ -77,8 +77,8 @@ void WorkCalendar::setWorking(Database& db, const QDate& day, bool working)
     if (working == byRule)
         db.exec(QStringLiteral("DELETE FROM calendar_days WHERE day = ?1"), {day});
     else
-        db.exec(QStringLiteral("INSERT INTO calendar_days (day, working) VALUES (?1, ?2) "
-                               "ON CONFLICT (day) DO UPDATE SET working = excluded.working"),
+        db.exec(db.engine().upsert(QStringLiteral("calendar_days"), {QStringLiteral("day"), QStringLiteral("working")},
+                                   {QStringLiteral("day")}),
                 {day, working ? 1 : 0});
     if (working == byRule)
         m_marks.remove(day);

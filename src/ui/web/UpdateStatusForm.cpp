@@ -1,6 +1,6 @@
 #include "ui/web/UpdateStatusForm.h"
 
-#include "data/DataModule.h"
+#include "web/WebInquiries.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 
@@ -16,7 +16,7 @@
 
 namespace velmora {
 
-UpdateStatusForm::UpdateStatusForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+UpdateStatusForm::UpdateStatusForm(WebInquiries* web, QWidget* parent) : QDialog(parent), m_web(web)
 {
     setObjectName(QStringLiteral("UpdateStatusForm"));
     setWindowTitle(QStringLiteral("Обновление состояния обращений на сайте"));
@@ -40,7 +40,7 @@ UpdateStatusForm::UpdateStatusForm(DataModule* dm, QWidget* parent) : QDialog(pa
     main->addWidget(mLog);
     main->addLayout(buttons);
     connect(btnDone, &QPushButton::clicked, this, &QDialog::accept);
-    connect(dm, &DataModule::webConnectionFailed, this, [this](const QString& text) {
+    connect(web, &WebInquiries::webConnectionFailed, this, [this](const QString& text) {
         if (isVisible())
             Desktop::instance().message(nullptr, QStringLiteral("Ошибка"), text, Desktop::Icon::Error);
     });
@@ -70,7 +70,7 @@ void UpdateStatusForm::FormShow()
     mLog->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     guarded(this, [&] {
-        m_dm->UpdateWebStatuses(
+        m_web->UpdateWebStatuses(
             [this](const QString& text, bool newLine) {
                 if (newLine) {
                     mLog->appendPlainText(text);

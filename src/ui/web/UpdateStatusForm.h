@@ -7,14 +7,14 @@ class QPushButton;
 
 namespace velmora {
 
-class DataModule;
+class WebInquiries;
 
 // "Обновление состояния обращений на сайте": reports the results of registered web inquiries
 // to the site as soon as it is shown, and logs what happened.
 class UpdateStatusForm : public QDialog {
     Q_OBJECT
 public:
-    explicit UpdateStatusForm(DataModule* dm, QWidget* parent = nullptr);
+    explicit UpdateStatusForm(WebInquiries* web, QWidget* parent = nullptr);
 
     QPlainTextEdit* mLog;
     QPushButton* btnDone;
@@ -29,7 +29,7 @@ protected:
     void reject() override;
 
 private:
-    DataModule* m_dm;
+    WebInquiries* m_web;
     bool m_running = false;
 };
 

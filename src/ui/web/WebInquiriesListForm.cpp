@@ -1,6 +1,7 @@
 #include "ui/web/WebInquiriesListForm.h"
 
 #include "data/DataModule.h"
+#include "web/WebInquiries.h"
 #include "ui/widgets/BirthYearBox.h"
 #include "ui/widgets/DataBinder.h"
 #include "ui/widgets/DatasetModel.h"
@@ -30,8 +31,9 @@ struct BusyCursor {
 
 } // namespace
 
-WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> cardOpener, QWidget* parent)
-    : QDialog(parent), m_dm(dm), m_cardOpener(std::move(cardOpener))
+WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, WebInquiries* web, std::function<int()> cardOpener,
+                                           QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_web(web), m_cardOpener(std::move(cardOpener))
 {
     setObjectName(QStringLiteral("WebInquiriesListForm"));
     setWindowTitle(QStringLiteral("Обращения с сайта"));
@@ -48,7 +50,7 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     // A squeezed column shows its text cut with an ellipsis, never broken over lines.
     MainGrid->setWordWrap(false);
     MainGrid->setTextElideMode(Qt::ElideRight);
-    m_model = new DatasetModel(dm->mtWebInquiry, this);
+    m_model = new DatasetModel(web->mtWebInquiry, this);
     ColumnSpec date{QStringLiteral("reg_date"), QStringLiteral("От"), 80};
     date.dateColumn = true;
     m_model->setColumns({{QStringLiteral("web_id"), QStringLiteral("№"), 50},
@@ -128,14 +130,14 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     main->addWidget(gbResolution);
     main->addLayout(bottom);
 
-    m_binder = new DataBinder(dm->mtWebInquiry, this);
+    m_binder = new DataBinder(web->mtWebInquiry, this);
     m_binder->bindLineEdit(edSubject, QStringLiteral("subject"));
     m_binder->bindLineEdit(edBirthYear, QStringLiteral("birth_year"));
     m_binder->bindPlainText(edContent, QStringLiteral("content"));
 
     connect(MainGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& cur) {
-        if (cur.isValid() && cur.row() != m_dm->mtWebInquiry->recNo())
-            guarded(this, [&] { m_dm->mtWebInquiry->moveTo(cur.row()); });
+        if (cur.isValid() && cur.row() != m_web->mtWebInquiry->recNo())
+            guarded(this, [&] { m_web->mtWebInquiry->moveTo(cur.row()); });
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         syncGrid();
@@ -149,7 +151,7 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, std::function<int()> 
     connect(btnRefresh, &QPushButton::clicked, this, [this] { FetchList(true); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     // Only the window on screen speaks for a failed connection.
-    connect(dm, &DataModule::webConnectionFailed, this, [this](const QString& text) {
+    connect(web, &WebInquiries::webConnectionFailed, this, [this](const QString& text) {
         if (isVisible())
             Desktop::instance().message(nullptr, QStringLiteral("Ошибка"), text, Desktop::Icon::Error);
     });
@@ -169,7 +171,7 @@ void WebInquiriesListForm::FetchList(bool keepCurrent)
 {
     const qint64 keep = keepCurrent ? currentWebId() : 0;
     BusyCursor busy;
-    guarded(this, [&] { m_dm->FetchWebInquiries(keep); });
+    guarded(this, [&] { m_web->FetchWebInquiries(keep); });
     syncGrid();
     fitColumns();
     updateButtons();
@@ -177,13 +179,13 @@ void WebInquiriesListForm::FetchList(bool keepCurrent)
 
 qint64 WebInquiriesListForm::currentWebId() const
 {
-    const Dataset* w = m_dm->mtWebInquiry;
+    const Dataset* w = m_web->mtWebInquiry;
     return w->isOpen() && w->recNo() >= 0 ? w->integer(QStringLiteral("web_id")) : 0;
 }
 
 void WebInquiriesListForm::syncGrid()
 {
-    const int row = m_dm->mtWebInquiry->recNo();
+    const int row = m_web->mtWebInquiry->recNo();
     if (row < 0 || !MainGrid->selectionModel())
         return;
     const QModelIndex idx = m_model->index(row, qMax(0, MainGrid->currentIndex().column()));
@@ -207,7 +209,7 @@ bool WebInquiriesListForm::mayRegister() const
 
 void WebInquiriesListForm::updateButtons()
 {
-    const bool any = m_dm->mtWebInquiry->isOpen() && m_dm->mtWebInquiry->recNo() >= 0;
+    const bool any = m_web->mtWebInquiry->isOpen() && m_web->mtWebInquiry->recNo() >= 0;
     for (QWidget* w : {static_cast<QWidget*>(btnReject), static_cast<QWidget*>(btnReady),
                        static_cast<QWidget*>(edSubject), static_cast<QWidget*>(edBirthYear),
                        static_cast<QWidget*>(edContent)})
@@ -219,7 +221,7 @@ void WebInquiriesListForm::updateButtons()
 
 void WebInquiriesListForm::dropCurrent()
 {
-    Dataset* w = m_dm->mtWebInquiry;
+    Dataset* w = m_web->mtWebInquiry;
     if (w->isEditing())
         w->cancel();
     w->remove();
@@ -240,19 +242,19 @@ void WebInquiriesListForm::btnRegisterClick()
     }
     bool stored = false;
     guarded(this, [&] {
-        m_dm->RegisterWebInquiry();
+        m_web->RegisterWebInquiry();
         m_cardOpener();
     });
     // A card closed without storing leaves no half-made record behind.
     if (m_dm->zInquiry->state() == Dataset::State::Insert)
         guarded(this, [&] { m_dm->zInquiry->cancel(); });
-    guarded(this, [&] { stored = m_dm->journalRecordOfWeb(webId) != 0; });
+    guarded(this, [&] { stored = m_web->journalRecordOfWeb(webId) != 0; });
     if (!stored)
         return; // cancelled: the inquiry stays in the list and on the site
     // The record is kept whatever the site says; its result is reported later anyway.
     {
         BusyCursor busy;
-        guarded(this, [&] { m_dm->SendWebStatus(2, webId); });
+        guarded(this, [&] { m_web->SendWebStatus(2, webId); });
     }
     guarded(this, [&] { dropCurrent(); });
     accept();
@@ -273,7 +275,7 @@ void WebInquiriesListForm::btnRejectClick()
         bool failed;
         {
             BusyCursor busy;
-            failed = m_dm->SendWebStatus(-1, webId, edComment->text());
+            failed = m_web->SendWebStatus(-1, webId, edComment->text());
         }
         if (!failed) {
             dropCurrent();
@@ -292,7 +294,7 @@ void WebInquiriesListForm::btnReadyClick()
         bool failed;
         {
             BusyCursor busy;
-            failed = m_dm->SendWebStatus(3, webId);
+            failed = m_web->SendWebStatus(3, webId);
         }
         if (!failed)
             dropCurrent();

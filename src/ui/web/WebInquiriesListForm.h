@@ -17,13 +17,14 @@ class BirthYearBox;
 class DataBinder;
 class DataModule;
 class DatasetModel;
+class WebInquiries;
 
 // "Обращения с сайта": the inquiries waiting on the web site, to register, refuse or close.
 class WebInquiriesListForm : public QDialog {
     Q_OBJECT
 public:
     // cardOpener shows the inquiry card on the journal's current row and returns its result.
-    WebInquiriesListForm(DataModule* dm, std::function<int()> cardOpener, QWidget* parent = nullptr);
+    WebInquiriesListForm(DataModule* dm, WebInquiries* web, std::function<int()> cardOpener, QWidget* parent = nullptr);
 
     QTableView* MainGrid;
     QGroupBox* gbContents;
@@ -61,6 +62,7 @@ private:
     void dropCurrent();
 
     DataModule* m_dm;
+    WebInquiries* m_web;
     std::function<int()> m_cardOpener;
     DatasetModel* m_model;
     DataBinder* m_binder;

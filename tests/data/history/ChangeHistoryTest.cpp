@@ -3,7 +3,7 @@
 #include "data/DataModule.h"
 #include "data/history/HistoryText.h"
 #include "data/journal/InquiryDeletion.h"
-#include "data/engine/SchemaMigrations.h"
+#include "data/office/SchemaMigrations.h"
 #include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>

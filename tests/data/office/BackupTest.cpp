@@ -367,7 +367,7 @@ TEST_F(ServerBackups, ArchiveAndCopyHoldADumpThatRestores)
     other.execScript(QStringLiteral("BEGIN"));
     other.exec(QStringLiteral("INSERT INTO probe VALUES ('не подтверждено')"));
 
-    const QString dumpName = serverdump::fileName(db.server()->where().database);
+    const QString dumpName = db.engine().copyFileName();
     const QString archive = folder.file(QStringLiteral("копия.zip"));
     ASSERT_TRUE(backup::makeArchive(db, folder.path(), archive));
     const QString copy = backup::copyToFolder(db, folder.file(QStringLiteral("Backup")));

@@ -1,4 +1,4 @@
-#include "answers/TemplateStore.h"
+#include "data/office/ShippedTemplates.h"
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "app/Settings.h"

@@ -1,6 +1,6 @@
 #include "data/search/Applicants.h"
 #include "data/search/InquirySearch.h"
-#include "data/engine/SchemaMigrations.h"
+#include "data/office/SchemaMigrations.h"
 #include "support/OfficeTest.h"
 
 #include <gtest/gtest.h>
@@ -223,14 +223,14 @@ TEST_P(Search, MigrationBackFillsEveryYearAndRebuildMendsTheIndex)
             dropIndexTriggers(db, year);
         // On a server the index's functions go with it, as before the step made them.
         db.execScript(db.isServer() ? QStringLiteral("DROP TABLE inquiry_search CASCADE") : QStringLiteral("DROP TABLE inquiry_search"));
-        db.setSchemaVersion(3);
+        db.engine().setSchemaVersion(3);
         insertRow(db, QStringLiteral("inquiries2025"), completeInquiry(13, {{QStringLiteral("subject"), QStringLiteral("Записан старой версией")}}));
     }
     for (int start = 0; start < 2; ++start) {
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         EXPECT_TRUE(dm->startupWarnings().isEmpty()) << dm->startupWarnings().join(u'\n').toStdString();
-        EXPECT_EQ(dm->db().schemaVersion(), kSchemaVersion);
+        EXPECT_EQ(dm->db().engine().schemaVersion(), kSchemaVersion);
         EXPECT_EQ(found(QStringLiteral("старой версией")), QStringList{QStringLiteral("2025:С13")});
         EXPECT_EQ(found(QStringLiteral("медалью")), QStringList{QStringLiteral("2025:Т12")});
         EXPECT_EQ(found(QStringLiteral("заводе")), QStringList{QStringLiteral("2026:С1")});

@@ -1,12 +1,10 @@
-// The data module's web operations: the list of waiting web inquiries, registration of one of
-// them in the journal and the status updates sent to the site.
+#include "web/WebInquiries.h"
 
+#include "app/Settings.h"
 #include "data/DataModule.h"
-
 #include "data/journal/BirthYear.h"
-
-#include "web/WebClient.h"
 #include "web/WebInquiryList.h"
+#include "web/WebSettings.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -15,7 +13,7 @@
 
 namespace velmora {
 
-const QString DataModule::kWebNoConnection =
+const QString WebInquiries::kWebNoConnection =
     QStringLiteral("Не удалось подключиться к серверу - проверьте подключение к Интернет");
 
 namespace {
@@ -30,11 +28,26 @@ QString nowText()
 
 } // namespace
 
-void DataModule::prepareWebList()
+WebInquiries::WebInquiries(DataModule& dm, QObject* parent)
+    : QObject(parent), mtWebInquiry(new Dataset(dm.db(), QStringLiteral("mtWebInquiry"), this)), m_dm(dm)
+{
+    readWebOptions();
+    if (dm.isConnected())
+        prepareWebList();
+}
+
+WebInquiries::~WebInquiries() = default;
+
+void WebInquiries::readWebOptions()
+{
+    setWebOptions(web::readOptions(Settings(m_dm.values().baseFolder).read()));
+}
+
+void WebInquiries::prepareWebList()
 {
     // A temporary table of the one connection: nothing reaches the shared file, and the list
     // window binds to it like to any other dataset.
-    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
+    m_dm.db().exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
                              "id INTEGER PRIMARY KEY, web_id INTEGER, fio TEXT, address TEXT, email TEXT, "
                              "phone TEXT, subject TEXT, content TEXT, reg_date TEXT, extra TEXT, type INTEGER, "
                              "smev INTEGER, birth_year TEXT)"));
@@ -45,21 +58,21 @@ void DataModule::prepareWebList()
     mtWebInquiry->open();
 }
 
-WebClient& DataModule::webClient()
+WebClient& WebInquiries::webClient()
 {
     if (!m_web)
         m_web = std::make_unique<WebClient>(m_webOptions);
     return *m_web;
 }
 
-void DataModule::setWebOptions(const WebClientOptions& options)
+void WebInquiries::setWebOptions(const WebClientOptions& options)
 {
     // The next request goes out with the new settings (and without the old site's cookies).
     m_webOptions = options;
     m_web.reset();
 }
 
-bool DataModule::FetchWebInquiries(qint64 keepWebId)
+bool WebInquiries::FetchWebInquiries(qint64 keepWebId)
 {
     if (m_webOptions.url.trimmed().isEmpty())
         throw Error(QStringLiteral("Не задан адрес сайта: укажите его в окне «Параметры» на вкладке «Сайт»."));
@@ -89,9 +102,9 @@ bool DataModule::FetchWebInquiries(qint64 keepWebId)
     };
     Reload reload{list, keepWebId};
     web::parseWebInquiries(
-        body, [&] { m_db.exec(QStringLiteral("DELETE FROM temp.mtWebInquiry")); },
+        body, [&] { m_dm.db().exec(QStringLiteral("DELETE FROM temp.mtWebInquiry")); },
         [&](const WebInquiry& w) {
-        m_db.exec(QStringLiteral("INSERT INTO temp.mtWebInquiry (web_id, fio, address, email, phone, subject, content, "
+        m_dm.db().exec(QStringLiteral("INSERT INTO temp.mtWebInquiry (web_id, fio, address, email, phone, subject, content, "
                                  "reg_date, extra, type, smev) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
                   {w.webId, w.fio, w.address, w.email, w.phone, w.subject, w.content,
                    w.regDate.isValid() ? QVariant(w.regDate.toString(Qt::ISODate)) : QVariant(), w.extra, w.type,
@@ -100,7 +113,7 @@ bool DataModule::FetchWebInquiries(qint64 keepWebId)
     return true;
 }
 
-void DataModule::RegisterWebInquiry()
+void WebInquiries::RegisterWebInquiry()
 {
     Dataset& list = *mtWebInquiry;
     if (list.recNo() < 0)
@@ -120,31 +133,31 @@ void DataModule::RegisterWebInquiry()
         {QStringLiteral("source_id"), smev > 0 ? 8 : 5},
     };
     const QString year = list.text(QStringLiteral("birth_year")).trimmed();
-    if (!birthyear::problem(year, m_today.year()).isEmpty())
-        throw Error(birthyear::problem(year, m_today.year()));
-    NewInquiry();
+    if (!birthyear::problem(year, m_dm.today().year()).isEmpty())
+        throw Error(birthyear::problem(year, m_dm.today().year()));
+    m_dm.NewInquiry();
     try {
         for (auto it = from.cbegin(); it != from.cend(); ++it)
-            zInquiry->setValue(it.key(), it.value());
+            m_dm.zInquiry->setValue(it.key(), it.value());
         if (!year.isEmpty())
-            zInquiry->setValue(QStringLiteral("birth_year"), year);
+            m_dm.zInquiry->setValue(QStringLiteral("birth_year"), year);
     } catch (...) {
-        if (zInquiry->state() == Dataset::State::Insert)
-            zInquiry->cancel();
+        if (m_dm.zInquiry->state() == Dataset::State::Insert)
+            m_dm.zInquiry->cancel();
         throw;
     }
 }
 
-qint64 DataModule::journalRecordOfWeb(qint64 webId)
+qint64 WebInquiries::journalRecordOfWeb(qint64 webId)
 {
-    if (webId <= 0 || m_inquiriesTable.isEmpty())
+    if (webId <= 0 || m_dm.inquiriesTable().isEmpty())
         return 0;
-    return m_db.scalar(QStringLiteral("SELECT id FROM ") + m_inquiriesTable + QStringLiteral(" WHERE web_id = ?1"),
+    return m_dm.db().scalar(QStringLiteral("SELECT id FROM ") + m_dm.inquiriesTable() + QStringLiteral(" WHERE web_id = ?1"),
                        {webId})
         .toLongLong();
 }
 
-bool DataModule::ConfirmWebRegistration(qint64 webId)
+bool WebInquiries::ConfirmWebRegistration(qint64 webId)
 {
     if (journalRecordOfWeb(webId) == 0)
         return false;
@@ -167,7 +180,7 @@ FormFields statusForm(int status, qint64 webId, const std::optional<QString>& co
 
 } // namespace
 
-bool DataModule::SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment)
+bool WebInquiries::SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment)
 {
     try {
         webClient().post(statusForm(status, webId, comment));
@@ -178,7 +191,7 @@ bool DataModule::SendWebStatus(int status, qint64 webId, const std::optional<QSt
     return false;
 }
 
-QString DataModule::SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment)
+QString WebInquiries::SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment)
 {
     try {
         return QString::fromUtf8(webClient().post(statusForm(status, webId, comment)));
@@ -188,7 +201,7 @@ QString DataModule::SendWebStatusReply(int status, qint64 webId, const std::opti
     }
 }
 
-DataModule::WebStatusRun DataModule::UpdateWebStatuses(const std::function<void(const QString&, bool)>& log,
+WebInquiries::WebStatusRun WebInquiries::UpdateWebStatuses(const std::function<void(const QString&, bool)>& log,
                                                        int pauseMs)
 {
     WebStatusRun run;
@@ -196,13 +209,13 @@ DataModule::WebStatusRun DataModule::UpdateWebStatuses(const std::function<void(
     // Every year: an inquiry registered in December may get its result in January.
     QStringList tables;
     static const QRegularExpression yearTable(QStringLiteral("^inquiries\\d{4}$"));
-    for (const QString& t : m_db.tables(QStringLiteral("inquiries%")))
+    for (const QString& t : m_dm.db().tables(QStringLiteral("inquiries%")))
         if (yearTable.match(t).hasMatch())
             tables << t;
     std::sort(tables.begin(), tables.end());
     bool first = true;
     for (const QString& table : tables) {
-        const auto rows = m_db.rows(QStringLiteral("SELECT id, web_id, result_id, reg_id FROM ") + table
+        const auto rows = m_dm.db().rows(QStringLiteral("SELECT id, web_id, result_id, reg_id FROM ") + table
                                     + QStringLiteral(" WHERE web_id > 0 AND result_id > 0 ORDER BY result_id"));
         for (const QVariantList& r : rows) {
             if (!first && pauseMs > 0)
@@ -237,8 +250,8 @@ DataModule::WebStatusRun DataModule::UpdateWebStatuses(const std::function<void(
             }
             if (reply.startsWith(QLatin1Char('1'))) {
                 // Negative: reported, so the record leaves the set that is sent.
-                Transaction tx(m_db, Transaction::Mode::Immediate); // recorded in the history with it
-                m_db.exec(QStringLiteral("UPDATE ") + table
+                Transaction tx(m_dm.db(), Transaction::Mode::Immediate); // recorded in the history with it
+                m_dm.db().exec(QStringLiteral("UPDATE ") + table
                               + QStringLiteral(" SET web_id = ?1 WHERE id = ?2 AND web_id = ?3"),
                           {-webId, id, webId});
                 tx.commit();
