@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -146,6 +147,71 @@ bool useUtf8Codeset()
     return false;
 }
 
+namespace {
+
+// The handler may only use what is safe in a signal handler: the paths are kept as bytes in
+// fixed storage, filled before the handler can see them.
+constexpr int kMaxPaths = 12;
+constexpr int kMaxPathBytes = 4096;
+char g_paths[kMaxPaths][kMaxPathBytes];
+bool g_isFolder[kMaxPaths];
+volatile sig_atomic_t g_pathCount = 0;
+struct sigaction g_previousInt, g_previousTerm;
+
+extern "C" void removeAndEnd(int signal)
+{
+    const int n = g_pathCount;
+    for (int i = 0; i < n; ++i)
+        if (!g_isFolder[i])
+            ::unlink(g_paths[i]);
+    for (int i = 0; i < n; ++i)
+        if (g_isFolder[i])
+            ::rmdir(g_paths[i]);
+    // Ended by the signal, as without this handler.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+} // namespace
+
+RemovedOnInterrupt::RemovedOnInterrupt(const QStringList& files, const QStringList& folders)
+{
+    g_pathCount = 0;
+    int n = 0;
+    auto add = [&](const QString& path, bool folder) {
+        const QByteArray bytes = QFile::encodeName(path);
+        if (n >= kMaxPaths || bytes.isEmpty() || bytes.size() >= kMaxPathBytes)
+            return;
+        std::memcpy(g_paths[n], bytes.constData(), size_t(bytes.size()) + 1);
+        g_isFolder[n] = folder;
+        ++n;
+    };
+    for (const QString& f : files)
+        add(f, false);
+    for (const QString& f : folders)
+        add(f, true);
+    g_pathCount = n;
+    struct sigaction action = {};
+    action.sa_handler = removeAndEnd;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    ::sigaction(SIGINT, &action, &g_previousInt);
+    ::sigaction(SIGTERM, &action, &g_previousTerm);
+    // A signal the process was told to ignore (a job started in the background) stays ignored.
+    if (g_previousInt.sa_handler == SIG_IGN)
+        ::sigaction(SIGINT, &g_previousInt, nullptr);
+    if (g_previousTerm.sa_handler == SIG_IGN)
+        ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt()
+{
+    ::sigaction(SIGINT, &g_previousInt, nullptr);
+    ::sigaction(SIGTERM, &g_previousTerm, nullptr);
+    g_pathCount = 0;
+}
+
 #else
 
 bool renameOver(const QString& from, const QString& to)
@@ -154,6 +220,11 @@ bool renameOver(const QString& from, const QString& to)
     QFile::remove(to);
     return QFile::rename(from, to);
 }
+
+// Windows ends a console program without a signal handler's chance; the next run removes
+// what is left.
+RemovedOnInterrupt::RemovedOnInterrupt(const QStringList&, const QStringList&) {}
+RemovedOnInterrupt::~RemovedOnInterrupt() = default;
 
 QString replaceFile(const QString& path, const QByteArray& bytes)
 {

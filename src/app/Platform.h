@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The calls that differ between operating systems, kept in one place so the rest of the code
 // stays portable.
@@ -27,5 +28,17 @@ bool useUtf8Codeset();
 
 // True when the C library currently converts characters as UTF-8.
 bool codesetIsUtf8();
+
+// While it lives, an interrupt (SIGINT, SIGTERM) first removes the files and then the (empty)
+// folders named, and only then ends the process as the signal would have: work files of a
+// long operation (a database copy, a partial archive) do not outlive a killed process. Only
+// one may live at a time; the previous handlers come back when it goes.
+class RemovedOnInterrupt {
+public:
+    RemovedOnInterrupt(const QStringList& files, const QStringList& folders);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;
+};
 
 } // namespace velmora::platform

@@ -64,6 +64,9 @@ constexpr std::array kKeys{
     KeySpec{IniKey::WaTimeout, "COMMON", "WA_Timeout", Type::Integer, "60", false},
     // Seconds between checks for other workstations' changes; 0 turns the check off.
     KeySpec{IniKey::RefreshSeconds, "COMMON", "RefreshSeconds", Type::Integer, "10", false},
+    // Megabytes: the most of a web service's reply that is taken in. A misbehaving site must not
+    // fill the memory; a large office may raise it.
+    KeySpec{IniKey::WaMaxReplyMB, "COMMON", "WA_MaxReplyMB", Type::Integer, "8", false},
 };
 
 // The table is looked up by position, so its order must follow the enum.
@@ -75,7 +78,7 @@ constexpr bool tableFollowsEnum()
     return true;
 }
 static_assert(tableFollowsEnum(), "kKeys must list the keys in the order of IniKey");
-static_assert(kKeys.size() == static_cast<std::size_t>(IniKey::RefreshSeconds) + 1,
+static_assert(kKeys.size() == static_cast<std::size_t>(IniKey::WaMaxReplyMB) + 1,
               "every IniKey needs a row in kKeys");
 
 const KeySpec& spec(IniKey key, Type expected)

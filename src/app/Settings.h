@@ -46,6 +46,7 @@ enum class IniKey {
     WaConnectTimeout,
     WaTimeout,
     RefreshSeconds,
+    WaMaxReplyMB,
 };
 
 // Typed access to Inquiry.ini in the base folder. The file is never held open: a value written

@@ -73,6 +73,7 @@ DataModule::DataModule(const QString& baseFolder, QObject* parent) : QObject(par
     zInquiry->setPostInWriteTransaction(true);
     // With ten retries 50 ms apart, a post on a locked file gives up within about a second.
     zInquiry->setPostBusyTimeout(kPostBusyTimeoutMs);
+    zInquiry->setRowGoneText(QStringLiteral("Обращение удалено на другом рабочем месте"));
     m_today = Clock::today();
 
     zExecutives->setMaster(zInquiry, {QStringLiteral("inquiry_id")}, {QStringLiteral("id")});
@@ -185,6 +186,16 @@ void DataModule::DataModuleCreate()
             m_connectFailure = e.text();
             return;
         }
+    }
+    // A newer version's database is neither read nor written: not even the passwords are hashed.
+    try {
+        refuseNewerSchema(m_db);
+    } catch (const DbError&) {
+        // A file busy at this moment: the settings rows below say so.
+    } catch (const Error&) {
+        m_db.close();
+        m_connected = false;
+        throw;
     }
     m_connected = true;
     checkWritable();
@@ -728,12 +739,13 @@ void DataModule::CopyInquiry(bool duplicate)
     const qint64 regId = q.integer(QStringLiteral("reg_id"));
     const int regYear = q.date(QStringLiteral("reg_date")).year();
     // Integers are taken as integers (NULL gives 0), texts as texts (NULL gives empty); an
-    // empty out_date stays empty.
-    enum class Kind { Integer, Text, Date };
+    // empty out_date stays empty. The birth year is a text ("около 1962") that may be missing:
+    // it is copied as it stands, never read as a number.
+    enum class Kind { Integer, Text, Date, AsStored };
     static const struct {
         const char* name;
         Kind kind;
-    } kCopied[] = {{"inquiry_type", Kind::Integer}, {"subject", Kind::Text},   {"birth_year", Kind::Integer},
+    } kCopied[] = {{"inquiry_type", Kind::Integer}, {"subject", Kind::Text},   {"birth_year", Kind::AsStored},
                    {"topic_id", Kind::Integer},     {"content", Kind::Text},   {"declarant", Kind::Text},
                    {"declarant_contact", Kind::Text}, {"status_id", Kind::Integer}, {"out_num", Kind::Text},
                    {"out_date", Kind::Date},        {"address", Kind::Text},   {"phone", Kind::Text}};
@@ -749,6 +761,9 @@ void DataModule::CopyInquiry(bool duplicate)
             break;
         case Kind::Date:
             copied.insert(name, q.date(name).isValid() ? QVariant(q.date(name)) : QVariant());
+            break;
+        case Kind::AsStored:
+            copied.insert(name, q.value(name));
             break;
         }
     }
@@ -933,6 +948,9 @@ void DataModule::zInquiryBeforeWrite(Dataset& ds)
     }
     if (ds.state() != Dataset::State::Insert)
         return;
+    // Under the write lock: two workstations registering the same web inquiry store it once.
+    if (ds.integer(QStringLiteral("web_id")) > 0)
+        refuseSecondWebRegistration(ds.integer(QStringLiteral("web_id")));
     // The kinds list follows the kind chosen on the card; make sure it stands on the row's kind.
     const qint64 kind = ds.integer(QStringLiteral("inquiry_type"));
     if (kind > 0 && (zITypes->recNo() < 0 || zITypes->integer(kTypeId) != kind))

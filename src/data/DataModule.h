@@ -8,6 +8,7 @@
 #include "data/terms/DueExtensions.h"
 #include "data/terms/WorkCalendar.h"
 
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 
@@ -16,6 +17,24 @@
 #include <optional>
 
 namespace velmora {
+
+// A web inquiry that the journal already holds: registering it again would make a second record.
+class WebInquiryRegistered : public Error {
+public:
+    WebInquiryRegistered(qint64 webId, int year, qint64 id, const QString& registeredAs)
+        : Error(QStringLiteral("Обращение с сайта № %1 уже зарегистрировано: %2").arg(webId).arg(registeredAs)),
+          m_webId(webId), m_year(year), m_id(id)
+    {
+    }
+    qint64 webId() const { return m_webId; }
+    int year() const { return m_year; }
+    qint64 id() const { return m_id; }
+
+private:
+    qint64 m_webId;
+    int m_year;
+    qint64 m_id;
+};
 
 class ChangeHistory;
 
@@ -176,6 +195,21 @@ public:
     Dataset* zATpls;
 
     void zInquiryBeforeClose(Dataset& ds);
+
+    // --- journal records of web inquiries ---
+    // The journal record of any year that a web inquiry was registered as, reported or not.
+    struct WebRegistration {
+        int year = 0;
+        qint64 id = 0; // 0: none
+        QString number;
+        QDate regDate;
+        QString text() const; // "Т12 от 10.03.2026"
+    };
+    WebRegistration webRegistration(qint64 webId);
+    // Throws WebInquiryRegistered when any year's journal holds the web inquiry.
+    void refuseSecondWebRegistration(qint64 webId);
+    // Every year's inquiries table, newest year first.
+    QStringList inquiryYearTables();
 
 Q_SIGNALS:
     void workingYearChanged(quint16 year);

@@ -1,6 +1,7 @@
 #include "reports/Workbook.h"
 
 #include "app/Codepage.h"
+#include "app/ControlCharacters.h"
 #include "app/Error.h"
 
 #include <QFile>
@@ -86,7 +87,10 @@ std::pair<int, int> parseReference(const char* ref)
     return {row, col};
 }
 
-std::string toStd(const QString& s) { return s.toStdString(); }
+// Everything the writer puts into a part goes through here: a character XML 1.0 forbids (a
+// control character from stored text, even as a reference) would make an office suite drop
+// the rest of the sheet.
+std::string toStd(const QString& s) { return controls::forXml(s).toStdString(); }
 
 QByteArray serialize(const pugi::xml_document& doc)
 {

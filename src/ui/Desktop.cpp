@@ -221,6 +221,18 @@ QString QtDesktop::chooseSaveFile(QWidget* parent, const QString& title, const Q
     return runFileDialog(parent, title, start, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
 }
 
+QString QtDesktop::chooseSaveFileOfType(QWidget* parent, const QString& title, const QString& start,
+                                        const QString& filter, QString& chosenFilter)
+{
+    return QFileDialog::getSaveFileName(parent, title, start, filter, &chosenFilter);
+}
+
+QString Desktop::chooseSaveFileOfType(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                                      QString&)
+{
+    return chooseSaveFile(parent, title, start, filter);
+}
+
 bool QtDesktop::openDocument(const QString& path)
 {
     if (!QFileInfo::exists(path))

@@ -27,6 +27,11 @@ public:
                                    const QString& filter) = 0;
     virtual QString chooseSaveFile(QWidget* parent, const QString& title, const QString& start,
                                    const QString& filter) = 0;
+    // The same, telling which entry of `filter` ("ZIP-архивы (*.zip)") was chosen: a name typed
+    // without an extension is meant to be of that type. `chosenFilter` comes in as the entry
+    // offered first and stays as it is when the desktop cannot tell.
+    virtual QString chooseSaveFileOfType(QWidget* parent, const QString& title, const QString& start,
+                                         const QString& filter, QString& chosenFilter);
     // Open a document with the desktop's application for it; false when nothing could.
     virtual bool openDocument(const QString& path) = 0;
     virtual bool printDocument(const QString& path) = 0;
@@ -54,6 +59,8 @@ public:
     QString chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString chooseOpenFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override;
     QString chooseSaveFile(QWidget* parent, const QString& title, const QString& start, const QString& filter) override;
+    QString chooseSaveFileOfType(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                                 QString& chosenFilter) override;
     bool openDocument(const QString& path) override;
     bool printDocument(const QString& path) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;

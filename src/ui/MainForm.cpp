@@ -803,6 +803,9 @@ void MainForm::actWebListExecute()
         guarded(this, [&] { m_dm->zInquiry->refresh(); });
         showShownCount();
     }
+    // An inquiry registered before, whose card the clerk asked for.
+    if (const auto open = m_webList->takeInquiryToOpen())
+        openInquiryOf(open->first, open->second);
 }
 
 void MainForm::actUpdateStatusExecute()

@@ -76,12 +76,20 @@ bool Startup::start()
     if (m_setupRequested)
         return runDatabaseSetup();
     m_dm = std::make_unique<DataModule>(m_baseFolder);
+    bool failed = false;
     try {
         m_dm->DataModuleCreate();
     } catch (const Error& e) {
+        failed = true;
         Desktop::instance().showError(nullptr, e.text());
     } catch (const std::exception& e) {
+        failed = true;
         Desktop::instance().showError(nullptr, QString::fromLocal8Bit(e.what()));
+    }
+    // Refused after opening (a newer version's database): said once, and the program ends.
+    if (failed && !m_dm->isConnected() && !m_dm->databaseSetupNeeded()) {
+        m_exitCode = 1;
+        return false;
     }
     if (m_dm->databaseSetupNeeded())
         return runDatabaseSetup();

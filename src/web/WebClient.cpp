@@ -14,10 +14,23 @@ void globalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Reply {
+    QByteArray body;
+    qint64 limit = 0;
+    bool tooLong = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* reply = static_cast<Reply*>(user);
+    const size_t n = size * count;
+    // A site that sends without end must not take all the memory: stop at the limit.
+    if (reply->body.size() + qint64(n) > reply->limit) {
+        reply->tooLong = true;
+        return 0; // libcurl aborts the transfer
+    }
+    reply->body.append(data, qsizetype(n));
+    return n;
 }
 
 bool isConnectionFailure(CURLcode code)
@@ -131,9 +144,11 @@ QByteArray WebClient::perform(const QByteArray* postBody)
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
 
-    QByteArray body;
+    Reply reply;
+    const int maxMB = qMax(1, m_options.maxReplyMB);
+    reply.limit = qint64(maxMB) * 1024 * 1024;
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
@@ -143,6 +158,10 @@ QByteArray WebClient::perform(const QByteArray* postBody)
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
     curl_slist_free_all(headers);
 
+    if (reply.tooLong)
+        throw Error(QStringLiteral("Ответ веб-сервиса больше %1 МБ: приём прерван. Если такой ответ ожидаем, увеличьте "
+                                   "параметр WA_MaxReplyMB раздела [COMMON] файла Inquiry.ini.")
+                        .arg(maxMB));
     if (code != CURLE_OK) {
         QString detail = QString::fromUtf8(errorText).trimmed();
         if (detail.isEmpty())
@@ -157,7 +176,7 @@ QByteArray WebClient::perform(const QByteArray* postBody)
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400)
         throw Error(QStringLiteral("Веб-сервис ответил ошибкой HTTP %1.").arg(status));
-    return body;
+    return reply.body;
 }
 
 } // namespace velmora

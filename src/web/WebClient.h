@@ -29,6 +29,7 @@ struct WebClientOptions {
     QString proxyPassword;
     int connectTimeoutSec = 10;
     int timeoutSec = 60;
+    int maxReplyMB = 8; // a longer reply is cut off with an Error
 };
 
 using FormFields = QList<QPair<QString, QString>>;
@@ -45,7 +46,7 @@ public:
     const WebClientOptions& options() const { return m_options; }
 
     // The body of the reply. Throws WebConnectionError when the service cannot be reached and
-    // Error for an HTTP error status or any other transfer failure.
+    // Error for an HTTP error status, a reply longer than maxReplyMB or any other transfer failure.
     QByteArray get();
     QByteArray post(const FormFields& fields);
 

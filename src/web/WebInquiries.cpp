@@ -7,9 +7,13 @@
 #include "web/WebSettings.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
+#include <functional>
 
 namespace velmora {
 
@@ -47,13 +51,15 @@ void WebInquiries::prepareWebList()
 {
     // A temporary table of the one connection: nothing reaches the shared file, and the list
     // window binds to it like to any other dataset.
+    // `registered` names the journal record of an inquiry the site lists although it is registered
+    // (its report was lost), so that nobody registers it twice.
     m_dm.db().exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
                              "id INTEGER PRIMARY KEY, web_id INTEGER, fio TEXT, address TEXT, email TEXT, "
                              "phone TEXT, subject TEXT, content TEXT, reg_date TEXT, extra TEXT, type INTEGER, "
-                             "smev INTEGER, birth_year TEXT)"));
+                             "smev INTEGER, birth_year TEXT, registered TEXT)"));
     // birth_year is typed by the clerk from the letter; the site does not send it.
     mtWebInquiry->setSql(QStringLiteral("SELECT id, web_id, fio, address, email, phone, subject, content, reg_date, "
-                                        "extra, type, smev, birth_year FROM temp.mtWebInquiry ORDER BY id"));
+                                        "extra, type, smev, birth_year, registered FROM temp.mtWebInquiry ORDER BY id"));
     mtWebInquiry->setTable(QStringLiteral("temp.mtWebInquiry"));
     mtWebInquiry->open();
 }
@@ -101,16 +107,52 @@ bool WebInquiries::FetchWebInquiries(qint64 keepWebId)
         }
     };
     Reload reload{list, keepWebId};
-    web::parseWebInquiries(
-        body, [&] { m_dm.db().exec(QStringLiteral("DELETE FROM temp.mtWebInquiry")); },
-        [&](const WebInquiry& w) {
-        m_dm.db().exec(QStringLiteral("INSERT INTO temp.mtWebInquiry (web_id, fio, address, email, phone, subject, content, "
-                                 "reg_date, extra, type, smev) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
-                  {w.webId, w.fio, w.address, w.email, w.phone, w.subject, w.content,
-                   w.regDate.isValid() ? QVariant(w.regDate.toString(Qt::ISODate)) : QVariant(), w.extra, w.type,
-                   w.smev});
-        });
+    try {
+        web::parseWebInquiries(
+            body, [&] { m_dm.db().exec(QStringLiteral("DELETE FROM temp.mtWebInquiry")); },
+            [&](const WebInquiry& w) {
+            m_dm.db().exec(QStringLiteral("INSERT INTO temp.mtWebInquiry (web_id, fio, address, email, phone, subject, "
+                                          "content, reg_date, extra, type, smev) "
+                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+                           {w.webId, w.fio, w.address, w.email, w.phone, w.subject, w.content,
+                            w.regDate.isValid() ? QVariant(w.regDate.toString(Qt::ISODate)) : QVariant(), w.extra,
+                            w.type, w.smev});
+            });
+    } catch (...) {
+        // The rows read before the fault stay, marked like the others.
+        try {
+            markRegisteredWebInquiries();
+        } catch (...) {
+        }
+        throw;
+    }
+    markRegisteredWebInquiries();
     return true;
+}
+
+void WebInquiries::markRegisteredWebInquiries()
+{
+    Database& db = m_dm.db();
+    // One pass over each year rather than one lookup per listed inquiry.
+    QHash<qint64, QString> marks;
+    for (const QString& table : m_dm.inquiryYearTables()) {
+        const auto rows = db.rows(QStringLiteral("SELECT web_id, inquiry_type, reg_id, count, reg_date FROM ") + table
+                                  + QStringLiteral(" WHERE web_id IS NOT NULL AND web_id <> 0 ORDER BY id"));
+        for (const QVariantList& r : rows) {
+            const qint64 webId = qAbs(r.value(0).toLongLong());
+            if (marks.contains(webId))
+                continue; // the newest year's record names it
+            DataModule::WebRegistration w;
+            w.number = m_dm.FullRegNumber(r.value(1).toLongLong(), r.value(2).toLongLong(), r.value(3).toLongLong());
+            w.regDate = QDate::fromString(r.value(4).toString().left(10), Qt::ISODate);
+            marks.insert(webId, w.text());
+        }
+    }
+    for (const QVariantList& r : db.rows(QStringLiteral("SELECT id, web_id FROM temp.mtWebInquiry"))) {
+        const auto mark = marks.constFind(r.value(1).toLongLong());
+        if (mark != marks.cend())
+            db.exec(QStringLiteral("UPDATE temp.mtWebInquiry SET registered = ?1 WHERE id = ?2"), {*mark, r.value(0)});
+    }
 }
 
 void WebInquiries::RegisterWebInquiry()
@@ -120,6 +162,8 @@ void WebInquiries::RegisterWebInquiry()
         throw Error(QStringLiteral("В списке обращений с сайта нет выбранного обращения."));
     if (list.isEditing())
         list.post();
+    // The site lists an inquiry again when it missed the report of its registration.
+    m_dm.refuseSecondWebRegistration(list.integer(QStringLiteral("web_id")));
     const qint64 smev = list.integer(QStringLiteral("smev"));
     const QString email = list.text(QStringLiteral("email")).trimmed();
     const QVariantMap from{
@@ -207,11 +251,7 @@ WebInquiries::WebStatusRun WebInquiries::UpdateWebStatuses(const std::function<v
     WebStatusRun run;
     log(nowText() + QStringLiteral(" — Обновление запущено"), true);
     // Every year: an inquiry registered in December may get its result in January.
-    QStringList tables;
-    static const QRegularExpression yearTable(QStringLiteral("^inquiries\\d{4}$"));
-    for (const QString& t : m_dm.db().tables(QStringLiteral("inquiries%")))
-        if (yearTable.match(t).hasMatch())
-            tables << t;
+    QStringList tables = m_dm.inquiryYearTables();
     std::sort(tables.begin(), tables.end());
     bool first = true;
     for (const QString& table : tables) {

@@ -43,7 +43,9 @@ public:
     // listed, else to the first row.
     bool FetchWebInquiries(qint64 keepWebId = 0);
     // A new, unposted journal record filled from mtWebInquiry's current row. The status
-    // "registered" is reported by ConfirmWebRegistration once the record is stored.
+    // "registered" is reported by ConfirmWebRegistration once the record is stored. A web
+    // inquiry the journal already holds (the site missed its report and listed it again) throws
+    // WebInquiryRegistered; so does storing a second record of it.
     void RegisterWebInquiry();
     // Sends status 2 when the journal holds a record for the web inquiry; false when none.
     bool ConfirmWebRegistration(qint64 webId);
@@ -83,6 +85,8 @@ Q_SIGNALS:
 
 private:
     void prepareWebList();
+    // Names the journal record of each listed inquiry that any year already holds.
+    void markRegisteredWebInquiries();
 
     DataModule& m_dm;
     WebClientOptions m_webOptions;

@@ -1,5 +1,6 @@
 #include "web/WebInquiryList.h"
 
+#include "app/ControlCharacters.h"
 #include "app/Error.h"
 
 #include <QJsonArray>
@@ -211,14 +212,17 @@ int parseWebInquiries(const QByteArray& body, const std::function<void()>& start
         const EntryReader r(o, entryName(int(i), o));
         WebInquiry w;
         w.webId = r.integer("id");
-        w.fio = cut(r.text("fio"), kFioSize);
-        w.address = cut(r.text("address"), kAddressSize);
-        w.email = cut(r.text("email").trimmed(), kEmailSize);
-        w.phone = cut(r.text("phone"), kPhoneSize);
-        w.subject = cut(r.text("subject"), kSubjectSize);
-        w.content = cut(toLines(r.text("content")), kContentSize);
+        // A site passes on what its form got: control characters never reach the journal.
+        auto line = [&](const char* key) { return controls::cleaned(r.text(key), false); };
+        auto lines = [&](const char* key) { return toLines(controls::cleaned(r.text(key), true)); };
+        w.fio = cut(line("fio"), kFioSize);
+        w.address = cut(line("address"), kAddressSize);
+        w.email = cut(line("email").trimmed(), kEmailSize);
+        w.phone = cut(line("phone"), kPhoneSize);
+        w.subject = cut(line("subject"), kSubjectSize);
+        w.content = cut(lines("content"), kContentSize);
         w.regDate = r.date("reg_date");
-        w.extra = cut(toLines(r.text("extra")), kExtraSize);
+        w.extra = cut(lines("extra"), kExtraSize);
         w.type = int(qint16(r.integer("type")));
         w.smev = r.integer("smev_id");
         sink(w);

@@ -10,6 +10,7 @@ namespace {
 
 const int kDefaultConnectTimeout = 10;
 const int kDefaultTimeout = 60;
+const int kDefaultMaxReplyMB = 8;
 
 } // namespace
 
@@ -28,6 +29,8 @@ WebClientOptions readOptions(const Settings::Snapshot& ini)
     const int total = ini.integer(IniKey::WaTimeout);
     o.connectTimeoutSec = connect > 0 ? connect : kDefaultConnectTimeout;
     o.timeoutSec = total > 0 ? total : kDefaultTimeout;
+    const int maxReply = ini.integer(IniKey::WaMaxReplyMB);
+    o.maxReplyMB = maxReply > 0 ? maxReply : kDefaultMaxReplyMB;
     return o;
 }
 

@@ -5,6 +5,10 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QXmlStreamReader>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +23,78 @@ QString shippedTemplate(const TempFolder& folder, const QString& name)
     return folder.file(name);
 }
 
+// One part of a written workbook, as bytes.
+QByteArray partOf(const QString& xlsx, const char* part)
+{
+    QByteArray out;
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (archive_read_open_filename(a, QFile::encodeName(xlsx).constData(), 1 << 16) == ARCHIVE_OK) {
+        archive_entry* e = nullptr;
+        while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+            if (qstrcmp(archive_entry_pathname(e), part) != 0)
+                continue;
+            char buf[1 << 14];
+            la_ssize_t n;
+            while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
+                out.append(buf, n);
+            break;
+        }
+    }
+    archive_read_free(a);
+    return out;
+}
+
+// Empty when the XML is well-formed, else the parser's complaint.
+QString xmlError(const QByteArray& xml)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+        r.readNext();
+    return r.hasError() ? QStringLiteral("%1 (строка %2)").arg(r.errorString()).arg(r.lineNumber()) : QString();
+}
+
 } // namespace
+
+// Stored texts may hold any control character (a Word line break sent by a web site, a pasted
+// tab...). XML 1.0 forbids most of them even as references, and an office suite that meets one
+// drops the rest of the sheet: the writer never puts one in. Line-break controls become line
+// breaks, the others go.
+TEST(WorkbookTest, ControlCharactersNeverMakeTheSheetInvalid)
+{
+    TempFolder folder;
+    auto wb = Workbook::blank();
+    wb->setSheetName(QStringLiteral("Лист") + QChar(0x0B) + QStringLiteral("1"));
+    for (int c = 0; c < 32; ++c) {
+        wb->setInteger(c + 1, 1, c);
+        wb->setText(c + 1, 2, QStringLiteral("до") + QChar(c) + QStringLiteral("после"));
+    }
+    wb->setText(33, 2, QStringLiteral("конец") + QChar(0xFFFF) + QChar(0xD800) + QStringLiteral("!"));
+    const QString path = folder.file("controls.xlsx");
+    wb->save(path);
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/workbook.xml"}) {
+        const QByteArray xml = partOf(path, part);
+        ASSERT_FALSE(xml.isEmpty()) << part;
+        EXPECT_EQ(xmlError(xml), QString()) << part;
+    }
+
+    const auto sheets = readWorkbooks({path});
+    ASSERT_EQ(sheets.size(), 1);
+    ASSERT_TRUE(sheets[0].loaded);
+    const Sheet& s = sheets[0];
+    EXPECT_EQ(s.rowCount(), 33); // no row dropped after the first control
+    for (int c = 0; c < 32; ++c) {
+        const QString cell = s.at(c + 1, 2);
+        SCOPED_TRACE(c);
+        if (c == 9)
+            EXPECT_EQ(cell, QStringLiteral("до\tпосле"));
+        else if (c == 10 || c == 11 || c == 12 || c == 13)
+            EXPECT_EQ(cell, QStringLiteral("до\nпосле"));
+        else
+            EXPECT_EQ(cell, QStringLiteral("допосле"));
+    }
+    EXPECT_EQ(s.at(33, 2), QStringLiteral("конец!"));
+}
 
 // One LibreOffice run reads back a blank book and two filled templates.
 TEST(WorkbookTest, OfficeSuiteReadsBackEveryKindOfValueAndKeepsTemplates)

@@ -42,6 +42,14 @@ public:
     QString chooseFolder(QWidget*, const QString&, const QString&) override { return next(); }
     QString chooseOpenFile(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
     QString chooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
+    QStringList chosenFilters; // the filter entry chosen with each saved file, in order; default the first
+    QString chooseSaveFileOfType(QWidget* parent, const QString& title, const QString& start, const QString& filter,
+                                 QString& chosenFilter) override
+    {
+        if (!chosenFilters.isEmpty())
+            chosenFilter = chosenFilters.takeFirst();
+        return chooseSaveFile(parent, title, start, filter);
+    }
     bool openDocument(const QString& path) override
     {
         opened << path;

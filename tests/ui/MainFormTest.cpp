@@ -434,6 +434,37 @@ TEST_F(Journal, BackupCommandWritesTheChosenArchive)
     EXPECT_TRUE(v.ok()) << v.integrityCheck.toStdString();
 }
 
+// A name typed without an extension is of the type chosen in the dialog: "7Z-архивы" writes a
+// 7z archive named *.7z; a typed extension wins over the chosen type.
+TEST_F(Journal, BackupCommandTakesTheTypeFromTheChosenFilter)
+{
+    add(1, 1, QStringLiteral("Иванов"), QStringLiteral("2026-04-01"));
+    open(1, RoleAdministrator);
+    const struct {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        QByteArray magic;
+    } cases[] = {
+        {"копия7", "7Z-архивы (*.7z)", "копия7.7z", QByteArray("7z\xBC\xAF\x27\x1C", 6)},
+        {"копияZ", "ZIP-архивы (*.zip)", "копияZ.zip", QByteArray("PK")},
+        {"явно.zip", "7Z-архивы (*.7z)", "явно.zip", QByteArray("PK")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        desktop.messages.clear();
+        desktop.chosenFiles << folder.file(QString::fromUtf8(c.typed));
+        desktop.chosenFilters << QString::fromUtf8(c.filter);
+        form->actBackup->trigger();
+        const QString archive = folder.file(QString::fromUtf8(c.written));
+        EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+        ASSERT_EQ(desktop.messages.size(), 1);
+        EXPECT_TRUE(desktop.messages[0].text.endsWith(archive)) << desktop.messages[0].text.toStdString();
+        EXPECT_TRUE(folder.read(QString::fromUtf8(c.written)).startsWith(c.magic));
+        EXPECT_TRUE(backup::verifyArchive(archive).ok());
+    }
+}
+
 // Another workstation's new inquiry shows up at the timer's next look, but not while a dialog
 // is open over the journal.
 TEST_F(Journal, OtherWorkstationsChangesWaitForOpenDialogs)

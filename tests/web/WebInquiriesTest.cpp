@@ -1,4 +1,5 @@
 #include "app/Clock.h"
+#include "app/IniFile.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
 #include "data/engine/Database.h"
@@ -13,9 +14,12 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace velmora {
 namespace {
@@ -94,6 +98,35 @@ TEST(WebListText, LinesSplitAtBarsAndBreaksButNotInsideQuotes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(web::toLines(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// A site passes on what its form got, Word's line break (U+000B) and other controls included:
+// they never reach the journal. In a one-line field a line-break control becomes a blank, in the
+// text a new line; the other C0 controls but tab and line breaks are dropped.
+TEST(WebListText, ControlCharactersFromTheSiteAreCleaned)
+{
+    const QJsonObject entry{{"id", 1},
+                            {"fio", QString::fromUtf8("Иванов\u000bИван\u0001 Иванович\u001f")},
+                            {"address", QStringLiteral("г. Тверь,\tул. Советская") + QChar(0)},
+                            {"email", ""},
+                            {"phone", QString::fromUtf8("22\u00073")},
+                            {"subject", QString::fromUtf8("Справка\u000cо стаже")},
+                            {"content", QString::fromUtf8("Первая строка\u000bвторая\u0008 строка|третья")},
+                            {"reg_date", "05.03.2026"},
+                            {"extra", QString::fromUtf8("доп\u001b")},
+                            {"type", 1},
+                            {"smev_id", 0}};
+    QList<WebInquiry> read;
+    web::parseWebInquiries(QJsonDocument(QJsonObject{{"count", 1}, {"inquiries", QJsonArray{entry}}}).toJson(), [] {},
+                           [&](const WebInquiry& w) { read << w; });
+    ASSERT_EQ(read.size(), 1);
+    const WebInquiry& w = read[0];
+    EXPECT_EQ(w.fio, QStringLiteral("Иванов Иван Иванович"));
+    EXPECT_EQ(w.address, QStringLiteral("г. Тверь,\tул. Советская"));
+    EXPECT_EQ(w.phone, QStringLiteral("223"));
+    EXPECT_EQ(w.subject, QStringLiteral("Справка о стаже"));
+    EXPECT_EQ(w.content, QStringLiteral("Первая строка\r\nвторая строка\r\nтретья\r\n"));
+    EXPECT_EQ(w.extra, QStringLiteral("доп\r\n"));
 }
 
 TEST(WebListText, CutNeverSplitsASurrogatePair)
@@ -284,6 +317,89 @@ TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
         EXPECT_FALSE(st[0].toObject().contains("comment"));
         svc->writeList(webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}})}));
     }
+}
+
+// The site fails the "registered" report, so it lists the inquiry again: registering it once more
+// would make a second record. Every year is looked up, the reported (negative) ids included; the
+// row is marked in the list and the registration refused with the record's number.
+TEST_P(WebOnBoth, AnInquiryAlreadyRegisteredIsNotRegisteredTwice)
+{
+    start(webList({webEntry(31), webEntry(32), webEntry(33)}), {"--fail-first-status", "2"});
+    dm->CreateYearTables(2025);
+    test::insertRow(dm->db(), "inquiries2025",
+                    test::completeInquiry(90, {{"web_id", -33}, {"result_id", 1}, {"reg_date", "2025-12-20"}}));
+    ASSERT_TRUE(dm->FetchWebInquiries());
+    ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", 31));
+    dm->RegisterWebInquiry();
+    dm->zInquiry->setValue("topic_id", 1);
+    dm->zInquiry->post();
+    const QString number = dm->FullRegNumber(dm->zInquiry->integer("inquiry_type"), dm->zInquiry->integer("reg_id"), 1);
+    EXPECT_TRUE(errorOf([&] { dm->ConfirmWebRegistration(31); }).contains("HTTP 500"));
+    ASSERT_TRUE(dm->FetchWebInquiries());
+    EXPECT_EQ(column("web_id"), (QStringList{"31", "32", "33"}));
+    const int marked = dm->mtWebInquiry->fieldIndex("registered");
+    ASSERT_GE(marked, 0) << "the list does not say which inquiries are registered";
+    EXPECT_EQ(column("registered"), (QStringList{number + " от 10.03.2026", "", dm->FullRegNumber(1, 90, 0) + " от 20.12.2025"}));
+
+    struct Case {
+        qint64 webId;
+        const char* registeredAs;
+    } cases[] = {{31, "10.03.2026"}, {33, "90 от 20.12.2025"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.webId);
+        ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", c.webId));
+        const QString err = errorOf([&] { dm->RegisterWebInquiry(); });
+        EXPECT_TRUE(err.startsWith(QStringLiteral("Обращение с сайта № %1 уже зарегистрировано: ").arg(c.webId)))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.registeredAs))) << err.toStdString();
+        EXPECT_NE(dm->zInquiry->state(), Dataset::State::Insert);
+    }
+    EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 31").toInt(), 1);
+
+    // Two workstations opened the card of the same inquiry: the second save is refused.
+    ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", 32));
+    dm->RegisterWebInquiry();
+    dm->zInquiry->setValue("topic_id", 1);
+    {
+        DataModule other(folder.path());
+        other.DataModuleCreate();
+        ASSERT_TRUE(other.SignIn(QStringLiteral("Администратор"), QString()));
+        ASSERT_TRUE(other.FetchWebInquiries());
+        ASSERT_TRUE(other.mtWebInquiry->locate("web_id", 32));
+        other.RegisterWebInquiry();
+        other.zInquiry->setValue("topic_id", 1);
+        other.zInquiry->post();
+    }
+    const QString err = errorOf([&] { dm->zInquiry->post(); });
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Обращение с сайта № 32 уже зарегистрировано: "))) << err.toStdString();
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Insert); // the card keeps what was typed
+    dm->zInquiry->cancel();
+    EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 32").toInt(), 1);
+}
+
+// A site that sends a reply without end: the client stops at the configured size with a
+// Russian message, long before the time-out, holding little memory.
+TEST_F(WebTest, AnEndlessReplyIsCutOffAtTheLimit)
+{
+    start(webList({}), {"--endless"});
+    IniFile ini = IniFile::load(folder.file("Inquiry.ini"));
+    ini.writeInteger("COMMON", "WA_MaxReplyMB", 1);
+    ini.writeInteger("COMMON", "WA_Timeout", 3);
+    ini.save(folder.file("Inquiry.ini"));
+    dm = std::make_unique<DataModule>(folder.path());
+    dm->DataModuleCreate();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer t;
+    t.start();
+    const QString err = errorOf([&] { dm->FetchWebInquiries(); });
+    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_TRUE(err.contains(QStringLiteral("больше 1 МБ"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("WA_MaxReplyMB"))) << err.toStdString();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB more at the peak";
+    EXPECT_TRUE(failures.isEmpty());
 }
 
 TEST_P(WebOnBoth, RefusalCommentArrivesIntact)

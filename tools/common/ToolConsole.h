@@ -1,12 +1,14 @@
 #pragma once
 
 // What the command-line tools share: UTF-8 console streams, the refusal of bad arguments with
-// exit status 2, and opening the database a base folder's Inquiry.ini names.
+// exit status 2, and opening the database a base folder's Inquiry.ini names (never a newer
+// version's).
 
 #include "app/Error.h"
 #include "app/Settings.h"
 #include "data/engine/Database.h"
 #include "data/office/DatabaseSetup.h"
+#include "data/office/SchemaMigrations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,13 +60,15 @@ inline void openDatabase(Database& db, const QString& base)
 {
     if (const std::optional<ServerConnection> server = dbsetup::serverConnection(base)) {
         db.openServer(*server);
-        return;
+    } else {
+        const QString catalog = Settings(base).text(IniKey::SqlDatabase);
+        const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
+        if (!QFileInfo(path).isFile())
+            throw Error(QStringLiteral("База данных %1 не найдена.").arg(path));
+        db.open(path);
     }
-    const QString catalog = Settings(base).text(IniKey::SqlDatabase);
-    const QString path = QDir(base).filePath(catalog + QStringLiteral(".sdb"));
-    if (!QFileInfo(path).isFile())
-        throw Error(QStringLiteral("База данных %1 не найдена.").arg(path));
-    db.open(path);
+    // A newer version's database is left alone.
+    refuseNewerSchema(db);
 }
 
 } // namespace velmora::tool

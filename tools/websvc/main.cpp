@@ -15,12 +15,15 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
 
 const char* kUsage =
-    "Использование: velmora-websvc --file ФАЙЛ [--port N] [--delay МС] [--fail КОД] [--garbage] [--exit-after С]\n"
+    "Использование: velmora-websvc --file ФАЙЛ [--port N] [--delay МС] [--fail КОД] [--fail-first-status С]\n"
+    "                      [--garbage] [--endless] [--exit-after С]\n"
     "Веб-сервис обращений с сайта для демонстрации и тестов; слушает только 127.0.0.1.\n"
     "Первая строка вывода — адрес сервиса.\n"
     "  --file ФАЙЛ      список ожидающих обращений (JSON: count, inquiries); сюда же записываются\n"
@@ -28,7 +31,10 @@ const char* kUsage =
     "  --port N         порт (0 или не задан — любой свободный)\n"
     "  --delay МС       отвечать на каждый запрос с задержкой\n"
     "  --fail КОД       отвечать на каждый запрос этим кодом HTTP (например, 500)\n"
+    "  --fail-first-status С  на первое сообщение о статусе С ответить ошибкой HTTP 500 и не\n"
+    "                   записывать его; следующие принимаются как обычно\n"
     "  --garbage        отвечать на каждый запрос не-JSON текстом\n"
+    "  --endless        отвечать на запрос списка бесконечным телом\n"
     "  --exit-after С   завершиться через С секунд\n"
     "  --help           эта справка\n";
 
@@ -37,7 +43,9 @@ struct Options {
     int port = 0;
     int delayMs = 0;
     int failCode = 0;
+    std::optional<int> failFirstStatus;
     bool garbage = false;
+    bool endless = false;
     int exitAfterSec = 0;
 };
 
@@ -160,8 +168,15 @@ int parseArgs(const QStringList& args, Options& o)
             ok = number(o.delayMs);
         else if (a == QLatin1String("--fail"))
             ok = number(o.failCode) && o.failCode >= 100 && o.failCode <= 599;
-        else if (a == QLatin1String("--garbage"))
+        else if (a == QLatin1String("--fail-first-status")) {
+            QString t;
+            ok = value(t);
+            if (ok)
+                o.failFirstStatus = t.toInt(&ok);
+        } else if (a == QLatin1String("--garbage"))
             o.garbage = true;
+        else if (a == QLatin1String("--endless"))
+            o.endless = true;
         else if (a == QLatin1String("--exit-after"))
             ok = number(o.exitAfterSec);
         else {
@@ -216,17 +231,38 @@ int main(int argc, char** argv)
         pause();
         if (failed(res))
             return;
+        if (o.endless) {
+            // A list that never ends, as from a misbehaving site: chunks until the client hangs up.
+            res.set_chunked_content_provider("application/json; charset=utf-8", [](size_t, httplib::DataSink& sink) {
+                static const std::string chunk = "{\"count\":1,\"inquiries\":[" + std::string(64 * 1024 - 24, ' ');
+                // About 60 MB a second: fast enough to matter, slow enough not to flood a test machine.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return sink.write(chunk.data(), chunk.size());
+            });
+            return;
+        }
         std::lock_guard<std::mutex> lock(g_fileLock);
         QFile f(path);
         QByteArray body = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("{\"count\":0,\"inquiries\":[]}");
         res.set_header("Set-Cookie", "session=velmora-websvc; Path=/");
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
+    bool failedFirstStatus = false;
     server.Post("/", [&](const httplib::Request& req, httplib::Response& res) {
         pause();
         if (failed(res))
             return;
-        res.set_content(takeStatus(path, parseForm(req.body)), "text/plain; charset=utf-8");
+        const QMap<QString, QString> form = parseForm(req.body);
+        if (o.failFirstStatus && form.value(QStringLiteral("status")) == QString::number(*o.failFirstStatus)) {
+            std::lock_guard<std::mutex> lock(g_fileLock);
+            if (!failedFirstStatus) {
+                failedFirstStatus = true;
+                res.status = 500;
+                res.set_content("Internal error", "text/plain; charset=utf-8");
+                return;
+            }
+        }
+        res.set_content(takeStatus(path, form), "text/plain; charset=utf-8");
     });
 
     const char* host = "127.0.0.1";

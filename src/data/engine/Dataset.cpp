@@ -1440,6 +1440,8 @@ void Dataset::writeRow()
         values << cellValue(m_view[size_t(m_cur)], m_idCol);
         m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?%3").arg(t, sets.join(QStringLiteral(", "))).arg(values.size()),
                   values);
+        if (m_db.changes() == 0)
+            throw Error(m_rowGoneText);
     }
 }
 

@@ -75,6 +75,9 @@ public:
     void setPostInWriteTransaction(bool on) { m_postInTransaction = on; }
     // Milliseconds one post attempt waits on a locked file (-1: the connection's own wait).
     void setPostBusyTimeout(int ms) { m_postBusyTimeoutMs = ms; }
+    // The Error text when an edited row is no longer in its table (another workstation deleted
+    // it): the post fails rather than store nothing and look like success.
+    void setRowGoneText(const QString& text) { m_rowGoneText = text; }
 
     // --- life cycle ---
     void open();
@@ -244,6 +247,7 @@ private:
     bool m_readOnly = false;
     bool m_postInTransaction = false;
     int m_postBusyTimeoutMs = -1;
+    QString m_rowGoneText = QStringLiteral("Запись удалена на другом рабочем месте; изменения не сохранены.");
 
     State m_state = State::Inactive;
     QStringList m_fields;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Error.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -106,6 +108,12 @@ struct TypedColumn {
     QString name;
     ColumnKind kind = ColumnKind::Text;
     bool identity = false; // the engine gives it its values (a server's identity column)
+};
+
+// A copy written whole that the engine's own check finds damaged: worth keeping for a look,
+// unlike one cut short by a full disk.
+struct DamagedCopy : Error {
+    using Error::Error;
 };
 
 class Engine {
@@ -215,10 +223,12 @@ public:
     virtual QList<IndexedApplicant> personsNamed(const QStringList& name, bool byInitials) = 0;
 
     // --- copies of the whole database ---
+    // The database's own file, empty on a server.
+    virtual QString databaseFile() const = 0;
     // The name a copy of this database goes by: the file's own, or "<database>.dump".
     virtual QString copyFileName() const = 0;
     // Writes a consistent copy of the whole database as `path` (the file's online backup,
-    // checked by the engine; the server's pg_dump in its custom format) while others may write.
+    // checked by the engine, DamagedCopy when the check fails; the server's pg_dump in its custom format) while others may write.
     // `inCopy` runs on a connection that sees exactly what the copy holds and its answer is
     // returned; it is skipped (empty answer) where that cannot be had. Throws Error in Russian.
     virtual QString writeCopy(const QString& path, const std::function<QString(Database&)>& inCopy = {}) = 0;

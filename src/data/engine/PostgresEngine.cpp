@@ -239,6 +239,11 @@ void PostgresEngine::announceAllCommits(const QStringList& except)
 
 // --- copies ------------------------------------------------------------------------------
 
+QString PostgresEngine::databaseFile() const
+{
+    return {};
+}
+
 QString PostgresEngine::copyFileName() const
 {
     return serverdump::fileName(m_conn.where().database);

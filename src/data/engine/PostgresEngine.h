@@ -68,6 +68,7 @@ public:
     QList<IndexedApplicant> applicantsWithWords(const QString& phrase) override;
     QList<IndexedApplicant> personsNamed(const QStringList& name, bool byInitials) override;
 
+    QString databaseFile() const override;
     QString copyFileName() const override;
     QString writeCopy(const QString& path, const std::function<QString(Database&)>& inCopy = {}) override;
 

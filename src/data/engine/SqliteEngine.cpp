@@ -273,6 +273,11 @@ qint64 SqliteEngine::dataVersion()
 
 // --- copies ------------------------------------------------------------------------------
 
+QString SqliteEngine::databaseFile() const
+{
+    return m_db.path();
+}
+
 QString SqliteEngine::copyFileName() const
 {
     return QFileInfo(m_db.path()).fileName();
@@ -308,7 +313,7 @@ QString SqliteEngine::writeCopy(const QString& path, const std::function<QString
     copy.open(path);
     const QString check = copy.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
     if (check != QLatin1String("ok"))
-        throw Error(QStringLiteral("Копия базы данных не прошла проверку целостности: %1").arg(check));
+        throw DamagedCopy(QStringLiteral("Копия базы данных не прошла проверку целостности: %1").arg(check));
     return inCopy ? inCopy(copy) : QString();
 }
 

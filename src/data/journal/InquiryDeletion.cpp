@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -54,15 +56,31 @@ QString describe(const QList<TableRows>& tables)
 }
 
 // Moves a file into the deleted folder; a copy stands in for a rename across file systems.
+// An earlier deletion's file of that name is never replaced.
 void keepFile(const QString& source, const QString& target)
 {
-    if (!QFile::exists(source))
+    if (!QFile::exists(source) || QFileInfo::exists(target))
         return;
-    QFile::remove(target);
     if (QFile::rename(source, target))
         return;
     if (QFile::copy(source, target))
         QFile::remove(source);
+}
+
+// "<folder>/<year>_<number>", or with " (2)", " (3)"... when an earlier deletion of the same
+// number (freed by deleting the newest inquiry and taken again) left its list or one of these
+// files under that name.
+QString freeStem(const QString& folder, const QString& name, const QStringList& files)
+{
+    const QDir dir(folder);
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? name : QStringLiteral("%1 (%2)").arg(name).arg(n);
+        bool taken = QFileInfo::exists(dir.filePath(candidate + QStringLiteral(".txt")));
+        for (const QString& f : files)
+            taken = taken || QFileInfo::exists(dir.filePath(candidate + QLatin1Char('_') + f));
+        if (!taken)
+            return dir.filePath(candidate);
+    }
 }
 
 } // namespace
@@ -102,16 +120,12 @@ QString DeleteInquiry(DataModule& dm, const QString& answerPath)
 
     const QString folder = dm.values().answersFolder + QLatin1Char('/') + kDeletedFolder;
     QDir().mkpath(folder);
-    const QString stem = folder + QLatin1Char('/') + year + QLatin1Char('_') + QString(number).replace(QLatin1Char('/'), QLatin1Char('_'));
 
-    QStringList moved;
-    if (answered && !answerPath.isEmpty() && QFile::exists(answerPath)) {
-        const QString target = stem + QLatin1Char('_') + QFileInfo(answerPath).fileName();
-        keepFile(answerPath, target);
-        moved << QFileInfo(answerPath).fileName() + QStringLiteral(" -> ") + QFileInfo(target).fileName();
-    }
-
-    // Every year's documents share the attached files folder: keep a copy another row still names.
+    // What goes to the deleted folder: the answer, and the attached copies no other row names
+    // (every year's documents share the attached files folder).
+    QList<std::pair<QString, QString>> keep; // source, name
+    if (answered && !answerPath.isEmpty() && QFile::exists(answerPath))
+        keep.append({answerPath, QFileInfo(answerPath).fileName()});
     const QStringList docTables = db.tables(QStringLiteral("documents%"));
     const TableRows& docs = deleted.last();
     const int idCol = docs.fields.indexOf(QStringLiteral("id"));
@@ -131,10 +145,19 @@ QString DeleteInquiry(DataModule& dm, const QString& answerPath)
         }
         const QString name = QString::number(docId) + ext;
         const QString source = dm.values().attachedFolder + name;
-        if (referenced || !QFile::exists(source))
-            continue;
-        keepFile(source, stem + QLatin1Char('_') + name);
-        moved << name + QStringLiteral(" -> ") + QFileInfo(stem + QLatin1Char('_') + name).fileName();
+        if (!referenced && QFile::exists(source))
+            keep.append({source, name});
+    }
+
+    QStringList names;
+    for (const auto& k : keep)
+        names << k.second;
+    const QString stem = freeStem(folder, year + QLatin1Char('_') + QString(number).replace(QLatin1Char('/'), QLatin1Char('_')), names);
+    QStringList moved;
+    for (const auto& [source, name] : keep) {
+        const QString target = stem + QLatin1Char('_') + name;
+        keepFile(source, target);
+        moved << name + QStringLiteral(" -> ") + QFileInfo(target).fileName();
     }
 
     QString text = QStringLiteral("Удалённое обращение %1 (%2 год)\nУдалено: %3, пользователь: %4\n")

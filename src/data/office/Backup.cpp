@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <archive.h>
@@ -83,14 +84,158 @@ void writeItem(archive* a, const Item& item)
         throw Error(QStringLiteral("Не удалось прочитать файл %1: %2").arg(item.source, file.errorString()));
 }
 
+// --- work files of an archive -----------------------------------------------------------------
+
+// When this process started: leftovers older than that belong to an earlier run.
+const QDateTime kProcessStarted = QDateTime::currentDateTimeUtc();
+
+const QString kWorkPrefix = QStringLiteral("velmora-archive-");
+const QString kWorkLock = QStringLiteral("owner.lock");
+const QString kWorkArchive = QStringLiteral("archive.txt");
+
+// The temporary folder of one archive (the database copy goes there), locked by its process and
+// naming the partial archive, so that a later run can tell a killed run's leftovers from a live one's.
+class WorkFolder {
+public:
+    WorkFolder() : m_dir(QDir::tempPath() + QLatin1Char('/') + kWorkPrefix + QStringLiteral("XXXXXX")), m_lock(filePath(kWorkLock))
+    {
+        if (!m_dir.isValid())
+            throw Error(QStringLiteral("Не удалось создать временную папку для копии базы данных."));
+        m_lock.setStaleLockTime(0); // held as long as the process lives, however long
+        m_lock.tryLock(0);
+    }
+    ~WorkFolder() { m_lock.unlock(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    void recordArchive(const QString& partial)
+    {
+        QFile f(filePath(kWorkArchive));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(partial.toUtf8());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QLockFile m_lock;
+};
+
+// A killed archive leaves its database copy in the temporary folder and its partial archive
+// beside the target. Removed at the next archive: work folders whose owner process is gone.
+void removeLeftoversOfKilledArchives()
+{
+    const QDir temp(QDir::tempPath());
+    const auto folders = QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden;
+    for (const QFileInfo& f : temp.entryInfoList({kWorkPrefix + QLatin1Char('*')}, folders)) {
+        if (f.isSymLink())
+            continue;
+        const QDir work(f.absoluteFilePath());
+        if (QFileInfo::exists(work.filePath(kWorkLock))) {
+            QLockFile owner(work.filePath(kWorkLock));
+            owner.setStaleLockTime(0);
+            if (!owner.tryLock(0))
+                continue; // another archive is being written right now
+            owner.unlock();
+        } else if (f.lastModified().toUTC() >= kProcessStarted) {
+            continue; // made a moment ago, its owner about to lock it
+        }
+        QFile record(work.filePath(kWorkArchive));
+        if (record.open(QIODevice::ReadOnly)) {
+            const QFileInfo partial(QString::fromUtf8(record.readAll()));
+            record.close();
+            if (partial.fileName().endsWith(QLatin1String(".part")) && partial.isFile())
+                QFile::remove(partial.absoluteFilePath());
+        }
+        QDir(work).removeRecursively();
+    }
+    // Earlier versions left unlocked copies under the tool's name; a check's folder (check.*)
+    // of another run is no leftover.
+    for (const QFileInfo& f : temp.entryInfoList({QStringLiteral("velmora-backup-*")}, folders)) {
+        const QDir old(f.absoluteFilePath());
+        if (f.isSymLink() || f.lastModified().toUTC() >= kProcessStarted
+            || !old.entryList({QStringLiteral("check.*")}, QDir::Files).isEmpty()
+            || old.entryList({QStringLiteral("*.sdb"), QStringLiteral("*.dump")}, QDir::Files).isEmpty())
+            continue;
+        QDir(old).removeRecursively();
+    }
+}
+
+// Every file of the work folder that a signal may catch half-written, and the partial archive.
+platform::RemovedOnInterrupt removedOnInterrupt(const WorkFolder& work, const QString& dbName, const QString& partial)
+{
+    const QString copy = work.filePath(dbName);
+    return platform::RemovedOnInterrupt(
+        {copy, copy + QStringLiteral("-journal"), work.filePath(kHistoryHeadEntry), work.filePath(kWorkArchive),
+         work.filePath(kWorkLock), partial},
+        {work.path()});
+}
+
+// --- the backup folder ---------------------------------------------------------------------------
+
+QString absoluteBase(const QString& baseFolder)
+{
+    return QDir::cleanPath(QFileInfo(baseFolder).absoluteFilePath());
+}
+
+// BackupPath as a folder: empty means "Backup" in the base folder, a relative one is taken
+// from the base folder (once).
+QString resolvedBackupFolder(const QString& configured, const QString& baseFolder)
+{
+    const QString base = absoluteBase(baseFolder);
+    QString folder = configured.trimmed();
+    if (folder.isEmpty())
+        folder = QStringLiteral("Backup");
+    if (QFileInfo(folder).isRelative())
+        folder = QDir(base).filePath(folder);
+    return QDir::cleanPath(folder);
+}
+
+bool sameFolder(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    const QString cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+QString officeFolderRefusal(const QString& folder, const QString& baseFolder)
+{
+    return QStringLiteral("Папка резервных копий %1 совпадает с папкой базы данных: копия заменила бы рабочий файл "
+                          "базы, с которым работают другие рабочие места. Укажите другую папку, например %2.")
+        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(resolvedBackupFolder(QString(), baseFolder)));
+}
+
+// The copy at close lands on the live database file itself (the office folder, a link to it):
+// another workstation with the file open would fail every later write.
+void refuseLiveDatabase(Database& db, const QString& target)
+{
+    const QString file = db.engine().databaseFile();
+    if (file.isEmpty())
+        return; // a server's database is no file here
+    const QString live = QFileInfo(file).canonicalFilePath();
+    if (!live.isEmpty() && QFileInfo(target).canonicalFilePath() == live)
+        throw Error(officeFolderRefusal(QFileInfo(target).absolutePath(), QFileInfo(db.path()).absolutePath()));
+}
+
 } // namespace
+
+QString backupFolderProblem(const QString& configured, const QString& baseFolder)
+{
+    const QString folder = resolvedBackupFolder(configured, baseFolder);
+    if (sameFolder(folder, absoluteBase(baseFolder)))
+        return officeFolderRefusal(folder, baseFolder);
+    return {};
+}
 
 QString backupFolder(const QString& baseFolder)
 {
-    QString folder = Settings(baseFolder).text(IniKey::BackupPath);
-    if (QFileInfo(folder).isRelative())
-        folder = QDir(baseFolder).filePath(folder);
-    return QDir::cleanPath(folder);
+    const QString base = absoluteBase(baseFolder);
+    // Read without the key's default: an empty or missing key means the default folder.
+    const QString configured = Settings(base).read().text(IniKey::BackupPath);
+    const QString problem = backupFolderProblem(configured, base);
+    if (!problem.isEmpty())
+        throw Error(problem);
+    return resolvedBackupFolder(configured, base);
 }
 
 bool makeArchive(Database& db, const QString& baseFolder, const QString& archivePath, const Progress& progress)
@@ -98,10 +243,12 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
     const QString suffix = QFileInfo(archivePath).suffix().toLower();
     if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
         throw Error(QStringLiteral("Архив должен называться *.zip или *.7z: %1").arg(archivePath));
-    QTemporaryDir work;
-    if (!work.isValid())
-        throw Error(QStringLiteral("Не удалось создать временную папку для копии базы данных."));
+    removeLeftoversOfKilledArchives();
+    WorkFolder work;
     const QString dbName = db.engine().copyFileName();
+    const QString partial = archivePath + QStringLiteral(".part");
+    work.recordArchive(partial);
+    const platform::RemovedOnInterrupt cleanUp = removedOnInterrupt(work, dbName, partial);
     const QString dbCopy = work.filePath(dbName);
     QList<Item> items{{dbCopy, dbName}};
     // The change history's head as the copy holds it: dropping the newest history rows later
@@ -148,7 +295,6 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
 
     // Written beside the target and renamed when whole: a failed or cancelled archive leaves
     // neither a partial file nor a damaged earlier one.
-    const QString partial = archivePath + QStringLiteral(".part");
     QFile::remove(partial);
     bool cancelled = false;
     try {
@@ -195,15 +341,23 @@ QString copyToFolder(Database& db, const QString& folder)
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("Не удалось создать папку резервных копий %1.").arg(folder));
     const QString target = QDir(folder).filePath(db.engine().copyFileName());
+    refuseLiveDatabase(db, target);
+    // Written beside the last good copy, which it replaces only when whole.
     const QString partial = target + QStringLiteral(".part");
     try {
+        const platform::RemovedOnInterrupt cleanUp({partial, partial + QStringLiteral("-journal")}, {});
         db.engine().writeCopy(partial);
-    } catch (const Error& e) {
+    } catch (const DamagedCopy& e) {
         // A damaged snapshot is kept for a look, never put in place of the last good copy.
         if (QFileInfo::exists(partial)) {
             QFile::remove(target + QStringLiteral(".bad"));
             QFile::rename(partial, target + QStringLiteral(".bad"));
         }
+        throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
+    } catch (const Error& e) {
+        // Cut short (a full disk): nothing of it is worth keeping, and it would only take space.
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
         throw Error(QStringLiteral("Копия базы данных в папке %1 не обновлена: %2").arg(folder, e.text()));
     }
     // in one step: removing the last good copy first would leave none if we stopped in between

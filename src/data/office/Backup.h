@@ -36,8 +36,13 @@ bool makeArchive(Database& db, const QString& baseFolder, const QString& archive
 // whole. Returns the path of the copy.
 QString copyToFolder(Database& db, const QString& folder);
 
-// The backup folder of Inquiry.ini (COMMON/BackupPath, default "Backup" in the base folder).
+// The backup folder of Inquiry.ini (COMMON/BackupPath; empty or missing: "Backup" in the base
+// folder; relative: from the base folder). Throws Error when it is the office folder itself.
 QString backupFolder(const QString& baseFolder);
+
+// Why BackupPath `configured` cannot be the backup folder of the office in `baseFolder` (it is
+// the office folder, however written: the copy would replace the live database); empty when it can.
+QString backupFolderProblem(const QString& configured, const QString& baseFolder);
 
 struct Verification {
     QStringList entries;    // "path<TAB>size", in archive order

@@ -291,6 +291,8 @@ OfficeMove::Summary OfficeMove::run()
 
     Database file;
     file.open(filePath);
+    // A newer version's tables would not all be made on the server: move nothing.
+    refuseNewerSchema(file);
     lockFile(file);
     say(QStringLiteral("Файл базы данных %1 заблокирован на время переноса.").arg(fileShown));
     if (!file.tableExists(QStringLiteral("settings")))

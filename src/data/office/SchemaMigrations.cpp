@@ -45,6 +45,15 @@ void takeStep(Database& db, int version, bool ownDatabase)
 
 } // namespace
 
+void refuseNewerSchema(Database& db)
+{
+    const int version = db.engine().schemaVersion();
+    if (version > kSchemaVersion)
+        throw Error(QStringLiteral("База данных создана более новой версией программы (схема %1, эта программа знает %2)")
+                        .arg(version)
+                        .arg(kSchemaVersion));
+}
+
 void migrateSchema(Database& db)
 {
     if (db.engine().schemaVersion() >= kSchemaVersion)

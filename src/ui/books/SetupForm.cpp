@@ -1,6 +1,7 @@
 #include "ui/books/SetupForm.h"
 
 #include "app/Settings.h"
+#include "data/office/Backup.h"
 #include "data/DataModule.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
@@ -277,6 +278,10 @@ void SetupForm::btnOkClick()
     if (!webFieldsValid())
         return;
     const bool saved = guarded(this, [this] {
+        // The copy at close must never replace the live database.
+        const QString problem = backup::backupFolderProblem(edBackupPath->text(), m_dm->values().baseFolder);
+        if (!problem.isEmpty())
+            throw Error(problem);
         const DeadlineSettings deadlines{chbDueWorkdays->isChecked(), edMaxExtensions->value(), chbReminders->isChecked()};
         QList<QPair<IniKey, QVariant>> keys{{IniKey::Font, cbFonts->currentText()},
                                             {IniKey::FontSize, edFontSize->value()},

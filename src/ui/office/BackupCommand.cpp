@@ -13,15 +13,19 @@ namespace velmora {
 
 void makeBackupFromMenu(DataModule* dm, QWidget* parent)
 {
-    const QString chosen = Desktop::instance().chooseSaveFile(
+    const QString zip = QStringLiteral("ZIP-архивы (*.zip)");
+    const QString sevenZip = QStringLiteral("7Z-архивы (*.7z)");
+    QString chosenFilter = zip;
+    const QString chosen = Desktop::instance().chooseSaveFileOfType(
         parent, QStringLiteral("Резервная копия"), QDir(dm->values().baseFolder).filePath(QStringLiteral("Резервная копия.zip")),
-        QStringLiteral("ZIP-архивы (*.zip);;7Z-архивы (*.7z)"));
+        zip + QStringLiteral(";;") + sevenZip, chosenFilter);
     if (chosen.isEmpty())
         return;
+    // A name typed without an archive extension gets the one of the type chosen in the dialog.
     QString archive = chosen;
     const QString suffix = QFileInfo(archive).suffix().toLower();
     if (suffix != QLatin1String("zip") && suffix != QLatin1String("7z"))
-        archive += QStringLiteral(".zip");
+        archive += chosenFilter == sevenZip ? QStringLiteral(".7z") : QStringLiteral(".zip");
     bool done = false;
     bool ok = false;
     {

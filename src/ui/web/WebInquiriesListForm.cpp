@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -38,7 +40,7 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, WebInquiries* web, st
     setObjectName(QStringLiteral("WebInquiriesListForm"));
     setWindowTitle(QStringLiteral("Обращения с сайта"));
     setProperty("helpContext", 1320);
-    resize(900, 600);
+    resize(1000, 600); // every column, "Зарегистрировано" included, without scrolling
 
     MainGrid = new QTableView(this);
     MainGrid->setObjectName(QStringLiteral("MainGrid"));
@@ -57,7 +59,20 @@ WebInquiriesListForm::WebInquiriesListForm(DataModule* dm, WebInquiries* web, st
                          date,
                          {QStringLiteral("fio"), QStringLiteral("ФИО заявителя"), 300},
                          {QStringLiteral("address"), QStringLiteral("Адрес заявителя"), 350},
-                         {QStringLiteral("phone"), QStringLiteral("Телефон"), 120}});
+                         {QStringLiteral("phone"), QStringLiteral("Телефон"), 120},
+                         {QStringLiteral("registered"), QStringLiteral("Зарегистрировано"), 160}});
+    // An inquiry the journal already holds (the site missed its report) is greyed and says where.
+    m_model->cellRole = [this](int row, int, int role) -> QVariant {
+        if (role != Qt::ForegroundRole && role != Qt::ToolTipRole)
+            return {};
+        const Dataset* w = m_web->mtWebInquiry;
+        const QString registered = w->valueAt(row, w->field(QStringLiteral("registered"))).toString();
+        if (registered.isEmpty())
+            return {};
+        if (role == Qt::ForegroundRole)
+            return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return QStringLiteral("Уже зарегистрировано: %1").arg(registered);
+    };
     MainGrid->setModel(m_model);
 
     gbContents = new QGroupBox(QStringLiteral("Содержание обращения"), this);
@@ -196,7 +211,7 @@ void WebInquiriesListForm::syncGrid()
 void WebInquiriesListForm::fitColumns()
 {
     // Fitted to the contents, within each column's limit.
-    static const int limits[] = {80, 90, 300, 350, 120};
+    static const int limits[] = {80, 90, 300, 350, 120, 200};
     MainGrid->resizeColumnsToContents();
     for (int c = 0; c < m_model->columnCount(); ++c)
         MainGrid->setColumnWidth(c, qMin(MainGrid->columnWidth(c), limits[c]));
@@ -241,10 +256,19 @@ void WebInquiriesListForm::btnRegisterClick()
         return;
     }
     bool stored = false;
+    bool registeredBefore = false;
     guarded(this, [&] {
-        m_web->RegisterWebInquiry();
+        try {
+            m_web->RegisterWebInquiry();
+        } catch (const WebInquiryRegistered& e) {
+            registeredBefore = true;
+            offerRegisteredInquiry(e);
+            return;
+        }
         m_cardOpener();
     });
+    if (registeredBefore)
+        return;
     // A card closed without storing leaves no half-made record behind.
     if (m_dm->zInquiry->state() == Dataset::State::Insert)
         guarded(this, [&] { m_dm->zInquiry->cancel(); });
@@ -258,6 +282,30 @@ void WebInquiriesListForm::btnRegisterClick()
     }
     guarded(this, [&] { dropCurrent(); });
     accept();
+}
+
+void WebInquiriesListForm::offerRegisteredInquiry(const WebInquiryRegistered& e)
+{
+    // The site missed the first report: tell it again, so it stops listing the inquiry.
+    bool failed = true;
+    {
+        BusyCursor busy;
+        guarded(this, [&] { failed = m_web->SendWebStatus(2, e.webId()); });
+    }
+    if (!failed)
+        guarded(this, [&] { dropCurrent(); });
+    const int answer = Desktop::instance().message(this, QStringLiteral("Обращения с сайта"),
+                                                   e.text() + QStringLiteral(".\nОткрыть его карточку?"),
+                                                   Desktop::Icon::Question, Desktop::Buttons::YesNo);
+    if (answer != Desktop::Yes)
+        return;
+    m_inquiryToOpen = {e.year(), e.id()};
+    reject(); // the main window opens the card once this window is closed
+}
+
+std::optional<std::pair<int, qint64>> WebInquiriesListForm::takeInquiryToOpen()
+{
+    return std::exchange(m_inquiryToOpen, std::nullopt);
 }
 
 void WebInquiriesListForm::btnRejectClick()

@@ -3,6 +3,8 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QGroupBox;
 class QLabel;
@@ -18,6 +20,7 @@ class DataBinder;
 class DataModule;
 class DatasetModel;
 class WebInquiries;
+class WebInquiryRegistered;
 
 // "Обращения с сайта": the inquiries waiting on the web site, to register, refuse or close.
 class WebInquiriesListForm : public QDialog {
@@ -42,6 +45,10 @@ public:
     QPushButton* btnRefresh;
     QPushButton* btnClose;
 
+    // The inquiry (year, id) whose card the clerk asked to open when "Зарегистрировать" found
+    // it registered already; taken once, after the window has closed.
+    std::optional<std::pair<int, qint64>> takeInquiryToOpen();
+
 public Q_SLOTS:
     // Fetches the list; the current inquiry stays current when `keepCurrent` and still listed.
     void FetchList(bool keepCurrent);
@@ -60,12 +67,14 @@ private:
     bool mayRegister() const;
     qint64 currentWebId() const;
     void dropCurrent();
+    void offerRegisteredInquiry(const WebInquiryRegistered& e);
 
     DataModule* m_dm;
     WebInquiries* m_web;
     std::function<int()> m_cardOpener;
     DatasetModel* m_model;
     DataBinder* m_binder;
+    std::optional<std::pair<int, qint64>> m_inquiryToOpen;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "ui/widgets/DataBinder.h"
 
+#include "app/ControlCharacters.h"
 #include "data/engine/Dataset.h"
 #include "ui/widgets/DateBox.h"
 #include "ui/Guard.h"
@@ -47,7 +48,12 @@ bool DataBinder::store(QObject* control, const QString& field, const QVariant& v
     const QPointer<QObject> outer = m_writing;
     m_writing = control;
     QWidget* parent = qobject_cast<QWidget*>(control);
-    const bool ok = guarded(parent, [&] { m_ds->setValue(field, value); });
+    // Typed or pasted, text keeps no control characters but tab and line breaks; a one-line
+    // field takes Word's line break as a blank.
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::QString)
+        stored = controls::cleaned(value.toString(), qobject_cast<QPlainTextEdit*>(control) != nullptr);
+    const bool ok = guarded(parent, [&] { m_ds->setValue(field, stored); });
     m_writing = outer;
     return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -127,4 +128,46 @@ TEST_F(Deletion, FailedCommitKeepsTheRowEverywhere)
     EXPECT_EQ(count("executives2026", 1), 1);
     EXPECT_TRUE(exists("Ответы/1.rtf"));
     EXPECT_TRUE(exists("Ответы/Файлы/5.pdf"));
+}
+
+namespace {
+
+class DeletionOnBoth : public velmora::test::OfficeTestOnBoth {};
+VELMORA_ON_BOTH_BACKENDS(DeletionOnBoth);
+
+} // namespace
+
+// Deleting the newest inquiry frees its number; the next registration takes it again, and
+// deleting that one too must keep both deletions' files and lists side by side.
+TEST_P(DeletionOnBoth, ASecondDeletionOfTheSameNumberKeepsTheFirstOnesFiles)
+{
+    Database& db = dm->db();
+    const QString answer = folder.file(QStringLiteral("Ответы/answer.rtf"));
+    QStringList lists;
+    for (const char* content : {"первый", "второй"}) {
+        const qint64 id = test::insertRow(db, QStringLiteral("inquiries2026"),
+                                          test::completeInquiry(7, {{"result_id", 1}, {"declarant", QString::fromUtf8(content)}}));
+        test::insertRow(db, QStringLiteral("documents2026"),
+                        {{"id", id * 100}, {"inquiry_id", id}, {"doc_ext", ".pdf"}});
+        folder.write(QStringLiteral("Ответы/answer.rtf"), content);
+        folder.write(QStringLiteral("Ответы/Файлы/%1.pdf").arg(id * 100), content);
+        dm->zInquiry->refresh();
+        ASSERT_TRUE(dm->zInquiry->locateId(id));
+        lists << DeleteInquiry(*dm, answer);
+    }
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_NE(lists[0], lists[1]);
+    QStringList kept = QDir(folder.file(QStringLiteral("Ответы/Удалённые"))).entryList(QDir::Files, QDir::Name);
+    QStringList answers;
+    for (const QString& f : kept)
+        if (f.endsWith(QStringLiteral("answer.rtf")))
+            answers << QString::fromUtf8(folder.read(QStringLiteral("Ответы/Удалённые/") + f));
+    answers.sort();
+    EXPECT_EQ(answers, (QStringList{QStringLiteral("второй"), QStringLiteral("первый")})) << kept.join(", ").toStdString();
+    for (int i = 0; i < 2; ++i) {
+        QFile f(lists[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << lists[i].toStdString();
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(i == 0 ? QStringLiteral("первый") : QStringLiteral("второй")));
+    }
+    EXPECT_EQ(kept.size(), 6) << kept.join(", ").toStdString(); // two lists, two answers, two attached files
 }

@@ -253,6 +253,55 @@ TEST_P(Register, DuplicatesAndCopies)
     dm->zInquiry->cancel();
 }
 
+// The birth year is a text: a copy takes it as it stands, an empty one stays empty.
+TEST_P(Register, CopyKeepsTheBirthYearAsWritten)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    const QVariant cases[] = {QVariant(), QStringLiteral("около 1962"), QStringLiteral("1962")};
+    for (const QVariant& year : cases) {
+        SCOPED_TRACE(year.toString().toStdString());
+        registerOne(*dm, 1);
+        dm->zInquiry->edit();
+        dm->zInquiry->setValue(QStringLiteral("birth_year"), year);
+        dm->zInquiry->post();
+        for (const bool duplicate : {false, true}) {
+            dm->CopyInquiry(duplicate);
+            dm->zInquiry->post();
+            const QVariant stored = dm->db().scalar(QStringLiteral("SELECT birth_year FROM inquiries2026 WHERE id = ?1"),
+                                                    {dm->zInquiry->integer(QStringLiteral("id"))});
+            EXPECT_EQ(stored.isNull(), year.isNull()) << duplicate;
+            EXPECT_EQ(stored.toString(), year.toString()) << duplicate;
+        }
+    }
+}
+
+// Another workstation deleted the inquiry while it was open here: saving must not look like
+// success. The edit stays for the clerk to copy, and nothing is stored or recorded.
+TEST_P(Register, SavingAnInquiryDeletedElsewhereIsRefused)
+{
+    signInAs(*dm, 1, RoleAdministrator);
+    registerOne(*dm, 1);
+    const qint64 id = dm->zInquiry->integer(QStringLiteral("id"));
+    dm->zInquiry->edit();
+    dm->zInquiry->setValue(QStringLiteral("subject"), QStringLiteral("исправленная тема"));
+    {
+        Database other;
+        folder.openDatabase(other);
+        other.exec(QStringLiteral("DELETE FROM inquiries2026 WHERE id = ?1"), {id});
+    }
+    QString error;
+    try {
+        dm->zInquiry->post();
+    } catch (const Error& e) {
+        error = e.text();
+    }
+    EXPECT_EQ(error, QStringLiteral("Обращение удалено на другом рабочем месте"));
+    EXPECT_EQ(dm->zInquiry->state(), Dataset::State::Edit);
+    EXPECT_EQ(dm->zInquiry->text(QStringLiteral("subject")), QStringLiteral("исправленная тема"));
+    EXPECT_EQ(dm->db().scalar(QStringLiteral("SELECT COUNT(*) FROM inquiries2026")).toInt(), 0);
+    dm->zInquiry->cancel();
+}
+
 TEST_P(Register, CopyOnLeapDayIntoOrdinaryYear)
 {
     signInAs(*dm, 1, RoleAdministrator);

@@ -1,5 +1,6 @@
 #include "app/Codepage.h"
 #include "app/Error.h"
+#include "app/Settings.h"
 #include "data/office/Backup.h"
 #include "data/engine/Database.h"
 #include "data/engine/PgConnection.h"
@@ -145,6 +146,8 @@ TEST_F(Backups, FullDiskKeepsTheLastGoodCopy)
     EXPECT_TRUE(outcome.startsWith(QStringLiteral("Копия базы данных в папке"))) << outcome.toStdString();
     EXPECT_EQ(folder.read(QStringLiteral("Backup/inquiry.sdb")), before);
     EXPECT_FALSE(QFileInfo::exists(good + QStringLiteral(".part")));
+    // A copy cut short by the disk is no damaged database worth a look: nothing is kept of it.
+    EXPECT_FALSE(QFileInfo::exists(good + QStringLiteral(".bad")));
 
     const QString archive = folder.file(QStringLiteral("full.zip"));
     const QString archiveOutcome = test::inChild([&]() -> QString {
@@ -159,6 +162,52 @@ TEST_F(Backups, FullDiskKeepsTheLastGoodCopy)
     EXPECT_TRUE(archiveOutcome.startsWith(QStringLiteral("Не удалось"))) << archiveOutcome.toStdString();
     EXPECT_FALSE(QFileInfo::exists(archive));
     EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral(".part")));
+}
+
+// The copy at close must never land on the live database: another workstation with the file
+// open would fail every later write. An empty BackupPath means the default folder; one that is
+// the office folder, however written, is refused and the live file stays as it is.
+TEST_F(Backups, TheBackupFolderIsNeverTheOfficeFolder)
+{
+    Database other;
+    other.open(folder.file(QStringLiteral("inquiry.sdb")));
+    QFile::link(folder.path(), folder.file(QStringLiteral("ссылка")));
+    const QString base = QFileInfo(folder.path()).fileName();
+    const struct {
+        QString backupPath;
+        QString expected; // empty: refused
+    } cases[] = {
+        {QString(), folder.file(QStringLiteral("Backup"))},
+        {QStringLiteral("  "), folder.file(QStringLiteral("Backup"))},
+        {QStringLiteral("Копии"), folder.file(QStringLiteral("Копии"))},
+        {folder.path(), {}},
+        {folder.path() + QStringLiteral("/./"), {}},
+        {QStringLiteral("."), {}},
+        {QStringLiteral("../") + base, {}},
+        {QStringLiteral("ссылка"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backupPath.toStdString());
+        Settings(folder.path()).setText(IniKey::BackupPath, c.backupPath);
+        const QByteArray live = folder.read(QStringLiteral("inquiry.sdb"));
+        QString copy, error;
+        try {
+            copy = backup::copyToFolder(db, backup::backupFolder(folder.path()));
+        } catch (const Error& e) {
+            error = e.text();
+        }
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(error.contains(QStringLiteral("папкой базы данных"))) << error.toStdString();
+            EXPECT_EQ(folder.read(QStringLiteral("inquiry.sdb")), live);
+        } else {
+            EXPECT_EQ(copy, c.expected + QStringLiteral("/inquiry.sdb")) << error.toStdString();
+        }
+        other.exec(QStringLiteral("INSERT INTO probe VALUES ('ещё пишет')"));
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM probe")).toInt(), 1 + int(std::size(cases)));
+    // What "Параметры" asks before it saves a folder.
+    EXPECT_TRUE(backup::backupFolderProblem(folder.path(), folder.path()).contains(QStringLiteral("папкой базы данных")));
+    EXPECT_TRUE(backup::backupFolderProblem(QString(), folder.path()).isEmpty());
 }
 
 TEST_F(Backups, ArchiveWithoutADatabaseIsNotAGoodBackup)

@@ -245,3 +245,33 @@ TEST_F(Setup, WebSiteIsCheckedAsTypedSavedAndUsedAtOnce)
     EXPECT_EQ(again.edProxyUser->text(), QStringLiteral("Иванова"));
     EXPECT_EQ(again.edWebTimeout->value(), 3);
 }
+
+// The office folder as the backup folder, typed or chosen with "Обзор...": the copy at close would
+// replace the live database, so "Сохранить" refuses it and keeps the dialog open; an empty field
+// (the default folder) and any other folder are saved.
+TEST_F(Setup, TheOfficeFolderIsRefusedAsTheBackupFolder)
+{
+    SetupForm form(dm.get());
+    form.show();
+    desktop.chosenFiles = {folder.path()};
+    form.btnBrowseBackup->click();
+    form.btnOk->click();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_TRUE(desktop.errors[0].contains(QStringLiteral("папкой базы данных"))) << desktop.errors[0].toStdString();
+    EXPECT_EQ(Settings(folder.path()).text(IniKey::BackupPath), QStringLiteral("/srv/backup"));
+
+    for (const QString& typed : {QStringLiteral("."), QStringLiteral(" ") + folder.path() + QStringLiteral("/ ")}) {
+        desktop.errors.clear();
+        form.edBackupPath->setText(typed);
+        form.btnOk->click();
+        EXPECT_TRUE(form.isVisible()) << typed.toStdString();
+        EXPECT_EQ(desktop.errors.size(), 1) << typed.toStdString();
+    }
+
+    desktop.errors.clear();
+    form.edBackupPath->clear();
+    form.btnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
+}

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
 #include <QCompleter>
 #include <QComboBox>
 #include <QLabel>
@@ -1148,6 +1149,51 @@ TEST_F(Card, ChangesToAStoredInquiryAreSavedOrCancelled)
     openExisting(id); // nothing changed: OK all the same
     card->btnOk->click();
     EXPECT_EQ(card->result(), int(InquiryForm::mrOk));
+}
+
+// Another workstation deleted the inquiry while its card was open here. "Сохранить" says so and
+// the card stays open with what was typed, so the clerk can copy it; nothing is stored.
+TEST_F(Card, SavingAnInquiryDeletedElsewhereSaysSoAndKeepsTheCard)
+{
+    const qint64 id = addInquiry(4, 1);
+    openExisting(id);
+    retype(card->tabRegister->edPhone, QStringLiteral("+7 342 200-00-00"));
+    {
+        Database other;
+        other.open(folder.file(QStringLiteral("inquiry.sdb")));
+        other.exec(QStringLiteral("DELETE FROM inquiries2026 WHERE id = ?1"), {id});
+    }
+    card->btnOk->click();
+    EXPECT_TRUE(card->isVisible());
+    ASSERT_EQ(desktop.errors.size(), 1);
+    EXPECT_EQ(desktop.errors[0], QStringLiteral("Обращение удалено на другом рабочем месте"));
+    EXPECT_EQ(card->tabRegister->edPhone->text(), QStringLiteral("+7 342 200-00-00"));
+    EXPECT_EQ(stored(), 0);
+    card->btnCancel->click();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(stored(), 0);
+}
+
+// Text pasted from another program may hold control characters (Word's line break U+000B, a
+// stray U+0001): they are not stored. In a one-line field a line break becomes a blank.
+TEST_F(Card, PastedControlCharactersAreNotStored)
+{
+    const qint64 id = addInquiry(4, 1);
+    openExisting(id);
+    focusTo(card->tabRegister->edPhone);
+    card->tabRegister->edPhone->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("22") + QChar(0x0B) + QStringLiteral("33") + QChar(0x01));
+    card->tabRegister->edPhone->paste();
+    focusTo(card->tabRegister->edSubject);
+    card->tabRegister->edSubject->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("Первая") + QChar(0x0B) + QStringLiteral("вторая") + QChar(0x07));
+    card->tabRegister->edSubject->paste();
+    card->btnOk->click();
+    EXPECT_FALSE(card->isVisible());
+    const auto row = dm->db().rows(QStringLiteral("SELECT phone, subject FROM inquiries2026 WHERE id = ?1"), {id});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0][0].toString(), QStringLiteral("22 33"));
+    EXPECT_EQ(row[0][1].toString(), QStringLiteral("Первая\nвторая"));
 }
 
 // --- from the journal --------------------------------------------------------------------------

@@ -162,7 +162,7 @@ TEST_F(WebForms, ListShowsTheSiteAsPlainTextAndKeepsTheRowAcrossMessages)
         list->btnRefresh->click();
         EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 2);
     });
-    EXPECT_EQ(titles, (QStringList{"№", "От", "ФИО заявителя", "Адрес заявителя", "Телефон"}));
+    EXPECT_EQ(titles, (QStringList{"№", "От", "ФИО заявителя", "Адрес заявителя", "Телефон", "Зарегистрировано"}));
     EXPECT_EQ(second.mid(0, 3), (QStringList{"2", "05.03.2026", "<b>Жирный</b> <img src=x>"}));
     EXPECT_EQ(subject, QStringLiteral("<i>тема</i>"));
     ASSERT_EQ(desktop.messages.size(), 1);
@@ -263,6 +263,98 @@ TEST_F(WebForms, TheBirthYearTypedInTheListGoesIntoTheCard)
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(onTheCard, QStringLiteral("1931"));
     EXPECT_EQ(dm->db().scalar("SELECT birth_year FROM inquiries2026 WHERE web_id = 5").toString(), QStringLiteral("1931"));
+    EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("; ").toStdString();
+}
+
+// The site failed the "registered" report and lists the inquiry again. The list marks it, and
+// "Зарегистрировать" says where it is registered, reports it again and makes no second record;
+// asked to, it opens the card of the record already made.
+TEST_F(WebForms, ARegistrationTheSiteMissedIsMarkedAndNotRepeated)
+{
+    open(webList({webEntry(5), webEntry(6)}), {"--fail-first-status", "2"});
+    inList([&] {
+        onCard([&] {
+            card->tabRegister->cbInquiryType->setCurrentIndex(0);
+            card->tabRegister->cbTopic->setCurrentIndex(1);
+            card->btnOk->click();
+        });
+        list->btnRegister->click();
+    });
+    ASSERT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 5").toInt(), 1);
+    EXPECT_EQ(desktop.errors.size(), 1); // the site's HTTP 500
+    EXPECT_EQ(svc->waiting().size(), 2);
+    desktop.errors.clear();
+
+    // A card opening now would be a second registration: closed at once and counted.
+    int cards = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, card.get(), [&] {
+        if (card->isVisible()) {
+            ++cards;
+            card->btnCancel->click();
+        }
+    });
+    closer.start(20);
+    QString mark, markTitle;
+    desktop.answers = {Desktop::No};
+    inList([&] {
+        auto* m = list->MainGrid->model();
+        markTitle = m->headerData(m->columnCount() - 1, Qt::Horizontal).toString();
+        mark = m->index(0, m->columnCount() - 1).data().toString();
+        selectRow(0);
+        list->btnRegister->click();
+    });
+    const QString number = dm->db().scalar("SELECT reg_id FROM inquiries2026 WHERE web_id = 5").toString();
+    EXPECT_EQ(markTitle, QStringLiteral("Зарегистрировано"));
+    EXPECT_TRUE(mark.contains(number + QStringLiteral(" от 11.03.2026"))) << mark.toStdString();
+    EXPECT_EQ(cards, 0);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(QStringLiteral("Обращение с сайта № 5 уже зарегистрировано: ")))
+        << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(desktop.messages[0].buttons, Desktop::Buttons::YesNo);
+    EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 5").toInt(), 1);
+    const QJsonArray st = svc->statuses();
+    ASSERT_EQ(st.size(), 1);
+    EXPECT_EQ(st[0]["id"].toString(), "5");
+    EXPECT_EQ(st[0]["status"].toInt(), 2);
+    EXPECT_EQ(listed(), QStringList{"6"});
+
+    // Listed once more (the site lost it again): "Да" opens the stored record's card from the menu.
+    closer.stop();
+    svc->writeList(webList({webEntry(5), webEntry(6)}));
+    desktop.messages.clear();
+    desktop.answers = {Desktop::Yes};
+    qint64 shownId = 0;
+    // The card opens once the list window has closed: watched for, noted and closed.
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, card.get(), [&] {
+        if (!card->isVisible())
+            return;
+        shownId = dm->zInquiry->state() == Dataset::State::Insert ? -1 : dm->zInquiry->integer("id");
+        card->btnCancelClick();
+    });
+    watcher.start(20);
+    QTimer::singleShot(0, journal.get(), [&] {
+        WebInquiriesListForm* w = nullptr; // the menu's window, not the test's own
+        for (auto* candidate : journal->findChildren<WebInquiriesListForm*>())
+            if (candidate->isVisible())
+                w = candidate;
+        if (!w) {
+            ADD_FAILURE() << "no list window";
+            return;
+        }
+        w->MainGrid->setCurrentIndex(w->MainGrid->model()->index(0, 0));
+        w->btnRegister->click();
+        if (w->isVisible())
+            w->reject();
+    });
+    journal->findChild<QAction*>("actWebList")->trigger();
+    EXPECT_EQ(shownId, dm->db().scalar("SELECT id FROM inquiries2026 WHERE web_id = 5").toLongLong());
+    EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 5").toInt(), 1);
+    const QJsonArray again = svc->statuses(); // the store was written anew with the list
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0]["id"].toString(), "5");
+    EXPECT_EQ(again[0]["status"].toInt(), 2);
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join("; ").toStdString();
 }
 
