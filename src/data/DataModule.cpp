@@ -491,6 +491,7 @@ void DataModule::SaveSettings(const OfficeSettings& office, const QList<QPair<In
     m_values.directorPos = office.directorPos;
     m_values.directorName = office.directorName;
     m_deadlines = office.deadlines;
+    Q_EMIT settingsSaved();
 }
 
 QDate DataModule::dueDateFor(const QDate& regDate) const

@@ -215,6 +215,8 @@ Q_SIGNALS:
     void workingYearChanged(quint16 year);
     // A post was stored but the journal could not be read again; it keeps its rows.
     void journalReadFailed(const QString& text);
+    // SaveSettings stored the office's settings and Inquiry.ini: whoever keeps some reads them anew.
+    void settingsSaved();
 
 protected:
     void readSettingsRows();

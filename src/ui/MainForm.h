@@ -40,7 +40,7 @@ class DataModule;
 class DateBox;
 class SearchAllForm;
 class UpdateStatusForm;
-class WebInquiriesListForm;
+class WebCommands;
 
 // The journal window: a shell that holds the menus, their actions and the status line, and
 // hosts the views (the journal, the search box, "Отбор", the selection panel), wiring their
@@ -110,11 +110,9 @@ private:
     void showShownCount();
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
-    bool webAddressSet();
 
     DataModule* m_dm = nullptr;
-    WebInquiriesListForm* m_webList = nullptr;
-    UpdateStatusForm* m_updateStatus = nullptr;
+    std::unique_ptr<WebCommands> m_web;
     SearchAllForm* m_searchAll = nullptr;
     QDate m_today;
     bool m_shown = false;

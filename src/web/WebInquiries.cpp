@@ -36,6 +36,8 @@ WebInquiries::WebInquiries(DataModule& dm, QObject* parent)
     : QObject(parent), mtWebInquiry(new Dataset(dm.db(), QStringLiteral("mtWebInquiry"), this)), m_dm(dm)
 {
     readWebOptions();
+    // Saved in the settings window: the next request goes out with them, without a restart.
+    connect(&dm, &DataModule::settingsSaved, this, &WebInquiries::readWebOptions);
     if (dm.isConnected())
         prepareWebList();
 }

@@ -292,8 +292,6 @@ void SetupForm::btnOkClick()
         keys += web::optionValues(webOptions());
         m_dm->SaveSettings({edEsmt->text(), edDirPos->text(), edDirName->text(), chbAutoLogin->isChecked(), deadlines},
                            keys);
-        // Stored: the next request to the site goes out with them, without a restart.
-        m_dm->setWebOptions(web::readOptions(Settings(m_dm->values().baseFolder).read()));
     });
     if (saved)
         accept();

@@ -7,6 +7,7 @@
 #include "app/Codepage.h"
 #include "ui/MainForm.h"
 #include "ui/books/SetupForm.h"
+#include "web/WebInquiries.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,7 @@ TEST_F(Setup, WebSiteIsCheckedAsTypedSavedAndUsedAtOnce)
 {
     test::WebService svc(folder.file(QStringLiteral("web.json")), test::webList({test::webEntry(7), test::webEntry(8)}));
     ASSERT_FALSE(svc.url().isEmpty());
+    WebInquiries site(*dm); // made before the save: it must take the new address without a restart
     SetupForm form(dm.get());
     form.show();
     EXPECT_TRUE(form.edWebUrl->text().isEmpty());
@@ -232,11 +234,11 @@ TEST_F(Setup, WebSiteIsCheckedAsTypedSavedAndUsedAtOnce)
     EXPECT_EQ(keys.integer(IniKey::ProxyPort), 3128);
     EXPECT_EQ(keys.text(IniKey::ProxyPassword), QStringLiteral("пароль 1"));
 
-    EXPECT_EQ(dm->webServiceUrl(), svc.url());
-    EXPECT_EQ(dm->webTimeout(), 3);
-    EXPECT_FALSE(dm->proxy().use);
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    EXPECT_EQ(dm->mtWebInquiry->recordCount(), 2);
+    EXPECT_EQ(site.webServiceUrl(), svc.url());
+    EXPECT_EQ(site.webTimeout(), 3);
+    EXPECT_FALSE(site.proxy().use);
+    ASSERT_TRUE(site.FetchWebInquiries());
+    EXPECT_EQ(site.mtWebInquiry->recordCount(), 2);
 
     SetupForm again(dm.get());
     again.show();

@@ -9,6 +9,7 @@
 #include "ui/card/InquiryForm.h"
 #include "ui/card/RegistrationPage.h"
 #include "ui/MainForm.h"
+#include "web/WebInquiries.h"
 #include "ui/web/UpdateStatusForm.h"
 #include "ui/web/WebInquiriesListForm.h"
 
@@ -55,6 +56,7 @@ protected:
         journal.reset();
         card.reset();
         address.reset();
+        web.reset();
         dm.reset();
         svc.reset();
         Clock::setToday(QDate());
@@ -65,6 +67,7 @@ protected:
         journal.reset();
         card.reset();
         address.reset();
+        web.reset();
         dm.reset();
         svc.reset();
         svc = std::make_unique<WebService>(folder.file("web.json"), doc, options);
@@ -75,6 +78,7 @@ protected:
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         dm->values().user = CurrentUser{1, QStringLiteral("Администратор"), role};
+        web = std::make_unique<WebInquiries>(*dm);
         journal = std::make_unique<MainForm>();
         address = std::make_unique<AddressForm>(folder.path());
         card = std::make_unique<InquiryForm>(dm.get(), address.get());
@@ -82,7 +86,7 @@ protected:
         journal->setCardOpener([form] { return form->execute(); });
         journal->attach(dm.get());
         journal->show();
-        list = std::make_unique<WebInquiriesListForm>(dm.get(), [form] { return form->execute(); }, journal.get());
+        list = std::make_unique<WebInquiriesListForm>(dm.get(), web.get(), [form] { return form->execute(); }, journal.get());
     }
     // Shows the list window as the menu does and runs `act` in it; the window's result.
     int inList(std::function<void()> act)
@@ -111,8 +115,8 @@ protected:
     QStringList listed() const
     {
         QStringList ids;
-        for (int r = 0; r < dm->mtWebInquiry->recordCount(); ++r)
-            ids << dm->mtWebInquiry->valueAt(r, dm->mtWebInquiry->field("web_id")).toString();
+        for (int r = 0; r < web->mtWebInquiry->recordCount(); ++r)
+            ids << web->mtWebInquiry->valueAt(r, web->mtWebInquiry->field("web_id")).toString();
         return ids;
     }
     static void choose(QComboBox* box, qint64 key)
@@ -132,6 +136,7 @@ protected:
     ScriptedDesktop desktop;
     std::unique_ptr<WebService> svc;
     std::unique_ptr<DataModule> dm;
+    std::unique_ptr<WebInquiries> web;
     std::unique_ptr<MainForm> journal;
     std::unique_ptr<AddressForm> address;
     std::unique_ptr<InquiryForm> card;
@@ -157,10 +162,10 @@ TEST_F(WebForms, ListShowsTheSiteAsPlainTextAndKeepsTheRowAcrossMessages)
         list->edSubject->setText(QStringLiteral("Правка"));
         list->edComment->setText(QStringLiteral("   "));
         list->btnReject->click();
-        EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 2);
+        EXPECT_EQ(web->mtWebInquiry->integer("web_id"), 2);
         EXPECT_EQ(list->edSubject->text(), QStringLiteral("Правка"));
         list->btnRefresh->click();
-        EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 2);
+        EXPECT_EQ(web->mtWebInquiry->integer("web_id"), 2);
     });
     EXPECT_EQ(titles, (QStringList{"№", "От", "ФИО заявителя", "Адрес заявителя", "Телефон", "Зарегистрировано"}));
     EXPECT_EQ(second.mid(0, 3), (QStringList{"2", "05.03.2026", "<b>Жирный</b> <img src=x>"}));
@@ -362,7 +367,7 @@ TEST_F(WebForms, AServiceThatNeverAnswersGivesUpAndTheWindowGoesOn)
 {
     open(webList({webEntry(1)}), {"--delay", "3000"});
     dm->db().exec("INSERT INTO temp.mtWebInquiry (web_id, fio) VALUES (8, 'Старая запись')");
-    dm->mtWebInquiry->refresh();
+    web->mtWebInquiry->refresh();
     QElapsedTimer t;
     t.start();
     bool responsive = false;
@@ -371,16 +376,16 @@ TEST_F(WebForms, AServiceThatNeverAnswersGivesUpAndTheWindowGoesOn)
     EXPECT_TRUE(responsive);
     ASSERT_EQ(desktop.messages.size(), 1);
     EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("Ошибка"));
-    EXPECT_TRUE(desktop.messages[0].text.startsWith(DataModule::kWebNoConnection + "\n"));
+    EXPECT_TRUE(desktop.messages[0].text.startsWith(WebInquiries::kWebNoConnection + "\n"));
     EXPECT_EQ(listed(), QStringList{"8"});
 }
 
 TEST_F(WebForms, StatusWindowReportsOnceAndLogs)
 {
     open(webList({webEntry(21)}));
-    ASSERT_FALSE(dm->SendWebStatus(2, 21));
+    ASSERT_FALSE(web->SendWebStatus(2, 21));
     test::insertRow(dm->db(), "inquiries2026", test::completeInquiry(4, {{"web_id", 21}, {"result_id", 1}}));
-    UpdateStatusForm form(dm.get(), journal.get());
+    UpdateStatusForm form(web.get(), journal.get());
     form.pauseMs = 0;
     for (int run = 0; run < 2; ++run) {
         form.FormShow();
