@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/engine/Database.h"
 #include "data/office/SchemaMigrations.h"
-#include "reports/Reports.h"
+#include "app/Resources.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 
@@ -60,7 +60,7 @@ TEST(NewerSchema, TheProgramAndEveryToolRefuseIt)
         db.exec(QStringLiteral("UPDATE v_user SET password = 'plain' WHERE id = 1")); // a start would hash it
         db.engine().setSchemaVersion(kNewer);
     }
-    Reports::installTemplates(folder.path()); // shipped files every start puts in place, no data
+    installReportTemplates(folder.path()); // shipped files every start puts in place, no data
     const QStringList before = contents(folder.path());
     const QString base = folder.path();
     const QString out = folder.file(QStringLiteral("out"));

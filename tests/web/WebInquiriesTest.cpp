@@ -368,9 +368,10 @@ TEST_P(WebOnBoth, AnInquiryAlreadyRegisteredIsNotRegisteredTwice)
         DataModule other(folder.path());
         other.DataModuleCreate();
         ASSERT_TRUE(other.SignIn(QStringLiteral("Администратор"), QString()));
-        ASSERT_TRUE(other.FetchWebInquiries());
-        ASSERT_TRUE(other.mtWebInquiry->locate("web_id", 32));
-        other.RegisterWebInquiry();
+        WebInquiries otherSite(other);
+        ASSERT_TRUE(otherSite.FetchWebInquiries());
+        ASSERT_TRUE(otherSite.mtWebInquiry->locate("web_id", 32));
+        otherSite.RegisterWebInquiry();
         other.zInquiry->setValue("topic_id", 1);
         other.zInquiry->post();
     }

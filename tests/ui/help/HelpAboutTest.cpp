@@ -23,6 +23,7 @@
 #include "ui/books/UsersForm.h"
 #include "ui/books/VocabForm.h"
 #include "ui/web/WebInquiriesListForm.h"
+#include "web/WebInquiries.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,7 @@ TEST_F(Help, EveryWindowHasItsPage)
     earlier.number = QStringLiteral("П7");
     earlier.date = QDate(2025, 5, 6);
     earlier.applicant = QStringLiteral("Иванов");
+    WebInquiries site(*dm); // before the windows that bind to it
     const std::unique_ptr<QWidget> windows[] = {
         std::make_unique<AuthForm>(dm.get()),
         std::make_unique<DatabaseSetupForm>(folder.path()),
@@ -196,8 +198,8 @@ TEST_F(Help, EveryWindowHasItsPage)
         std::make_unique<ExtensionDialog>(QDate(2026, 4, 1), QDate(2026, 3, 20), &card),
         std::make_unique<ReportForm>(dm.get(), QStringList{}, QStringList{}, QDate(2026, 3, 11), &journal),
         std::make_unique<ChartForm>(dm.get(), QStringList{}, QStringList{}, 0, QDate(2026, 3, 11), &journal),
-        std::make_unique<WebInquiriesListForm>(dm.get(), nullptr, &journal),
-        std::make_unique<UpdateStatusForm>(dm.get(), &journal),
+        std::make_unique<WebInquiriesListForm>(dm.get(), &site, nullptr, &journal),
+        std::make_unique<UpdateStatusForm>(&site, &journal),
         std::make_unique<ChangeLogForm>(dm.get(), &journal),
     };
     const int expected[] = {1100, 1110, 1120, 1125, 1130, 1140, 1200, 1235, 1245, 1255, 1255, 1265, 1300, 1310, 1320, 1330, 1340};
