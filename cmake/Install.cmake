@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 # Everything the program reads at run time is compiled in; share/velmora holds the same files
 # for an administrator who seeds or inspects an office's folder by hand.
 install(TARGETS velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc
-                velmora-history velmora-search velmora-migrate
+                velmora-history velmora-search velmora-migrate velmora-reception
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES schema/sqlite.sql schema/sqlite_y.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/schema)
 install(FILES resources/templates/answer.rtf resources/templates/card.rtf resources/templates/no_documents.rtf
@@ -13,6 +13,9 @@ install(FILES resources/templates/answer.rtf resources/templates/card.rtf resour
               resources/templates/president.xlsx resources/templates/report_y.xlsx resources/templates/table.html
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/templates)
 install(FILES resources/desktop/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The internet reception runs as a systemd service; its sample settings sit beside the templates.
+install(FILES resources/reception/velmora-reception.service DESTINATION lib/systemd/system)
+install(FILES resources/reception/reception.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora)
 install(FILES resources/icons/velmora.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # Man pages go out compressed, as Debian's policy asks.
 file(GLOB VELMORA_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/man/*.1)

@@ -224,12 +224,29 @@ FormFields statusForm(int status, qint64 webId, const std::optional<QString>& co
     return fields;
 }
 
+// A registration report also names the journal number and date, so the site can show them to
+// the applicant; a site that does not know these fields passes them over.
+FormFields registrationFields(DataModule& dm, int status, qint64 webId)
+{
+    if (status != 2 || webId <= 0 || dm.inquiriesTable().isEmpty())
+        return {};
+    const auto rows = dm.db().rows(QStringLiteral("SELECT inquiry_type, reg_id, count, reg_date FROM ") + dm.inquiriesTable()
+                                       + QStringLiteral(" WHERE web_id = ?1 OR web_id = ?2 ORDER BY id LIMIT 1"),
+                                   {webId, -webId});
+    if (rows.isEmpty())
+        return {};
+    const QVariantList& r = rows.first();
+    const QDate date = QDate::fromString(r.value(3).toString().left(10), Qt::ISODate);
+    return {{QStringLiteral("reg_num"), dm.FullRegNumber(r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toLongLong())},
+            {QStringLiteral("reg_date"), date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString()}};
+}
+
 } // namespace
 
 bool WebInquiries::SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment)
 {
     try {
-        webClient().post(statusForm(status, webId, comment));
+        webClient().post(statusForm(status, webId, comment) + registrationFields(m_dm, status, webId));
     } catch (const WebConnectionError&) {
         Q_EMIT webConnectionFailed(kWebNoConnection);
         return true;
@@ -240,7 +257,7 @@ bool WebInquiries::SendWebStatus(int status, qint64 webId, const std::optional<Q
 QString WebInquiries::SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment)
 {
     try {
-        return QString::fromUtf8(webClient().post(statusForm(status, webId, comment)));
+        return QString::fromUtf8(webClient().post(statusForm(status, webId, comment) + registrationFields(m_dm, status, webId)));
     } catch (const WebConnectionError&) {
         Q_EMIT webConnectionFailed(kWebNoConnection);
         return {};

@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-programs="velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc velmora-history velmora-search velmora-migrate"
+programs="velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc velmora-history velmora-search velmora-migrate velmora-reception"
 for p in $programs; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is missing"
   [ -s "$prefix/share/man/man1/$p.1.gz" ] || fail "no man page for $p"
@@ -22,10 +22,19 @@ for f in share/applications/velmora.desktop share/icons/hicolor/scalable/apps/ve
          share/velmora/templates/no_documents.rtf share/velmora/templates/genealogical.rtf \
          share/velmora/templates/thematic.rtf share/velmora/templates/refusal.rtf \
          share/velmora/templates/forwarding.rtf share/velmora/templates/president.xlsx \
-         share/velmora/templates/report_y.xlsx share/velmora/templates/table.html; do
+         share/velmora/templates/report_y.xlsx share/velmora/templates/table.html \
+         share/velmora/reception.conf lib/systemd/system/velmora-reception.service; do
   [ -s "$prefix/$f" ] || fail "$f is missing"
 done
 desktop-file-validate "$prefix/share/applications/velmora.desktop" || fail "desktop entry does not validate"
+if command -v systemd-analyze >/dev/null; then
+  # The unit names the installed program; check it against a copy that names this tree's.
+  unit="$work/velmora-reception.service"
+  sed "s|/usr/bin/velmora-reception|$prefix/bin/velmora-reception|" \
+    "$prefix/lib/systemd/system/velmora-reception.service" >"$unit"
+  out="$(systemd-analyze verify --man=no "$unit" 2>&1)" || fail "systemd unit: $out"
+  [ -z "$out" ] || fail "systemd unit: $out"
+fi
 grep -qx 'Exec=velmora --choose-base' "$prefix/share/applications/velmora.desktop" || fail "desktop entry Exec"
 if command -v man >/dev/null; then
   for p in $programs; do
@@ -60,7 +69,8 @@ done
 grep -q 'Recommends:.*libreoffice-writer' <<<"$info" || fail "package does not recommend LibreOffice"
 contents="$(dpkg-deb --contents "$deb")"
 for f in ./usr/bin/velmora ./usr/share/applications/velmora.desktop ./usr/share/man/man1/velmora-backup.1.gz \
-         ./usr/share/icons/hicolor/scalable/apps/velmora.svg; do
+         ./usr/share/icons/hicolor/scalable/apps/velmora.svg ./usr/bin/velmora-reception \
+         ./usr/lib/systemd/system/velmora-reception.service; do
   grep -q " $f" <<<"$contents" || fail "package lacks $f"
 done
 echo "install tree and package: ok"

@@ -1,5 +1,6 @@
 #include "ui/web/WebInquiriesListForm.h"
 
+#include "answers/WebAttachments.h"
 #include "data/DataModule.h"
 #include "web/WebInquiries.h"
 #include "ui/widgets/BirthYearBox.h"
@@ -30,6 +31,25 @@ struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// Saves the files of the current web inquiry with the journal record it became; what could not
+// be saved is named, so the clerk can attach it by hand.
+void saveAttachments(QWidget* owner, DataModule* dm, WebInquiries* web, qint64 webId)
+{
+    QStringList failed;
+    {
+        BusyCursor busy;
+        guarded(owner, [&] {
+            failed = SaveWebAttachments(*dm, web->webClient().options(), web->journalRecordOfWeb(webId),
+                                        web->mtWebInquiry->text(QStringLiteral("extra")));
+        });
+    }
+    if (!failed.isEmpty())
+        Desktop::instance().message(owner, QStringLiteral("Обращения с сайта"),
+                                    QStringLiteral("Обращение зарегистрировано, но не все его файлы сохранены в документах:\n")
+                                        + failed.join(QLatin1Char('\n')),
+                                    Desktop::Icon::Warning);
+}
 
 } // namespace
 
@@ -275,6 +295,8 @@ void WebInquiriesListForm::btnRegisterClick()
     guarded(this, [&] { stored = m_web->journalRecordOfWeb(webId) != 0; });
     if (!stored)
         return; // cancelled: the inquiry stays in the list and on the site
+    // The files sent with it join the record's documents before the site hears of it.
+    saveAttachments(this, m_dm, m_web, webId);
     // The record is kept whatever the site says; its result is reported later anyway.
     {
         BusyCursor busy;

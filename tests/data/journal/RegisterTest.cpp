@@ -538,7 +538,7 @@ TEST_P(Register, ConcurrentRegistrationNeverRepeatsNumbers)
 
 // Workstation A opens a copy (number 2 shown), B stores a new inquiry as 2, A saves the copy:
 // the copy is numbered under the write lock like a new inquiry. Empty fields of the source
-// become 0 or empty text.
+// become 0 or empty text; the birth year stays as written (its own test).
 TEST_P(Register, CopyTakesItsNumberWhenStored)
 {
     signInAs(*dm, 1, RoleAdministrator);
@@ -549,8 +549,8 @@ TEST_P(Register, CopyTakesItsNumberWhenStored)
 
     dm->CopyInquiry(false);
     EXPECT_EQ(dm->zInquiry->integer(QStringLiteral("reg_id")), 2);
-    for (const char* integer : {"birth_year", "topic_id"})
-        EXPECT_EQ(dm->zInquiry->value(QString::fromLatin1(integer)), QVariant(qint64(0))) << integer;
+    EXPECT_EQ(dm->zInquiry->value(QStringLiteral("topic_id")), QVariant(qint64(0)));
+    EXPECT_TRUE(dm->zInquiry->isNull(QStringLiteral("birth_year")));
     for (const char* text : {"subject", "content", "declarant", "declarant_contact", "out_num", "address", "phone"})
         EXPECT_EQ(dm->zInquiry->value(QString::fromLatin1(text)), QVariant(QString())) << text;
     EXPECT_TRUE(dm->zInquiry->isNull(QStringLiteral("out_date")));
