@@ -44,12 +44,12 @@
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "app/Settings.h"
-#include "data/ChangeHistory.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
-#include "data/DatabaseSetup.h"
-#include "data/JournalFilters.h"
-#include "data/OfficeMove.h"
-#include "data/PgEngine.h"
+#include "data/office/DatabaseSetup.h"
+#include "data/journal/JournalFilters.h"
+#include "data/office/OfficeMove.h"
+#include "data/engine/PgConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -701,7 +701,7 @@ void copyBase(DataModule& dm, const QString& to)
         }
     }
     try {
-        dm.db().backupTo(to + QLatin1Char('/') + dbName);
+        dm.db().engine().writeCopy(to + QLatin1Char('/') + dbName);
     } catch (const Error& e) {
         fail(e.text());
     }

@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 
 #include "app/Clock.h"
-#include "data/ChangeHistory.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
 #include "reports/ReportRun.h"
 #include "reports/Reports.h"

@@ -14,10 +14,10 @@
 #include "BenchSupport.h"
 
 #include "app/Clock.h"
-#include "data/Applicants.h"
-#include "data/ChangeHistory.h"
+#include "data/search/Applicants.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
-#include "data/InquirySearch.h"
+#include "data/search/InquirySearch.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "app/Platform.h"
-#include "ui/AboutForm.h"
-#include "ui/BaseFolder.h"
+#include "ui/help/AboutForm.h"
+#include "ui/office/BaseFolder.h"
 #include "ui/Desktop.h"
 #include "ui/MainForm.h"
 #include "ui/Russian.h"

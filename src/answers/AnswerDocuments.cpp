@@ -5,8 +5,8 @@
 #include "answers/RtfFiller.h"
 #include "answers/TemplateStore.h"
 #include "app/Error.h"
-#include "data/BirthYear.h"
-#include "data/ChangeHistory.h"
+#include "data/journal/BirthYear.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/Error.h"
 #include "app/Platform.h"
-#include "data/ChangeHistory.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/PersonName.h"
+
 #include <QChar>
 #include <QString>
 
@@ -9,16 +11,9 @@ namespace velmora {
 // Position (from 1) of the first c in text, 0 when there is none.
 int CharPos(QChar c, const QString& text);
 
-// "Иванов Иван Иванович" -> "Иванов И. И." with non-breaking spaces; a single word comes back
-// as it is. Positions are not limited to 255 characters.
-QString SurnameWithInitials(const QString& name);
-
 // Puts the first word of text (the surname) into the dative by its lower-case ending; the rest
 // of the text, separator included, follows unchanged.
 QString DativeSurname(const QString& text);
-
-// A name as it is stored: no leading or trailing spaces, one space between words.
-QString TidyName(const QString& name);
 
 // Grammatical case numbers used with DeclineFullName.
 enum GrammaticalCase {

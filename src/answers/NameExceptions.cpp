@@ -1,7 +1,7 @@
 #include "answers/NameExceptions.h"
 
 #include "answers/Declension.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 
 namespace velmora {
 

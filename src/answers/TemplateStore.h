@@ -73,21 +73,4 @@ private:
 // Reads a whole file for a template's content; throws velmora::Error when it cannot.
 QByteArray readTemplateFile(const QString& path);
 
-// Puts the templates that come with the program into a new database: the answer letters and
-// the inquiry card. Tables that already hold templates are left alone.
-void installShippedTemplates(Database& db);
-
-// Adds each shipped template whose content no row holds yet; returns how many were added.
-int addMissingShippedTemplates(Database& db);
-
-// An office's existing database, once, when the letters came per kind: a shipped letter the
-// office never edited takes its successor (in place, so inquiries that chose it keep it; a name
-// the office gave it stays), shipped letters get their kind, and the new ones are added. An
-// edited letter is the office's own and is left as it is.
-void upgradeShippedTemplates(Database& db);
-
-// A new office database: the schema script with its reference rows (the shipped one when none
-// is given), then the shipped templates, in one transaction.
-void createOfficeDatabase(Database& db, const QString& script = {});
-
 } // namespace velmora

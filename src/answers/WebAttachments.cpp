@@ -62,9 +62,9 @@ QList<WebAttachment> webAttachments(const QString& extra, const QString& service
     return out;
 }
 
-QStringList SaveWebAttachments(DataModule& dm, qint64 inquiryId, const QString& extra)
+QStringList SaveWebAttachments(DataModule& dm, const WebClientOptions& site, qint64 inquiryId, const QString& extra)
 {
-    const QList<WebAttachment> files = webAttachments(extra, dm.webClient().options().url);
+    const QList<WebAttachment> files = webAttachments(extra, site.url);
     if (files.isEmpty())
         return {};
     QStringList failed;
@@ -80,7 +80,7 @@ QStringList SaveWebAttachments(DataModule& dm, qint64 inquiryId, const QString& 
     QTemporaryDir temp;
     if (!temp.isValid())
         throw Error(QStringLiteral("Не удалось создать временную папку для файлов обращения: %1").arg(temp.errorString()));
-    WebClientOptions options = dm.webClient().options();
+    WebClientOptions options = site;
     for (int i = 0; i < files.size(); ++i) {
         const WebAttachment& a = files[i];
         try {

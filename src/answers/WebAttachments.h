@@ -8,6 +8,7 @@
 namespace velmora {
 
 class DataModule;
+struct WebClientOptions;
 
 // Files that came with a web inquiry. The site names them in the inquiry's "extra" text, one line
 // "Вложение: <address>" each; the address is absolute or relative to the service address (taken
@@ -23,8 +24,8 @@ struct WebAttachment {
 QList<WebAttachment> webAttachments(const QString& extra, const QString& serviceUrl);
 
 // Downloads every attachment `extra` names and attaches it to the journal record `inquiryId` of
-// the working year, as a clerk attaching the files would. Returns one line per file that could
+// the working year, as a clerk attaching the files would; `site` is where the inquiry came from. Returns one line per file that could
 // not be saved (name, address, reason); the others are saved all the same.
-QStringList SaveWebAttachments(DataModule& dm, qint64 inquiryId, const QString& extra);
+QStringList SaveWebAttachments(DataModule& dm, const WebClientOptions& site, qint64 inquiryId, const QString& extra);
 
 } // namespace velmora

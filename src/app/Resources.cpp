@@ -1,5 +1,8 @@
 #include "app/Resources.h"
 
+#include "app/Codepage.h"
+#include "app/Error.h"
+
 #include <QFile>
 
 static void initSchemaResource()
@@ -23,6 +26,22 @@ QByteArray shippedFile(const QString& resourcePath)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+bool installReportTemplates(const QString& baseFolder)
+{
+    bool ok = true;
+    for (const char* name : kShippedReportTemplates) {
+        const QString path = baseFolder + QLatin1Char('/') + QLatin1String(name);
+        if (QFile::exists(path))
+            continue;
+        try {
+            cp1251::writeFileAtomically(path, shippedFile(QStringLiteral(":/templates/") + QLatin1String(name)));
+        } catch (const Error&) {
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 } // namespace velmora

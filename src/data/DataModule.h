@@ -2,12 +2,11 @@
 
 #include "app/AppValues.h"
 #include "app/Settings.h"
-#include "data/Database.h"
-#include "data/Dataset.h"
-#include "data/PgEngine.h"
-#include "data/DueExtensions.h"
-#include "data/WorkCalendar.h"
-#include "web/WebClient.h"
+#include "data/engine/Database.h"
+#include "data/engine/Dataset.h"
+#include "data/engine/PgConnection.h"
+#include "data/terms/DueExtensions.h"
+#include "data/terms/WorkCalendar.h"
 
 #include <QDate>
 #include <QObject>
@@ -38,15 +37,6 @@ private:
 };
 
 class ChangeHistory;
-
-// Proxy of the web client.
-struct ProxySettings {
-    bool use = false;
-    QString server;
-    int port = 0;
-    QString user;
-    QString password;
-};
 
 // Owns the connection and every dataset that more than one window uses, and the
 // operations of the register.
@@ -84,12 +74,6 @@ public:
     QString password() const { return m_dbPassword; }
     QString catalog() const { return m_catalog; }
     QString databaseFile() const;
-    QString webServiceUrl() const { return m_webOptions.url; }
-    ProxySettings proxy() const
-    {
-        return {m_webOptions.useProxy, m_webOptions.proxyServer, m_webOptions.proxyPort, m_webOptions.proxyUser,
-                m_webOptions.proxyPassword};
-    }
 
     // --- year tables ---
     quint16 workingYear() const { return m_workingYear; }
@@ -212,23 +196,7 @@ public:
 
     void zInquiryBeforeClose(Dataset& ds);
 
-    // --- web inquiries (WebInquiries.cpp) ---
-    // The waiting inquiries of the web site, held in a temporary table of the one connection.
-    Dataset* mtWebInquiry;
-    static const QString kWebNoConnection;
-    // Downloads the list into mtWebInquiry. When the service cannot be reached the list keeps
-    // its rows, webConnectionFailed is emitted and false returned. Other faults throw Error;
-    // the entries read before the fault stay. The cursor goes to keepWebId when it is still
-    // listed, else to the first row.
-    bool FetchWebInquiries(qint64 keepWebId = 0);
-    // A new, unposted journal record filled from mtWebInquiry's current row. The status
-    // "registered" is reported by ConfirmWebRegistration once the record is stored. A web
-    // inquiry the journal already holds (the site missed its report and listed it again) throws
-    // WebInquiryRegistered; so does storing a second record of it.
-    void RegisterWebInquiry();
-    // Sends status 2 when the journal holds a record for the web inquiry; false when none.
-    bool ConfirmWebRegistration(qint64 webId);
-    qint64 journalRecordOfWeb(qint64 webId);
+    // --- journal records of web inquiries ---
     // The journal record of any year that a web inquiry was registered as, reported or not.
     struct WebRegistration {
         int year = 0;
@@ -238,33 +206,17 @@ public:
         QString text() const; // "Т12 от 10.03.2026"
     };
     WebRegistration webRegistration(qint64 webId);
-    // True when the service could not be reached (webConnectionFailed emitted).
-    bool SendWebStatus(int status, qint64 webId, const std::optional<QString>& comment = std::nullopt);
-    // The reply; empty after a connection failure.
-    QString SendWebStatusReply(int status, qint64 webId, const std::optional<QString>& comment = std::nullopt);
-    struct WebStatusRun {
-        int reported = 0;
-        int failed = 0;
-        bool connectionLost = false;
-    };
-    // Reports the result of every registered web inquiry of every year that has one. `log`
-    // receives text: a new line when `newLine`, else the end of the current line.
-    WebStatusRun UpdateWebStatuses(const std::function<void(const QString& text, bool newLine)>& log,
-                                   int pauseMs = 100);
-    WebClient& webClient();
-    int webConnectTimeout() const { return m_webOptions.connectTimeoutSec; }
-    int webTimeout() const { return m_webOptions.timeoutSec; }
-    // The site's address, proxy and time-outs (read from Inquiry.ini at start-up); set anew
-    // when the settings window saves them, so the next request uses them.
-    const WebClientOptions& webOptions() const { return m_webOptions; }
-    void setWebOptions(const WebClientOptions& options);
+    // Throws WebInquiryRegistered when any year's journal holds the web inquiry.
+    void refuseSecondWebRegistration(qint64 webId);
+    // Every year's inquiries table, newest year first.
+    QStringList inquiryYearTables();
 
 Q_SIGNALS:
     void workingYearChanged(quint16 year);
     // A post was stored but the journal could not be read again; it keeps its rows.
     void journalReadFailed(const QString& text);
-    // The web service could not be reached; the text is the message to show.
-    void webConnectionFailed(const QString& text);
+    // SaveSettings stored the office's settings and Inquiry.ini: whoever keeps some reads them anew.
+    void settingsSaved();
 
 protected:
     void readSettingsRows();
@@ -297,13 +249,7 @@ protected:
     QString m_connectFailure;
     bool m_setupNeeded = false;
     QString m_autoUser, m_autoPassword;
-    WebClientOptions m_webOptions;
-    std::unique_ptr<WebClient> m_web;
     std::unique_ptr<ChangeHistory> m_history; // after m_db: detached before the connection closes
-    void prepareWebList();
-    void markRegisteredWebInquiries();
-    // Throws WebInquiryRegistered when any year's journal holds the web inquiry.
-    void refuseSecondWebRegistration(qint64 webId);
 
     quint16 m_workingYear = 0;
     QString m_inquiriesTable;

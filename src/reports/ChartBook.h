@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ChartCounts.h"
+#include "data/journal/ChartCounts.h"
 #include "reports/Workbook.h"
 
 #include <memory>

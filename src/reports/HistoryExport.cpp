@@ -1,6 +1,6 @@
 #include "reports/HistoryExport.h"
 
-#include "data/HistoryText.h"
+#include "data/history/HistoryText.h"
 #include "reports/Workbook.h"
 
 namespace velmora {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ChangeHistory.h"
+#include "data/history/ChangeHistory.h"
 
 #include <QString>
 

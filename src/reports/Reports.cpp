@@ -3,8 +3,8 @@
 #include "app/Codepage.h"
 #include "app/Error.h"
 #include "app/Resources.h"
-#include "data/Database.h"
-#include "data/WorkCalendar.h"
+#include "data/engine/Database.h"
+#include "data/terms/WorkCalendar.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,28 +27,10 @@ QString storedKey(const QVariant& v) { return v.isValid() ? QStringLiteral("t") 
 
 QString htmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
 
-const char* const kShippedTemplates[] = {"president.xlsx", "report_y.xlsx", "table.html"};
-
 } // namespace
 
 Reports::Reports(Database& db, const QString& baseFolder) : m_db(db), m_base(baseFolder) {}
 Reports::~Reports() = default;
-
-bool Reports::installTemplates(const QString& baseFolder)
-{
-    bool ok = true;
-    for (const char* name : kShippedTemplates) {
-        const QString path = baseFolder + QLatin1Char('/') + QLatin1String(name);
-        if (QFile::exists(path))
-            continue;
-        try {
-            cp1251::writeFileAtomically(path, shippedFile(QStringLiteral(":/templates/") + QLatin1String(name)));
-        } catch (const Error&) {
-            ok = false;
-        }
-    }
-    return ok;
-}
 
 QString Reports::templatePath(const QString& name)
 {
@@ -89,8 +71,9 @@ QList<int> Reports::existingYears(int from, int to)
     return years;
 }
 
-// Period conditions on the registration date are written "+reg_date": a report's period is
-// usually months long, and stepping through the date index then costs several times a scan.
+// Period conditions on the registration date are written "+reg_date" (the file engine's way of
+// keeping its planner off the index, Engine::withoutIndex): a report's period is usually months
+// long, and stepping through the date index then costs several times a scan.
 QList<QVariantList> Reports::overYears(int from, int to, const QString& perYear, const QVariantList& params,
                                        const QString& outer)
 {
@@ -103,9 +86,8 @@ QList<QVariantList> Reports::overYears(int from, int to, const QString& perYear,
         // The year is a checked integer: the only thing that becomes part of the statement.
         QString part = perYear;
         part.replace(QStringLiteral("{y}"), QString::number(y));
-        // The server's planner judges the index itself and has no unary plus on text.
-        if (m_db.isServer())
-            part.replace(QStringLiteral("+reg_date"), QStringLiteral("reg_date"));
+        // Each engine keeps its planner off the index in its own way.
+        part.replace(QStringLiteral("+reg_date"), m_db.engine().withoutIndex(QStringLiteral("reg_date")));
         parts << part;
         all += params;
     }
@@ -272,7 +254,7 @@ void Reports::BuildIndicatorsReport(int kind, int executive, const QDate& start,
     // Day bands and delivery count only what was executed (codes 1 to 5 and 8).
     const QString done = QStringLiteral("result_id IN (1, 2, 3, 4, 5, 8)");
     const QString days = QStringLiteral("CAST(%1 AS INTEGER) - CAST(%2 AS INTEGER)")
-                             .arg(m_db.dayNumber(QStringLiteral("result_date")), m_db.dayNumber(QStringLiteral("reg_date")));
+                             .arg(m_db.engine().dayNumber(QStringLiteral("result_date")), m_db.engine().dayNumber(QStringLiteral("reg_date")));
     QString outer = QStringLiteral("SELECT CAST(substr(result_date, 6, 2) AS INTEGER), COUNT(*)");
     for (int code = 1; code <= 8; ++code)
         outer += QStringLiteral(", SUM(CAST((result_id = %1) AS INTEGER))").arg(code);
@@ -385,7 +367,7 @@ void Reports::BuildTermsReport(int kind, int executive, const QDate& start, cons
     QList<QVariantList> rows;
     if (!workingDays) {
         rows = overYears(start.year(), end.year(),
-                         QStringLiteral("SELECT %1 - %2 AS due FROM inquiries{y} ").arg(m_db.dayNumber(QStringLiteral("result_date")), m_db.dayNumber(QStringLiteral("reg_date"))) + QStringLiteral(
+                         QStringLiteral("SELECT %1 - %2 AS due FROM inquiries{y} ").arg(m_db.engine().dayNumber(QStringLiteral("result_date")), m_db.engine().dayNumber(QStringLiteral("reg_date"))) + QStringLiteral(
                                         "WHERE result_id IN (1, 2, 3, 4, 5, 8) AND result_date BETWEEN ? AND ?")
                              + filter,
                          params, QStringLiteral("SELECT COUNT(*), due FROM (%1) AS years GROUP BY due ORDER BY due ASC"));

@@ -46,10 +46,6 @@ public:
     // nullptr before one was made.
     Workbook* book() const { return m_book.get(); }
 
-    // Writes the shipped report templates into the folder where they are missing; an office's
-    // own templates are never replaced. Returns false when one could not be written.
-    static bool installTemplates(const QString& baseFolder);
-
 private:
     QString templatePath(const QString& name);
     Workbook& startBook(std::unique_ptr<Workbook> book);

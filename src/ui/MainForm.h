@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/FilterBar.h"
-#include "ui/JournalOutputCommands.h"
-#include "ui/JournalView.h"
-#include "ui/RecordCommands.h"
-#include "ui/SearchBox.h"
-#include "ui/SelectionPanel.h"
-#include "ui/StatusPanel.h"
-#include "ui/YearSpinBox.h"
+#include "ui/journal/FilterBar.h"
+#include "ui/journal/JournalOutputCommands.h"
+#include "ui/journal/JournalView.h"
+#include "ui/journal/RecordCommands.h"
+#include "ui/journal/SearchBox.h"
+#include "ui/journal/SelectionPanel.h"
+#include "ui/journal/StatusPanel.h"
+#include "ui/widgets/YearSpinBox.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -40,7 +40,7 @@ class DataModule;
 class DateBox;
 class SearchAllForm;
 class UpdateStatusForm;
-class WebInquiriesListForm;
+class WebCommands;
 
 // The journal window: a shell that holds the menus, their actions and the status line, and
 // hosts the views (the journal, the search box, "Отбор", the selection panel), wiring their
@@ -110,11 +110,9 @@ private:
     void showShownCount();
     QAction* makeAction(const char* name, const QString& text, const QKeySequence& key = {});
 
-    bool webAddressSet();
 
     DataModule* m_dm = nullptr;
-    WebInquiriesListForm* m_webList = nullptr;
-    UpdateStatusForm* m_updateStatus = nullptr;
+    std::unique_ptr<WebCommands> m_web;
     SearchAllForm* m_searchAll = nullptr;
     QDate m_today;
     bool m_shown = false;

@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "data/DataModule.h"
+#include "data/office/ShippedTemplates.h"
 
 #include "support/TestSupport.h"
 

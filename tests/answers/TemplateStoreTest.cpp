@@ -5,6 +5,7 @@
 #include "app/Error.h"
 #include "app/Resources.h"
 #include "data/DataModule.h"
+#include "data/office/ShippedTemplates.h"
 
 #include "support/FileHolder.h"
 #include "support/OfficeTest.h"

@@ -2,9 +2,10 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/SchemaMigrations.h"
+#include "data/office/SchemaMigrations.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
+#include "web/WebInquiries.h"
 
 #include <gtest/gtest.h>
 
@@ -185,9 +186,10 @@ TEST_F(DataModuleStart, SettingsRowsAndConfigurationValues)
     EXPECT_FALSE(dm.values().autoSignIn); // no auto_login row
     EXPECT_TRUE(dm.values().questionnaireMode);
     EXPECT_FALSE(dm.values().autoBackup);
-    EXPECT_EQ(dm.webServiceUrl(), QStringLiteral("http://127.0.0.1:1/x"));
-    EXPECT_FALSE(dm.proxy().use);
-    EXPECT_TRUE(dm.proxy().server.isEmpty()); // not read without UseProxy
+    const WebInquiries site(dm);
+    EXPECT_EQ(site.webServiceUrl(), QStringLiteral("http://127.0.0.1:1/x"));
+    EXPECT_FALSE(site.proxy().use);
+    EXPECT_TRUE(site.proxy().server.isEmpty()); // not read without UseProxy
 }
 
 class WorkingYear : public DataModuleStart {

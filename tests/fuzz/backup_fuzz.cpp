@@ -2,7 +2,7 @@
 #include "FuzzCheck.h"
 
 #include "app/Error.h"
-#include "data/Backup.h"
+#include "data/office/Backup.h"
 
 #include <cstddef>
 #include <cstdint>

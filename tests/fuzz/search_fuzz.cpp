@@ -4,8 +4,9 @@
 #include "FuzzCheck.h"
 
 #include "app/Error.h"
-#include "data/Database.h"
-#include "data/InquirySearch.h"
+#include "data/engine/Database.h"
+#include "data/engine/SqliteEngine.h"
+#include "data/search/InquirySearch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +20,7 @@ Database& index()
     static Database* db = [] {
         auto* d = new Database;
         d->open(QStringLiteral(":memory:"));
-        d->execScript(QString::fromUtf8(search::kCreateScript));
+        d->execScript(QString::fromUtf8(SqliteEngine::kTextIndexScript));
         d->exec(QStringLiteral("INSERT INTO inquiry_search (rowid, number, applicant, subject) "
                                "VALUES ((2026 << 32) + 1, 'Т12 12', 'Петрова Алена', 'Справка о стаже \"работы\"')"));
         return d;

@@ -7,11 +7,12 @@
 #include "data/DataModule.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
-#include "ui/AddressForm.h"
-#include "ui/InquiryForm.h"
+#include "ui/card/AddressForm.h"
+#include "ui/card/InquiryForm.h"
 #include "ui/MainForm.h"
-#include "ui/RegistrationPage.h"
-#include "ui/WebInquiriesListForm.h"
+#include "ui/card/RegistrationPage.h"
+#include "ui/web/WebInquiriesListForm.h"
+#include "web/WebInquiries.h"
 
 #include "ReceptionProcess.h"
 
@@ -115,6 +116,7 @@ struct Office {
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         dm->values().user = CurrentUser{1, QStringLiteral("Администратор"), RoleAdministrator};
+        web = std::make_unique<WebInquiries>(*dm);
         journal = std::make_unique<MainForm>();
         address = std::make_unique<AddressForm>(folder.path());
         card = std::make_unique<InquiryForm>(dm.get(), address.get());
@@ -122,7 +124,7 @@ struct Office {
         journal->setCardOpener([form] { return form->execute(); });
         journal->attach(dm.get());
         journal->show();
-        list = std::make_unique<WebInquiriesListForm>(dm.get(), [form] { return form->execute(); }, journal.get());
+        list = std::make_unique<WebInquiriesListForm>(dm.get(), web.get(), [form] { return form->execute(); }, journal.get());
     }
     ~Office()
     {
@@ -130,6 +132,7 @@ struct Office {
         journal.reset();
         card.reset();
         address.reset();
+        web.reset();
         dm.reset();
     }
     // Opens «Обращения с сайта», registers the first listed inquiry through the card.
@@ -138,7 +141,7 @@ struct Office {
         InquiryForm* form = card.get();
         WebInquiriesListForm* w = list.get();
         QTimer::singleShot(0, w, [this, w, form] {
-            listed = dm->mtWebInquiry->recordCount();
+            listed = web->mtWebInquiry->recordCount();
             QTimer::singleShot(0, form, [this, form] {
                 form->tabRegister->cbInquiryType->setCurrentIndex(0); // the kind is the clerk's choice
                 form->tabRegister->cbTopic->setCurrentIndex(1);
@@ -159,6 +162,7 @@ struct Office {
     test::TempFolder folder;
     test::ScriptedDesktop desktop;
     std::unique_ptr<DataModule> dm;
+    std::unique_ptr<WebInquiries> web;
     std::unique_ptr<MainForm> journal;
     std::unique_ptr<AddressForm> address;
     std::unique_ptr<InquiryForm> card;
@@ -220,7 +224,7 @@ TEST_F(ReceptionBrowser, AnInquiryGoesFromTheFormToTheJournalAndItsNumberBackToT
 
     // The answer given, the status run reports it; the citizen sees it with the number.
     office.dm->db().exec("UPDATE inquiries2026 SET result_id = 1 WHERE id = ?1", {rec[0][0]});
-    EXPECT_EQ(office.dm->UpdateWebStatuses([](const QString&, bool) {}, 0).reported, 1);
+    EXPECT_EQ(office.web->UpdateWebStatuses([](const QString&, bool) {}, 0).reported, 1);
     seen = browse({visit(statusUrl), snapshot(), shot(QStringLiteral("05-status-answered"), 390, 1400)});
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].toObject()["state"].toString(), QStringLiteral("Дан ответ: положительный ответ"));

@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "web/WebInquiries.h"
 #include "reception/ReceptionStore.h"
 #include "support/TestSupport.h"
 
@@ -234,9 +235,11 @@ protected:
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         dm->values().user = CurrentUser{1, QStringLiteral("Администратор"), RoleAdministrator};
+        web = std::make_unique<WebInquiries>(*dm);
     }
     void TearDown() override
     {
+        web.reset();
         dm.reset();
         Clock::setToday(QDate());
     }
@@ -250,13 +253,14 @@ protected:
     }
     qint64 webIdOf(const QString& fio)
     {
-        EXPECT_TRUE(dm->mtWebInquiry->locate("fio", fio));
-        return dm->mtWebInquiry->integer("web_id");
+        EXPECT_TRUE(web->mtWebInquiry->locate("fio", fio));
+        return web->mtWebInquiry->integer("web_id");
     }
 
     ReceptionProcess r{testSettings()};
     test::TempFolder folder;
     std::unique_ptr<DataModule> dm;
+    std::unique_ptr<WebInquiries> web;
 };
 
 TEST_F(ReceptionWithDesktop, ListedRegisteredRefusedAndAnsweredAsTheCitizenSeesIt)
@@ -271,23 +275,23 @@ TEST_F(ReceptionWithDesktop, ListedRegisteredRefusedAndAnsweredAsTheCitizenSeesI
     const QString third = submit(doneFields);
     ASSERT_FALSE(first.isEmpty());
 
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    ASSERT_EQ(dm->mtWebInquiry->recordCount(), 3);
+    ASSERT_TRUE(web->FetchWebInquiries());
+    ASSERT_EQ(web->mtWebInquiry->recordCount(), 3);
     const qint64 id1 = webIdOf("Соколова Анна Павловна");
-    EXPECT_EQ(dm->mtWebInquiry->text("email"), "anna@example.ru");
-    EXPECT_EQ(dm->mtWebInquiry->text("content"), "Прошу выдать справку о стаже.\r\nРаботала на заводе с 1979 по 1991 год.\r\n");
-    EXPECT_EQ(dm->mtWebInquiry->text("reg_date").left(4), QString::number(QDate::currentDate().year()));
-    const QString extra = dm->mtWebInquiry->text("extra");
+    EXPECT_EQ(web->mtWebInquiry->text("email"), "anna@example.ru");
+    EXPECT_EQ(web->mtWebInquiry->text("content"), "Прошу выдать справку о стаже.\r\nРаботала на заводе с 1979 по 1991 год.\r\n");
+    EXPECT_EQ(web->mtWebInquiry->text("reg_date").left(4), QString::number(QDate::currentDate().year()));
+    const QString extra = web->mtWebInquiry->text("extra");
     EXPECT_TRUE(extra.startsWith("Код обращения: " + first + "\r\n")) << extra.toStdString();
     ASSERT_EQ(webAttachments(extra, r.officeUrl).size(), 2) << extra.toStdString();
 
     // Registered: the record gets the files among its documents, the citizen its number.
-    dm->RegisterWebInquiry();
+    web->RegisterWebInquiry();
     dm->zInquiry->setValue("topic_id", 1);
     dm->zInquiry->post();
-    const qint64 record = dm->journalRecordOfWeb(id1);
+    const qint64 record = web->journalRecordOfWeb(id1);
     ASSERT_GT(record, 0);
-    EXPECT_TRUE(SaveWebAttachments(*dm, record, extra).isEmpty());
+    EXPECT_TRUE(SaveWebAttachments(*dm, web->webOptions(), record, extra).isEmpty());
     const auto docs = dm->db().rows("SELECT id, doc_title, doc_ext, doc_num FROM documents2026 WHERE inquiry_id = ?1 ORDER BY id",
                                     {record});
     ASSERT_EQ(docs.size(), 2);
@@ -298,7 +302,7 @@ TEST_F(ReceptionWithDesktop, ListedRegisteredRefusedAndAnsweredAsTheCitizenSeesI
     QFile stored(dm->values().attachedFolder + docs[0][0].toString() + ".pdf");
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_EQ(stored.readAll().toStdString(), pdf);
-    EXPECT_FALSE(dm->SendWebStatus(2, id1));
+    EXPECT_FALSE(web->SendWebStatus(2, id1));
     const QString regNum = dm->FullRegNumber(dm->zInquiry->integer("inquiry_type"), dm->zInquiry->integer("reg_id"),
                                              dm->zInquiry->integer("count"));
     QString page = statusPage(r, first);
@@ -307,44 +311,44 @@ TEST_F(ReceptionWithDesktop, ListedRegisteredRefusedAndAnsweredAsTheCitizenSeesI
 
     // Refused with a comment that must reach the citizen exactly; marked done without registration.
     const QString comment = QStringLiteral("Сведений нет. Обратитесь в <архив> района & \"ЗАГС\" 😊");
-    EXPECT_FALSE(dm->SendWebStatus(-1, webIdOf("Петров Пётр"), comment));
+    EXPECT_FALSE(web->SendWebStatus(-1, webIdOf("Петров Пётр"), comment));
     page = statusPage(r, second.toLower()); // typed in lower case: the same code
     EXPECT_TRUE(page.contains("Отказано в рассмотрении")) << page.toStdString();
     EXPECT_TRUE(page.contains("<dd id=\"comment\">Сведений нет. Обратитесь в &lt;архив&gt; района &amp; &quot;ЗАГС&quot; 😊</dd>"))
         << page.toStdString();
-    EXPECT_FALSE(dm->SendWebStatus(3, webIdOf("Сидорова Мария")));
+    EXPECT_FALSE(web->SendWebStatus(3, webIdOf("Сидорова Мария")));
     EXPECT_TRUE(statusPage(r, third).contains(">Рассмотрено</p>"));
 
     // The result of the registered one, reported by the status run; the number stays shown.
     dm->db().exec("UPDATE inquiries2026 SET result_id = 1 WHERE id = ?1", {record});
-    const DataModule::WebStatusRun run = dm->UpdateWebStatuses([](const QString&, bool) {}, 0);
+    const WebInquiries::WebStatusRun run = web->UpdateWebStatuses([](const QString&, bool) {}, 0);
     EXPECT_EQ(run.reported, 1);
     page = statusPage(r, first);
     EXPECT_TRUE(page.contains(">Дан ответ: положительный ответ</p>")) << page.toStdString();
     EXPECT_TRUE(page.contains("№ " + regNum + " от 11.03.2026"));
 
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    EXPECT_EQ(dm->mtWebInquiry->recordCount(), 0);
-    EXPECT_EQ(dm->SendWebStatusReply(2, 999), "0 unknown");
-    EXPECT_EQ(dm->SendWebStatusReply(9, id1), "0 bad request");
+    ASSERT_TRUE(web->FetchWebInquiries());
+    EXPECT_EQ(web->mtWebInquiry->recordCount(), 0);
+    EXPECT_EQ(web->SendWebStatusReply(2, 999), "0 unknown");
+    EXPECT_EQ(web->SendWebStatusReply(9, id1), "0 bad request");
     EXPECT_TRUE(statusPage(r, "AAAA-BBBB-CCCC").contains("не найдено"));
 }
 
 TEST_F(ReceptionWithDesktop, AFileThatCannotBeFetchedIsNamedAndTheOthersAreSaved)
 {
     submit(goodFields(), {{"опись.pdf", "PDF1", "application/pdf"}, {"акт.pdf", "PDF2", "application/pdf"}});
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    const QString extra = dm->mtWebInquiry->text("extra");
+    ASSERT_TRUE(web->FetchWebInquiries());
+    const QString extra = web->mtWebInquiry->text("extra");
     // One stored file lost on the server.
     const QList<WebAttachment> files = webAttachments(extra, r.officeUrl);
     ASSERT_EQ(files.size(), 2);
     const QString token = QUrl(files[0].url).path().section('/', -2, -2);
     ASSERT_TRUE(QFile::remove(r.files() + "/" + token));
-    dm->RegisterWebInquiry();
+    web->RegisterWebInquiry();
     dm->zInquiry->setValue("topic_id", 1);
     dm->zInquiry->post();
-    const qint64 record = dm->journalRecordOfWeb(dm->mtWebInquiry->integer("web_id"));
-    const QStringList failed = SaveWebAttachments(*dm, record, extra);
+    const qint64 record = web->journalRecordOfWeb(web->mtWebInquiry->integer("web_id"));
+    const QStringList failed = SaveWebAttachments(*dm, web->webOptions(), record, extra);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed[0].startsWith("«опись.pdf» (" + files[0].url + "): ")) << failed[0].toStdString();
     EXPECT_TRUE(failed[0].contains("404")) << failed[0].toStdString();

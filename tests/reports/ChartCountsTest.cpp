@@ -1,4 +1,4 @@
-#include "data/ChartCounts.h"
+#include "data/journal/ChartCounts.h"
 #include "reports/ReportFixture.h"
 
 using namespace velmora;

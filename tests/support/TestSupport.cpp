@@ -2,7 +2,7 @@
 
 #include "app/Codepage.h"
 #include "app/Settings.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

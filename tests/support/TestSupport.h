@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/Database.h"
-#include "data/PgEngine.h"
+#include "data/engine/Database.h"
+#include "data/engine/PgConnection.h"
 
 #include <optional>
 

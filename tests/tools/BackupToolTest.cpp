@@ -1,5 +1,5 @@
 #include "app/Settings.h"
-#include "data/ServerDump.h"
+#include "data/engine/ServerDump.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "app/Resources.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

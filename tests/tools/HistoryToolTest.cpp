@@ -1,5 +1,5 @@
 #include "app/Clock.h"
-#include "data/ChangeHistory.h"
+#include "data/history/ChangeHistory.h"
 #include "data/DataModule.h"
 #include "support/TestSupport.h"
 

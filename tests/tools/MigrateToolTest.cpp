@@ -2,9 +2,9 @@
 #include "app/Codepage.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
-#include "data/InquirySearch.h"
-#include "data/YearTables.h"
+#include "data/engine/Database.h"
+#include "data/search/InquirySearch.h"
+#include "data/engine/YearTables.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 
@@ -176,7 +176,7 @@ TEST(MigrateTool, DemoOfficeMovesWithEveryRowAndTheProgramOpensItFromTheServer)
         ASSERT_TRUE(file.tableExists(QStringLiteral("history")));
         for (const QString& t : movingTables(file))
             fileRows.insert(t, tableRows(file, t));
-        fileVersion = file.schemaVersion();
+        fileVersion = file.engine().schemaVersion();
     }
     ASSERT_TRUE(fileRows.contains(QStringLiteral("inquiries%1").arg(kToday.year() - 1)));
     ASSERT_GT(fileRows.value(QStringLiteral("history")).size(), 0);
@@ -201,7 +201,7 @@ TEST(MigrateTool, DemoOfficeMovesWithEveryRowAndTheProgramOpensItFromTheServer)
         EXPECT_EQ(tables, expected);
         for (auto it = fileRows.cbegin(); it != fileRows.cend(); ++it)
             EXPECT_EQ(tableRows(server, it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(server.schemaVersion(), fileVersion);
+        EXPECT_EQ(server.engine().schemaVersion(), fileVersion);
         qint64 inquiries = 0;
         for (const int year : search::years(server))
             inquiries += server.scalar(QStringLiteral("SELECT count(*) FROM inquiries%1").arg(year)).toLongLong();

@@ -2,9 +2,9 @@
 // know: the program and every tool refuse it with the versions named, and write nothing.
 
 #include "data/DataModule.h"
-#include "data/Database.h"
-#include "data/SchemaMigrations.h"
-#include "reports/Reports.h"
+#include "data/engine/Database.h"
+#include "data/office/SchemaMigrations.h"
+#include "app/Resources.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 
@@ -58,9 +58,9 @@ TEST(NewerSchema, TheProgramAndEveryToolRefuseIt)
         Database db;
         db.open(folder.file(QStringLiteral("inquiry.sdb")));
         db.exec(QStringLiteral("UPDATE v_user SET password = 'plain' WHERE id = 1")); // a start would hash it
-        db.setSchemaVersion(kNewer);
+        db.engine().setSchemaVersion(kNewer);
     }
-    Reports::installTemplates(folder.path()); // shipped files every start puts in place, no data
+    installReportTemplates(folder.path()); // shipped files every start puts in place, no data
     const QStringList before = contents(folder.path());
     const QString base = folder.path();
     const QString out = folder.file(QStringLiteral("out"));
@@ -119,7 +119,7 @@ TEST_P(NewerSchemaOnBoth, TheDataModuleRefusesIt)
         Database db;
         folder.openDatabase(db);
         db.exec(QStringLiteral("UPDATE v_user SET password = 'plain' WHERE id = 1"));
-        db.setSchemaVersion(kNewer);
+        db.engine().setSchemaVersion(kNewer);
     }
     DataModule dm(folder.path());
     QString error;
@@ -132,7 +132,7 @@ TEST_P(NewerSchemaOnBoth, TheDataModuleRefusesIt)
     EXPECT_FALSE(dm.isConnected());
     Database db;
     folder.openDatabase(db);
-    EXPECT_EQ(db.schemaVersion(), kNewer);
+    EXPECT_EQ(db.engine().schemaVersion(), kNewer);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT password FROM v_user WHERE id = 1")).toString(), QStringLiteral("plain"));
     if (GetParam() == Backend::Postgres) {
         // A tool on the server office says the same.

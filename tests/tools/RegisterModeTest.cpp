@@ -1,5 +1,5 @@
-#include "data/ChangeHistory.h"
-#include "data/Database.h"
+#include "data/history/ChangeHistory.h"
+#include "data/engine/Database.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

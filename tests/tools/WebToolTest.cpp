@@ -1,5 +1,5 @@
 #include "app/Settings.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 

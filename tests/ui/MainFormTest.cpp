@@ -1,15 +1,15 @@
 #include "app/Clock.h"
 #include "app/Settings.h"
-#include "data/Backup.h"
+#include "data/office/Backup.h"
 #include "data/DataModule.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
 #include "support/UiHelpers.h"
-#include "ui/DateBox.h"
+#include "ui/widgets/DateBox.h"
 #include "ui/MainForm.h"
-#include "ui/RemindersForm.h"
-#include "ui/SearchAllForm.h"
-#include "ui/InquiryRefList.h"
+#include "ui/journal/RemindersForm.h"
+#include "ui/journal/SearchAllForm.h"
+#include "ui/card/InquiryRefList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "app/Clock.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "support/ScriptedDesktop.h"
 #include "support/TestSupport.h"
-#include "ui/DateBox.h"
+#include "ui/widgets/DateBox.h"
 #include "ui/MainForm.h"
 
 #include <gtest/gtest.h>

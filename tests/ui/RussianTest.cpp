@@ -1,4 +1,4 @@
-#include "ui/DateBox.h"
+#include "ui/widgets/DateBox.h"
 #include "ui/Russian.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,11 @@
 #include "app/IniFile.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
+#include "data/engine/Database.h"
 #include "support/TestSupport.h"
 #include "support/WebService.h"
 #include "web/WebClient.h"
+#include "web/WebInquiries.h"
 #include "web/WebInquiryList.h"
 #include "web/WebSettings.h"
 
@@ -35,6 +36,7 @@ protected:
     void SetUp() override { Clock::setToday(QDate(2026, 3, 10)); }
     void TearDown() override
     {
+        web.reset();
         dm.reset();
         svc.reset();
         Clock::setToday(QDate());
@@ -55,13 +57,14 @@ protected:
         dm = std::make_unique<DataModule>(folder.path());
         dm->DataModuleCreate();
         ASSERT_TRUE(dm->SignIn(QStringLiteral("Администратор"), QString()));
-        QObject::connect(dm.get(), &DataModule::webConnectionFailed, [this](const QString& t) { failures << t; });
+        web = std::make_unique<WebInquiries>(*dm);
+        QObject::connect(web.get(), &WebInquiries::webConnectionFailed, [this](const QString& t) { failures << t; });
     }
     QStringList column(const char* field) const
     {
         QStringList out;
-        for (int r = 0; r < dm->mtWebInquiry->recordCount(); ++r)
-            out << dm->mtWebInquiry->valueAt(r, dm->mtWebInquiry->field(QLatin1String(field))).toString();
+        for (int r = 0; r < web->mtWebInquiry->recordCount(); ++r)
+            out << web->mtWebInquiry->valueAt(r, web->mtWebInquiry->field(QLatin1String(field))).toString();
         return out;
     }
     QString errorOf(const std::function<void()>& f)
@@ -77,6 +80,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<WebService> svc;
     std::unique_ptr<DataModule> dm;
+    std::unique_ptr<WebInquiries> web;
     QStringList failures;
 };
 
@@ -171,7 +175,7 @@ TEST_F(WebTest, ListDocumentsAreReadAsTheWireFormatSays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         svc->writeList(c.doc);
-        const QString err = errorOf([&] { EXPECT_TRUE(dm->FetchWebInquiries()); });
+        const QString err = errorOf([&] { EXPECT_TRUE(web->FetchWebInquiries()); });
         if (QString(c.error).isEmpty())
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         else
@@ -187,8 +191,8 @@ TEST_F(WebTest, ListDocumentsAreReadAsTheWireFormatSays)
                                           {"phone", 79001234567.0},
                                           {"reg_date", ""},
                                           {"email", "anna@example.ru"}})}));
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    Dataset& w = *dm->mtWebInquiry;
+    ASSERT_TRUE(web->FetchWebInquiries());
+    Dataset& w = *web->mtWebInquiry;
     ASSERT_EQ(w.recordCount(), 1);
     EXPECT_EQ(w.text("fio"), longName.left(255));
     EXPECT_EQ(w.text("subject"), QString::fromUtf8("Café Ωmega 😀 <b>жирный</b>"));
@@ -201,13 +205,13 @@ TEST_F(WebTest, ListDocumentsAreReadAsTheWireFormatSays)
 TEST_F(WebTest, RefreshKeepsTheCurrentInquiry)
 {
     start(webList({webEntry(1), webEntry(2), webEntry(3)}));
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    EXPECT_EQ(dm->mtWebInquiry->recNo(), 0);
-    ASSERT_TRUE(dm->FetchWebInquiries(3));
-    EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 3);
+    ASSERT_TRUE(web->FetchWebInquiries());
+    EXPECT_EQ(web->mtWebInquiry->recNo(), 0);
+    ASSERT_TRUE(web->FetchWebInquiries(3));
+    EXPECT_EQ(web->mtWebInquiry->integer("web_id"), 3);
     svc->writeList(webList({webEntry(1), webEntry(2)}));
-    ASSERT_TRUE(dm->FetchWebInquiries(3)); // gone: back to the first row
-    EXPECT_EQ(dm->mtWebInquiry->integer("web_id"), 1);
+    ASSERT_TRUE(web->FetchWebInquiries(3)); // gone: back to the first row
+    EXPECT_EQ(web->mtWebInquiry->integer("web_id"), 1);
 }
 
 struct FailureCase {
@@ -238,18 +242,18 @@ TEST_P(WebFailureTest, KeepsTheListAndSaysWhy)
     start(webList({webEntry(7)}), c.options, c.refused ? test::refusedUrl() : QString());
     // What an earlier fetch left in the list.
     dm->db().exec("INSERT INTO temp.mtWebInquiry (web_id, fio) VALUES (1, 'a'), (2, 'b')");
-    dm->mtWebInquiry->refresh();
+    web->mtWebInquiry->refresh();
 
     QElapsedTimer t;
     t.start();
     bool fetched = true;
-    const QString err = errorOf([&] { fetched = dm->FetchWebInquiries(); });
+    const QString err = errorOf([&] { fetched = web->FetchWebInquiries(); });
     EXPECT_LT(t.elapsed(), 10000); // the 2 s time-out, not the service's 4 s delay
     if (QString(c.error).isEmpty()) {
         EXPECT_FALSE(fetched);
         ASSERT_EQ(failures.size(), 1);
-        EXPECT_TRUE(failures[0].startsWith(DataModule::kWebNoConnection + "\n")) << failures[0].toStdString();
-        EXPECT_GT(failures[0].size(), DataModule::kWebNoConnection.size() + 1); // the library's own reason
+        EXPECT_TRUE(failures[0].startsWith(WebInquiries::kWebNoConnection + "\n")) << failures[0].toStdString();
+        EXPECT_GT(failures[0].size(), WebInquiries::kWebNoConnection.size() + 1); // the library's own reason
     } else {
         EXPECT_TRUE(err.contains(c.error)) << err.toStdString();
         EXPECT_TRUE(failures.isEmpty());
@@ -259,9 +263,9 @@ TEST_P(WebFailureTest, KeepsTheListAndSaysWhy)
     // A status update: "no connection" only for a connection failure; an HTTP error is thrown.
     failures.clear();
     bool noConnection = false;
-    const QString postErr = errorOf([&] { noConnection = dm->SendWebStatus(3, 7); });
+    const QString postErr = errorOf([&] { noConnection = web->SendWebStatus(3, 7); });
     EXPECT_EQ(noConnection, QString(c.error).isEmpty());
-    EXPECT_EQ(failures, QString(c.error).isEmpty() ? QStringList{DataModule::kWebNoConnection} : QStringList{});
+    EXPECT_EQ(failures, QString(c.error).isEmpty() ? QStringList{WebInquiries::kWebNoConnection} : QStringList{});
     EXPECT_EQ(postErr.contains("HTTP 500"), c.options.contains("500"));
 }
 
@@ -279,7 +283,7 @@ TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
     const QByteArray list = webList({webEntry(31), webEntry(32, {{"email", "  petrov@mail.ru "}, {"smev_id", 4}}),
                                       webEntry(33, {{"email", "petrov@mail.ru"}, {"address", " "}})});
     start(list);
-    ASSERT_TRUE(dm->FetchWebInquiries());
+    ASSERT_TRUE(web->FetchWebInquiries());
     // The e-mail joins the phone as the card's address dialog keeps it; a postal address given
     // with it is kept, and only without one does the address name the e-mail.
     struct Case {
@@ -294,9 +298,9 @@ TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.webId);
-        ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", c.webId));
-        dm->mtWebInquiry->setValue("subject", QStringLiteral("Исправлено в списке"));
-        dm->RegisterWebInquiry();
+        ASSERT_TRUE(web->mtWebInquiry->locate("web_id", c.webId));
+        web->mtWebInquiry->setValue("subject", QStringLiteral("Исправлено в списке"));
+        web->RegisterWebInquiry();
         Dataset& q = *dm->zInquiry;
         ASSERT_EQ(q.state(), Dataset::State::Insert);
         EXPECT_EQ(q.integer("web_id"), c.webId);
@@ -309,13 +313,13 @@ TEST_P(WebOnBoth, RegistrationFillsTheNewRecordAndReportsOnceStored)
         // Nothing is reported while the card is open, nor for a cancelled one.
         EXPECT_TRUE(svc->statuses().isEmpty());
         q.cancel();
-        EXPECT_FALSE(dm->ConfirmWebRegistration(c.webId));
+        EXPECT_FALSE(web->ConfirmWebRegistration(c.webId));
         EXPECT_TRUE(svc->statuses().isEmpty());
         // Stored: status 2, and the site stops listing it.
-        dm->RegisterWebInquiry();
+        web->RegisterWebInquiry();
         q.setValue("topic_id", 1);
         q.post();
-        EXPECT_TRUE(dm->ConfirmWebRegistration(c.webId));
+        EXPECT_TRUE(web->ConfirmWebRegistration(c.webId));
         const QJsonArray st = svc->statuses();
         ASSERT_EQ(st.size(), 1);
         EXPECT_EQ(st[0]["id"].toString(), QString::number(c.webId));
@@ -334,16 +338,16 @@ TEST_P(WebOnBoth, AnInquiryAlreadyRegisteredIsNotRegisteredTwice)
     dm->CreateYearTables(2025);
     test::insertRow(dm->db(), "inquiries2025",
                     test::completeInquiry(90, {{"web_id", -33}, {"result_id", 1}, {"reg_date", "2025-12-20"}}));
-    ASSERT_TRUE(dm->FetchWebInquiries());
-    ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", 31));
-    dm->RegisterWebInquiry();
+    ASSERT_TRUE(web->FetchWebInquiries());
+    ASSERT_TRUE(web->mtWebInquiry->locate("web_id", 31));
+    web->RegisterWebInquiry();
     dm->zInquiry->setValue("topic_id", 1);
     dm->zInquiry->post();
     const QString number = dm->FullRegNumber(dm->zInquiry->integer("inquiry_type"), dm->zInquiry->integer("reg_id"), 1);
-    EXPECT_TRUE(errorOf([&] { dm->ConfirmWebRegistration(31); }).contains("HTTP 500"));
-    ASSERT_TRUE(dm->FetchWebInquiries());
+    EXPECT_TRUE(errorOf([&] { web->ConfirmWebRegistration(31); }).contains("HTTP 500"));
+    ASSERT_TRUE(web->FetchWebInquiries());
     EXPECT_EQ(column("web_id"), (QStringList{"31", "32", "33"}));
-    const int marked = dm->mtWebInquiry->fieldIndex("registered");
+    const int marked = web->mtWebInquiry->fieldIndex("registered");
     ASSERT_GE(marked, 0) << "the list does not say which inquiries are registered";
     EXPECT_EQ(column("registered"), (QStringList{number + " от 10.03.2026", "", dm->FullRegNumber(1, 90, 0) + " от 20.12.2025"}));
 
@@ -353,8 +357,8 @@ TEST_P(WebOnBoth, AnInquiryAlreadyRegisteredIsNotRegisteredTwice)
     } cases[] = {{31, "10.03.2026"}, {33, "90 от 20.12.2025"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.webId);
-        ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", c.webId));
-        const QString err = errorOf([&] { dm->RegisterWebInquiry(); });
+        ASSERT_TRUE(web->mtWebInquiry->locate("web_id", c.webId));
+        const QString err = errorOf([&] { web->RegisterWebInquiry(); });
         EXPECT_TRUE(err.startsWith(QStringLiteral("Обращение с сайта № %1 уже зарегистрировано: ").arg(c.webId)))
             << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromUtf8(c.registeredAs))) << err.toStdString();
@@ -363,16 +367,17 @@ TEST_P(WebOnBoth, AnInquiryAlreadyRegisteredIsNotRegisteredTwice)
     EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id = 31").toInt(), 1);
 
     // Two workstations opened the card of the same inquiry: the second save is refused.
-    ASSERT_TRUE(dm->mtWebInquiry->locate("web_id", 32));
-    dm->RegisterWebInquiry();
+    ASSERT_TRUE(web->mtWebInquiry->locate("web_id", 32));
+    web->RegisterWebInquiry();
     dm->zInquiry->setValue("topic_id", 1);
     {
         DataModule other(folder.path());
         other.DataModuleCreate();
         ASSERT_TRUE(other.SignIn(QStringLiteral("Администратор"), QString()));
-        ASSERT_TRUE(other.FetchWebInquiries());
-        ASSERT_TRUE(other.mtWebInquiry->locate("web_id", 32));
-        other.RegisterWebInquiry();
+        WebInquiries otherSite(other);
+        ASSERT_TRUE(otherSite.FetchWebInquiries());
+        ASSERT_TRUE(otherSite.mtWebInquiry->locate("web_id", 32));
+        otherSite.RegisterWebInquiry();
         other.zInquiry->setValue("topic_id", 1);
         other.zInquiry->post();
     }
@@ -392,13 +397,15 @@ TEST_F(WebTest, AnEndlessReplyIsCutOffAtTheLimit)
     ini.writeInteger("COMMON", "WA_MaxReplyMB", 1);
     ini.writeInteger("COMMON", "WA_Timeout", 3);
     ini.save(folder.file("Inquiry.ini"));
+    web.reset();
     dm = std::make_unique<DataModule>(folder.path());
     dm->DataModuleCreate();
+    web = std::make_unique<WebInquiries>(*dm);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer t;
     t.start();
-    const QString err = errorOf([&] { dm->FetchWebInquiries(); });
+    const QString err = errorOf([&] { web->FetchWebInquiries(); });
     EXPECT_LT(t.elapsed(), 2500);
     EXPECT_TRUE(err.contains(QStringLiteral("больше 1 МБ"))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("WA_MaxReplyMB"))) << err.toStdString();
@@ -412,13 +419,13 @@ TEST_P(WebOnBoth, RefusalCommentArrivesIntact)
 {
     start(webList({webEntry(41)}));
     const QString comment = QStringLiteral("Отказано: нет сведений & повторите = через месяц");
-    EXPECT_FALSE(dm->SendWebStatus(-1, 41, comment));
+    EXPECT_FALSE(web->SendWebStatus(-1, 41, comment));
     const QJsonArray st = svc->statuses();
     ASSERT_EQ(st.size(), 1);
     EXPECT_EQ(st[0]["status"].toInt(), -1);
     EXPECT_EQ(st[0]["comment"].toString(), comment);
     EXPECT_TRUE(svc->waiting().isEmpty());
-    EXPECT_EQ(dm->SendWebStatusReply(3, 999), QStringLiteral("0 unknown"));
+    EXPECT_EQ(web->SendWebStatusReply(3, 999), QStringLiteral("0 unknown"));
 }
 
 TEST_P(WebOnBoth, StatusRunReportsEveryYearOnceAndRetriesFailures)
@@ -426,7 +433,7 @@ TEST_P(WebOnBoth, StatusRunReportsEveryYearOnceAndRetriesFailures)
     start(webList({webEntry(51), webEntry(52), webEntry(53)}));
     // 51 and 52 registered (the site knows them), 53 never listed: the site answers "0 unknown".
     for (qint64 id : {51, 52})
-        ASSERT_FALSE(dm->SendWebStatus(2, id));
+        ASSERT_FALSE(web->SendWebStatus(2, id));
     dm->CreateYearTables(2025);
     Database& db = dm->db();
     test::insertRow(db, "inquiries2025", test::completeInquiry(90, {{"web_id", 51}, {"result_id", 1}, {"reg_date", "2025-12-20"}}));
@@ -441,7 +448,7 @@ TEST_P(WebOnBoth, StatusRunReportsEveryYearOnceAndRetriesFailures)
         else
             lines.last() += text;
     };
-    DataModule::WebStatusRun run = dm->UpdateWebStatuses(log, 0);
+    WebInquiries::WebStatusRun run = web->UpdateWebStatuses(log, 0);
     EXPECT_EQ(run.reported, 2);
     EXPECT_EQ(run.failed, 1);
     ASSERT_EQ(lines.size(), 5);
@@ -462,7 +469,7 @@ TEST_P(WebOnBoth, StatusRunReportsEveryYearOnceAndRetriesFailures)
 
     // Second run: only the failed one is tried again.
     lines.clear();
-    run = dm->UpdateWebStatuses(log, 0);
+    run = web->UpdateWebStatuses(log, 0);
     EXPECT_EQ(run.reported, 0);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].contains("(999)"));
@@ -474,9 +481,9 @@ TEST_P(WebOnBoth, StatusRunStopsAtALostConnectionAndKeepsRecordsForNextTime)
     test::insertRow(dm->db(), "inquiries2026", test::completeInquiry(7, {{"web_id", 52}, {"result_id", 1}}));
     test::insertRow(dm->db(), "inquiries2026", test::completeInquiry(8, {{"web_id", 53}, {"result_id", 1}}));
     QStringList lines;
-    const auto run = dm->UpdateWebStatuses([&](const QString& t, bool nl) { nl ? void(lines << t) : void(lines.last() += t); }, 0);
+    const auto run = web->UpdateWebStatuses([&](const QString& t, bool nl) { nl ? void(lines << t) : void(lines.last() += t); }, 0);
     EXPECT_TRUE(run.connectionLost);
-    EXPECT_EQ(failures, QStringList{DataModule::kWebNoConnection});
+    EXPECT_EQ(failures, QStringList{WebInquiries::kWebNoConnection});
     EXPECT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[1].contains(" — ошибка: "));
     EXPECT_EQ(dm->db().scalar("SELECT COUNT(*) FROM inquiries2026 WHERE web_id > 0").toInt(), 2);

@@ -3,8 +3,8 @@
 #include "app/Platform.h"
 #include "app/Error.h"
 #include "app/Settings.h"
-#include "data/Backup.h"
-#include "data/Database.h"
+#include "data/office/Backup.h"
+#include "data/engine/Database.h"
 
 #include "common/ToolConsole.h"
 

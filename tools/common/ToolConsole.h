@@ -6,9 +6,9 @@
 
 #include "app/Error.h"
 #include "app/Settings.h"
-#include "data/Database.h"
-#include "data/DatabaseSetup.h"
-#include "data/SchemaMigrations.h"
+#include "data/engine/Database.h"
+#include "data/office/DatabaseSetup.h"
+#include "data/office/SchemaMigrations.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,7 +15,8 @@
 #include "app/Resources.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
-#include "data/Database.h"
+#include "data/office/ShippedTemplates.h"
+#include "data/engine/Database.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/PgEngine.h"
+#include "data/engine/PgConnection.h"
 
 #include <QDate>
 #include <QString>

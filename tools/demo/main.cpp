@@ -5,7 +5,7 @@
 
 #include "app/Clock.h"
 #include "app/Error.h"
-#include "data/OfficeMove.h"
+#include "data/office/OfficeMove.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -3,9 +3,9 @@
 #include "app/Platform.h"
 #include "app/Error.h"
 #include "app/Settings.h"
-#include "data/ChangeHistory.h"
-#include "data/Database.h"
-#include "data/HistoryText.h"
+#include "data/history/ChangeHistory.h"
+#include "data/engine/Database.h"
+#include "data/history/HistoryText.h"
 
 #include "common/ToolConsole.h"
 

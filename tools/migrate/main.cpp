@@ -2,7 +2,7 @@
 // in one server transaction, checked table by table, then Inquiry.ini pointed at the server.
 #include "app/Platform.h"
 #include "app/Error.h"
-#include "data/OfficeMove.h"
+#include "data/office/OfficeMove.h"
 
 #include "common/ToolConsole.h"
 

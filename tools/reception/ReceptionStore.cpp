@@ -89,13 +89,13 @@ ReceptionStore::ReceptionStore(const QString& dbPath, const QString& filesDir) :
     m_db.scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
     m_db.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     m_db.setBusyTimeout(10000);
-    const int version = m_db.schemaVersion();
+    const int version = m_db.engine().schemaVersion();
     if (version > kSchemaVersion)
         throw Error(QStringLiteral("База данных приёмной %1 создана более новой версией программы.").arg(dbPath));
     if (version < kSchemaVersion) {
         Transaction tx(m_db, Transaction::Mode::Immediate);
         m_db.execScript(QString::fromUtf8(kSchema));
-        m_db.setSchemaVersion(kSchemaVersion);
+        m_db.engine().setSchemaVersion(kSchemaVersion);
         tx.commit();
     }
 }

@@ -4,7 +4,7 @@
 // its own SQLite database (WAL, so the status page reads while a submission writes), and the
 // attached files in a folder under generated names.
 
-#include "data/Database.h"
+#include "data/engine/Database.h"
 
 #include <QByteArray>
 #include <QDate>

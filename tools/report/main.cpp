@@ -2,12 +2,12 @@
 // can schedule its reports and tests can check them.
 #include "app/Error.h"
 #include "app/Platform.h"
-#include "data/ChartCounts.h"
+#include "data/journal/ChartCounts.h"
 #include "data/DataModule.h"
 #include "reports/ChartBook.h"
 #include "reports/ReportRun.h"
 #include "reports/Reports.h"
-#include "ui/ChartPicture.h"
+#include "ui/reports/ChartPicture.h"
 
 #include <QApplication>
 #include <QSize>

@@ -2,8 +2,8 @@
 // after an outside tool wrote the tables without it) and looking inquiries up.
 #include "app/Platform.h"
 #include "app/Error.h"
-#include "data/Database.h"
-#include "data/InquirySearch.h"
+#include "data/engine/Database.h"
+#include "data/search/InquirySearch.h"
 
 #include "common/ToolConsole.h"
 

@@ -4,6 +4,7 @@
 #include "app/Platform.h"
 #include "app/Error.h"
 #include "data/DataModule.h"
+#include "web/WebInquiries.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,16 +68,17 @@ int main(int argc, char** argv)
                 err << dm.connectFailure() << '\n';
             return 1;
         }
+        velmora::WebInquiries site(dm);
         bool noConnection = false;
-        QObject::connect(&dm, &velmora::DataModule::webConnectionFailed, [&](const QString& text) {
+        QObject::connect(&site, &velmora::WebInquiries::webConnectionFailed, [&](const QString& text) {
             noConnection = true;
             err << text << '\n';
             err.flush();
         });
         if (list) {
-            if (!dm.FetchWebInquiries())
+            if (!site.FetchWebInquiries())
                 return 1;
-            velmora::Dataset& w = *dm.mtWebInquiry;
+            velmora::Dataset& w = *site.mtWebInquiry;
             for (int r = 0; r < w.recordCount(); ++r) {
                 auto v = [&](const char* f) { return w.valueAt(r, w.field(QLatin1String(f))); };
                 const QDate d = QDate::fromString(v("reg_date").toString(), Qt::ISODate);
@@ -87,7 +89,7 @@ int main(int argc, char** argv)
             return 0;
         }
         bool started = false;
-        const auto run = dm.UpdateWebStatuses([&](const QString& text, bool newLine) {
+        const auto run = site.UpdateWebStatuses([&](const QString& text, bool newLine) {
             if (newLine && started)
                 out << '\n';
             started = true;
