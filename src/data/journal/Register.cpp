@@ -334,7 +334,7 @@ void DataModule::zInquiryBeforePost(Dataset& ds)
 {
     m_postRetry = 0;
     // Names go into letters: a stray leading space would cost the addressee its surname.
-    for (const QString column : {QStringLiteral("declarant"), QStringLiteral("declarant_contact"),
+    for (const QString& column : {QStringLiteral("declarant"), QStringLiteral("declarant_contact"),
                                  QStringLiteral("subject")}) {
         if (ds.isNull(column))
             continue;
