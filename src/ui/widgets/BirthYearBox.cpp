@@ -6,24 +6,30 @@
 
 namespace velmora {
 
+namespace {
+
+const QRegularExpression& digitsOnly()
+{
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{0,4}")));
+    return digits;
+}
+
+} // namespace
+
 BirthYearBox::BirthYearBox(QWidget* parent) : QLineEdit(parent)
 {
-    m_digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this);
-    setValidator(m_digits);
+    m_digits = new QRegularExpressionValidator(digitsOnly(), this);
     setPlaceholderText(QStringLiteral("гггг"));
-    setToolTip(QStringLiteral("Год рождения лица, о котором запрос: четыре цифры. В ответе — «…, 1931 года рождения»."));
     // No maximum length: it would cut a stored year in words when the record is shown.
     connect(this, &QLineEdit::textChanged, this, &BirthYearBox::followText);
+    followText(text());
 }
 
 void BirthYearBox::followText(const QString& text)
 {
-    if (!isModified())
-        m_given = text;
     // The digits' validator would refuse every keystroke inside a year in words, deleting
     // included; it returns once the text is digits again.
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{0,4}$"));
-    const bool plain = digits.match(text).hasMatch();
+    const bool plain = digitsOnly().match(text).hasMatch();
     if (plain != (validator() != nullptr))
         setValidator(plain ? m_digits : nullptr);
     setToolTip(plain ? QStringLiteral("Год рождения лица, о котором запрос: четыре цифры. В ответе — «…, 1931 года рождения».")
@@ -33,8 +39,8 @@ void BirthYearBox::followText(const QString& text)
 
 QString BirthYearBox::problem(int currentYear) const
 {
-    // A stored value that nobody touched is kept as it is.
-    if (!m_given.isEmpty() && text() == m_given && !isModified())
+    // A value set from the record and not touched since is kept as it is.
+    if (!isModified())
         return {};
     return birthyear::problem(text(), currentYear);
 }

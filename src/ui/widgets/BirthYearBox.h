@@ -27,7 +27,6 @@ private:
     void followText(const QString& text);
 
     QValidator* m_digits = nullptr;
-    QString m_given; // the value last set from the record, not typed
 };
 
 } // namespace velmora
