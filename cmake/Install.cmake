@@ -4,12 +4,12 @@ include(GNUInstallDirs)
 # Everything the program reads at run time is compiled in; share/velmora holds the same files
 # for an administrator who seeds or inspects an office's folder by hand.
 install(TARGETS velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc
-                velmora-history velmora-search velmora-migrate velmora-reception
+                velmora-history velmora-search velmora-migrate velmora-reception velmora-invoice
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES schema/sqlite.sql schema/sqlite_y.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/schema)
 install(FILES resources/templates/answer.rtf resources/templates/card.rtf resources/templates/no_documents.rtf
               resources/templates/genealogical.rtf resources/templates/thematic.rtf
-              resources/templates/refusal.rtf resources/templates/forwarding.rtf
+              resources/templates/refusal.rtf resources/templates/forwarding.rtf resources/templates/invoice.rtf
               resources/templates/president.xlsx resources/templates/report_y.xlsx resources/templates/table.html
         DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/templates)
 install(FILES resources/desktop/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -124,6 +124,46 @@ CREATE TABLE due_extensions (
 );
 CREATE INDEX ix_due_extensions_inq ON due_extensions (year, inquiry_id);
 
+-- The price list: services, their prices from a day on (kopecks), the services rendered on
+-- each inquiry with the price of their day, and the payments received. Ids restart in every
+-- year's tables, hence the year.
+CREATE TABLE services (
+  id           INTEGER PRIMARY KEY AUTOINCREMENT,
+  service_name TEXT NOT NULL UNIQUE,
+  unit         TEXT NOT NULL DEFAULT '',
+  inquiry_type INTEGER DEFAULT 0,
+  topic_id     INTEGER DEFAULT 0,
+  hidden       INTEGER DEFAULT 0
+);
+CREATE TABLE service_prices (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  service_id INTEGER NOT NULL,
+  valid_from TEXT NOT NULL,
+  price      INTEGER NOT NULL
+);
+CREATE INDEX ix_service_prices ON service_prices (service_id, valid_from);
+CREATE TABLE inquiry_services (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  year       INTEGER NOT NULL,
+  inquiry_id INTEGER NOT NULL,
+  service_id INTEGER NOT NULL,
+  quantity   INTEGER NOT NULL,
+  price      INTEGER NOT NULL
+);
+CREATE INDEX ix_inquiry_services ON inquiry_services (year, inquiry_id);
+CREATE TABLE payments (
+  id         INTEGER PRIMARY KEY AUTOINCREMENT,
+  year       INTEGER NOT NULL,
+  inquiry_id INTEGER NOT NULL,
+  paid_on    TEXT NOT NULL,
+  amount     INTEGER NOT NULL,
+  doc_number TEXT DEFAULT '',
+  user_id    INTEGER,
+  user_name  TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX ix_payments ON payments (year, inquiry_id);
+
 -- The schema version that start-up migrations are counted from.
 PRAGMA user_version = 2;
 

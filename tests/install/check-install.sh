@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-programs="velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc velmora-history velmora-search velmora-migrate velmora-reception"
+programs="velmora velmora-demo velmora-decline velmora-report velmora-backup velmora-web velmora-websvc velmora-history velmora-search velmora-migrate velmora-reception velmora-invoice"
 for p in $programs; do
   [ -x "$prefix/bin/$p" ] || fail "bin/$p is missing"
   [ -s "$prefix/share/man/man1/$p.1.gz" ] || fail "no man page for $p"
@@ -21,7 +21,8 @@ for f in share/applications/velmora.desktop share/icons/hicolor/scalable/apps/ve
          share/velmora/templates/answer.rtf share/velmora/templates/card.rtf \
          share/velmora/templates/no_documents.rtf share/velmora/templates/genealogical.rtf \
          share/velmora/templates/thematic.rtf share/velmora/templates/refusal.rtf \
-         share/velmora/templates/forwarding.rtf share/velmora/templates/president.xlsx \
+         share/velmora/templates/forwarding.rtf share/velmora/templates/invoice.rtf \
+         share/velmora/templates/president.xlsx \
          share/velmora/templates/report_y.xlsx share/velmora/templates/table.html \
          share/velmora/reception.conf lib/systemd/system/velmora-reception.service; do
   [ -s "$prefix/$f" ] || fail "$f is missing"

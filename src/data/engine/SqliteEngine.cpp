@@ -183,6 +183,45 @@ const char* SqliteEngine::migrationScript(int version) const
         kHistoryScript,
         // The full-text index of every year's inquiries; the year tables' triggers fill it.
         kTextIndexScript,
+        // 5: letters per kind, in code only.
+        "",
+        // The price list and the payments.
+        "CREATE TABLE IF NOT EXISTS services (\n"
+        "  id           INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  service_name TEXT NOT NULL UNIQUE,\n"
+        "  unit         TEXT NOT NULL DEFAULT '',\n"
+        "  inquiry_type INTEGER DEFAULT 0,\n"
+        "  topic_id     INTEGER DEFAULT 0,\n"
+        "  hidden       INTEGER DEFAULT 0\n"
+        ");\n"
+        "CREATE TABLE IF NOT EXISTS service_prices (\n"
+        "  id         INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  service_id INTEGER NOT NULL,\n"
+        "  valid_from TEXT NOT NULL,\n"
+        "  price      INTEGER NOT NULL\n"
+        ");\n"
+        "CREATE INDEX IF NOT EXISTS ix_service_prices ON service_prices (service_id, valid_from);\n"
+        "CREATE TABLE IF NOT EXISTS inquiry_services (\n"
+        "  id         INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  year       INTEGER NOT NULL,\n"
+        "  inquiry_id INTEGER NOT NULL,\n"
+        "  service_id INTEGER NOT NULL,\n"
+        "  quantity   INTEGER NOT NULL,\n"
+        "  price      INTEGER NOT NULL\n"
+        ");\n"
+        "CREATE INDEX IF NOT EXISTS ix_inquiry_services ON inquiry_services (year, inquiry_id);\n"
+        "CREATE TABLE IF NOT EXISTS payments (\n"
+        "  id         INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+        "  year       INTEGER NOT NULL,\n"
+        "  inquiry_id INTEGER NOT NULL,\n"
+        "  paid_on    TEXT NOT NULL,\n"
+        "  amount     INTEGER NOT NULL,\n"
+        "  doc_number TEXT DEFAULT '',\n"
+        "  user_id    INTEGER,\n"
+        "  user_name  TEXT,\n"
+        "  created_at TEXT NOT NULL\n"
+        ");\n"
+        "CREATE INDEX IF NOT EXISTS ix_payments ON payments (year, inquiry_id);\n",
     };
     return version >= 1 && version <= int(std::size(kSteps)) ? kSteps[version - 1] : nullptr;
 }

@@ -29,8 +29,8 @@ void lettersPerKind(Database& db, bool ownDatabase)
 
 // Append only, one per schema version: an office database remembers the last step it took.
 // 1 name exceptions, 2 calendar and extensions, 3 the change history, 4 the full-text index
-// (scripts only), 5 letters per kind.
-const StepCode kStepCode[] = {nullptr, nullptr, nullptr, nullptr, &lettersPerKind};
+// (scripts only), 5 letters per kind, 6 the price list and payments (scripts only).
+const StepCode kStepCode[] = {nullptr, nullptr, nullptr, nullptr, &lettersPerKind, nullptr};
 static_assert(std::size(kStepCode) == kSchemaVersion);
 
 void takeStep(Database& db, int version, bool ownDatabase)

@@ -6,7 +6,7 @@ class Database;
 
 // The schema version that migrateSchema brings every database to (sqlite.sql makes version 2;
 // the start-up takes the later steps, a new database's included).
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 // Throws Error when the database was made by a newer version of the program: its tables and
 // rules are beyond what this one knows, so it neither reads nor writes it. Every program and
