@@ -483,6 +483,8 @@ void DataModule::SaveSettings(const OfficeSettings& office, const QList<QPair<In
     m_db.exec(upsert, {QStringLiteral("due_workdays"), d.moveToWorkingDay ? QStringLiteral("1") : QStringLiteral("0")});
     m_db.exec(upsert, {QStringLiteral("due_reminders"), d.reminders ? QStringLiteral("1") : QStringLiteral("0")});
     m_db.exec(upsert, {QStringLiteral("max_extensions"), QString::number(qMax(0, d.maxExtensions))});
+    if (office.payee)
+        payee::write(m_db, *office.payee);
     // The file goes last inside the transaction: if it cannot be written, the rows roll back.
     Settings(m_values.baseFolder).setValues(iniValues);
     tx.commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/payments/PayeeDetails.h"
+
 #include "app/AppValues.h"
 #include "app/Settings.h"
 #include "data/engine/Database.h"
@@ -91,6 +93,8 @@ public:
         QString establishment, directorPos, directorName;
         bool autoLogin = false;
         DeadlineSettings deadlines;
+        // The payee's details for invoices; left as they are when absent.
+        std::optional<PayeeDetails> payee;
     };
     void SaveSettings(const OfficeSettings& office, const QList<QPair<IniKey, QVariant>>& iniValues);
     // The signed-in user's own password; throws when `current` is not the stored one.

@@ -113,6 +113,36 @@ SetupForm::SetupForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     termsForm->addRow(chbReminders);
     pcSetup->addTab(terms, QStringLiteral("Сроки"));
 
+    // "Реквизиты": the payee of the invoices for paid services.
+    auto* details = new QWidget;
+    details->setObjectName(QStringLiteral("tshPayee"));
+    auto* detailsForm = new QFormLayout(details);
+    const struct {
+        const char* name;
+        const char* label;
+        int digits; // 0: text
+        const char* hint;
+    } payeeFields[] = {
+        {"edPayeeName", "Получатель", 0, "Наименование получателя платежа (для бюджетного учреждения — УФК по ... (учреждение, л/с ...))"},
+        {"edPayeeInn", "ИНН", 12, "10 цифр организации или 12 цифр"},
+        {"edPayeeKpp", "КПП", 9, "9 знаков"},
+        {"edPayeeAccount", "Расчётный счёт", 20, "20 цифр: расчётный или казначейский счёт"},
+        {"edPayeeBank", "Банк", 0, "Наименование банка получателя"},
+        {"edPayeeBic", "БИК", 9, "9 цифр"},
+        {"edPayeeCorr", "Корр. счёт", 20, "20 цифр: корреспондентский счёт банка (единый казначейский счёт)"},
+        {"edPayeeKbk", "КБК", 20, "Для бюджетного учреждения: 20 цифр"},
+        {"edPayeeOktmo", "ОКТМО", 11, "Для бюджетного учреждения: 8 или 11 цифр"},
+    };
+    for (const auto& f : payeeFields) {
+        auto* edit = named(new QLineEdit(details), f.name);
+        edit->setPlaceholderText(QString::fromUtf8(f.hint));
+        if (f.digits)
+            edit->setMaxLength(f.digits + 4); // blanks typed between groups of digits
+        detailsForm->addRow(QString::fromUtf8(f.label), edit);
+        edPayee << edit;
+    }
+    pcSetup->addTab(details, QStringLiteral("Реквизиты"));
+
     // "Сайт": where the inquiries of the office's web site come from.
     auto* site = new QWidget;
     site->setObjectName(QStringLiteral("tshWeb"));
@@ -211,6 +241,13 @@ void SetupForm::FormShow()
         edProxyPort->setValue(ini.integer(IniKey::ProxyPort));
         edProxyUser->setText(ini.text(IniKey::ProxyUser));
         edProxyPassword->setText(ini.text(IniKey::ProxyPassword));
+        const PayeeDetails payee = payee::read(m_dm->db());
+        const QString payeeValues[] = {payee.name, payee.inn, payee.kpp, payee.account, payee.bank,
+                                       payee.bic, payee.corrAccount, payee.kbk, payee.oktmo};
+        for (int i = 0; i < edPayee.size(); ++i) {
+            edPayee[i]->setText(payeeValues[i]);
+            edPayee[i]->setCursorPosition(0);
+        }
         // Long names and paths read from their start.
         for (QLineEdit* e : {edEsmt, edDirName, edDirPos, edStorePath, edBackupPath, edWebUrl})
             e->setCursorPosition(0);
@@ -273,9 +310,36 @@ void SetupForm::btnCheckWebClick()
                                 result.ok ? Desktop::Icon::Information : Desktop::Icon::Warning);
 }
 
+std::optional<PayeeDetails> SetupForm::payeeDetails()
+{
+    PayeeDetails d;
+    QString* fields[] = {&d.name, &d.inn, &d.kpp, &d.account, &d.bank, &d.bic, &d.corrAccount, &d.kbk, &d.oktmo};
+    bool any = false;
+    for (int i = 0; i < edPayee.size(); ++i) {
+        *fields[i] = edPayee[i]->text().trimmed();
+        if (i == 0 || i == 4)
+            continue;
+        fields[i]->remove(QLatin1Char(' '));
+        any = any || !fields[i]->isEmpty();
+    }
+    any = any || !d.name.isEmpty() || !d.bank.isEmpty();
+    // An office without paid services leaves them all empty; details begun must be whole.
+    const QStringList problems = any ? payee::problems(d) : QStringList();
+    if (problems.isEmpty())
+        return d;
+    pcSetup->setCurrentWidget(pcSetup->findChild<QWidget*>(QStringLiteral("tshPayee")));
+    Desktop::instance().message(this, QStringLiteral("Параметры"),
+                                QStringLiteral("Реквизиты для счетов заполнены неверно:\n") + problems.join(QLatin1Char('\n')),
+                                Desktop::Icon::Warning);
+    return std::nullopt;
+}
+
 void SetupForm::btnOkClick()
 {
     if (!webFieldsValid())
+        return;
+    const std::optional<PayeeDetails> payee = payeeDetails();
+    if (!payee)
         return;
     const bool saved = guarded(this, [this] {
         // The copy at close must never replace the live database.
@@ -290,7 +354,7 @@ void SetupForm::btnOkClick()
                                             {IniKey::BackupPath, edBackupPath->text()},
                                             {IniKey::AutoAdminLogon, chbAutoLogin->isChecked()}};
         keys += web::optionValues(webOptions());
-        m_dm->SaveSettings({edEsmt->text(), edDirPos->text(), edDirName->text(), chbAutoLogin->isChecked(), deadlines},
+        m_dm->SaveSettings({edEsmt->text(), edDirPos->text(), edDirName->text(), chbAutoLogin->isChecked(), deadlines, payee},
                            keys);
     });
     if (saved)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/payments/PayeeDetails.h"
+
+#include <optional>
+
 #include <QDialog>
 
 class QButtonGroup;
@@ -27,6 +31,8 @@ public:
     QLineEdit* edStorePath = nullptr;
     QPushButton* btnBrowse = nullptr;
     QLineEdit* edEsmt = nullptr;
+    // "Реквизиты": the payee of invoices, in the order of PayeeDetails.
+    QList<QLineEdit*> edPayee;
     QLineEdit* edDirPos = nullptr;
     QLineEdit* edDirName = nullptr;
     QCheckBox* chbAutoLogin = nullptr;
@@ -65,6 +71,8 @@ private:
     WebClientOptions webOptions() const;
     // False, having said why and shown the field, when the site's fields cannot be saved.
     bool webFieldsValid();
+    // The details typed on "Реквизиты", or nullopt after saying what is wrong with them.
+    std::optional<PayeeDetails> payeeDetails();
 
     DataModule* m_dm;
 };

@@ -4,6 +4,7 @@
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
 #include "ui/books/CalendarPage.h"
+#include "ui/books/PriceListPage.h"
 #include "ui/books/InqTypesPage.h"
 #include "ui/books/OrganisationsPage.h"
 #include "ui/books/RegionalPage.h"
@@ -33,12 +34,14 @@ VocabForm::VocabForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm
     tshOrgs = new OrganisationsPage(dm);
     tshRegional = new RegionalPage(dm);
     tshCalendar = new CalendarPage(dm);
+    tshPriceList = new PriceListPage(dm);
     pcVocab->addTab(tshInqTypes, QStringLiteral("Виды обращений"));
     pcVocab->addTab(tshTopics, QStringLiteral("Темы обращений"));
     pcVocab->addTab(tshStatus, QStringLiteral("Статус заявителя"));
     pcVocab->addTab(tshOrgs, QStringLiteral("Организации"));
     pcVocab->addTab(tshRegional, QStringLiteral("Региональные"));
     pcVocab->addTab(tshCalendar, QStringLiteral("Календарь"));
+    pcVocab->addTab(tshPriceList, QStringLiteral("Прейскурант"));
 
     btnOk = new QPushButton(QStringLiteral("Сохранить"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));

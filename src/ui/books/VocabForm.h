@@ -12,6 +12,7 @@ class InqTypesPage;
 class OrganisationsPage;
 class RegionalPage;
 class CalendarPage;
+class PriceListPage;
 class StatusPage;
 class TopicsPage;
 class VocabPage;
@@ -31,6 +32,7 @@ public:
     OrganisationsPage* tshOrgs = nullptr;
     RegionalPage* tshRegional = nullptr;
     CalendarPage* tshCalendar = nullptr;
+    PriceListPage* tshPriceList = nullptr;
     QPushButton* btnOk = nullptr;
     QPushButton* btnClose = nullptr;
 

@@ -113,6 +113,11 @@ void ExecutionPage::hostDocuments(QWidget* group)
     m_page->addWidget(group, 2);
 }
 
+void ExecutionPage::hostPayment(QWidget* group)
+{
+    m_page->addWidget(group, 2);
+}
+
 void ExecutionPage::releaseDocuments(QWidget* group)
 {
     m_page->removeWidget(group);

@@ -27,6 +27,8 @@ public:
     // The documents group's place on this page, below the resolutions.
     void hostDocuments(QWidget* group);
     void releaseDocuments(QWidget* group);
+    // The payment group's place, at the foot of the page.
+    void hostPayment(QWidget* group);
 
     void cardOpened(bool fresh) override;
     void cardReady() override;

@@ -75,6 +75,9 @@ InquiryForm::InquiryForm(DataModule* dm, AddressForm* address, QWidget* parent)
     tabResult = new ResultPage(m_ctx, PageControl1);
     addPage(tabResult, tabResult, QStringLiteral("Результат"));
     addPart(gbDocuments);
+    gbPayment = new PaymentGroup(m_ctx, tabExDetails);
+    tabExDetails->hostPayment(gbPayment);
+    addPart(gbPayment);
     tabHistory = new HistoryPage(m_dm, PageControl1); // adds, enables and fills its own tab
     buildButtons();
 

@@ -3,6 +3,7 @@
 #include "ui/card/CardPart.h"
 #include "ui/card/DocumentsGroup.h"
 #include "ui/card/ExecutionPage.h"
+#include "ui/card/PaymentGroup.h"
 #include "ui/card/RegistrationPage.h"
 #include "ui/card/ResultPage.h"
 
@@ -112,6 +113,7 @@ public:
     ExecutionPage* tabExDetails;
     ResultPage* tabResult;
     DocumentsGroup* gbDocuments;
+    PaymentGroup* gbPayment;
 
     QPushButton* btnOk;
     QPushButton* btnCancel;
