@@ -341,7 +341,7 @@ void SetupForm::btnOkClick()
     const std::optional<PayeeDetails> payee = payeeDetails();
     if (!payee)
         return;
-    const bool saved = guarded(this, [this] {
+    const bool saved = guarded(this, [this, &payee] {
         // The copy at close must never replace the live database.
         const QString problem = backup::backupFolderProblem(edBackupPath->text(), m_dm->values().baseFolder);
         if (!problem.isEmpty())
