@@ -19,6 +19,7 @@ const KindInfo kKinds[kReportKinds] = {
     {"О темах запросов", "topics"},      {"По показателям", "indicators"},
     {"По исполнителям", "executives"},   {"О сроках исполнения", "terms"},
     {"Об использовании документов", "docs"}, {"Сводный по темам", "summary"},
+    {"Платные услуги", "paid"},
 };
 
 } // namespace
@@ -77,6 +78,7 @@ void runReport(Reports& reports, const ReportRequest& r, const QString& outPath)
         case ExecutivesReport: reports.BuildExecutivesReport(r.executives, r.inquiryType, r.start, r.end); break;
         case TermsReport: reports.BuildTermsReport(r.inquiryType, r.executive, r.start, r.end, r.workingDays); break;
         case DocsUsageReport: reports.BuildDocsUsageReport(r.inquiryType, r.executive, r.start, r.end); break;
+        case PaidReport: reports.BuildPaidReport(r.inquiryType, r.executive, r.start, r.end); break;
         default: reports.BuildTopicSummaryReport(r.inquiryType, r.executive, r.start, r.end); break;
         }
     } catch (...) {

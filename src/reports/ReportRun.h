@@ -18,13 +18,14 @@ enum ReportKind {
     TermsReport = 5,
     DocsUsageReport = 6,
     TopicSummaryReport = 7,
+    PaidReport = 8,
 };
-constexpr int kReportKinds = 8;
+constexpr int kReportKinds = 9;
 
 // "Статистический", "Президентский", ... as the report window lists them.
 QString reportKindTitle(int kind);
 // The short names of the report command: stat, president, topics, indicators, executives,
-// terms, docs, summary; -1 for none.
+// terms, docs, summary, paid; -1 for none.
 int reportKindFromName(const QString& name);
 QString reportKindName(int kind);
 

@@ -260,7 +260,7 @@ void Reports::BuildIndicatorsReport(int kind, int executive, const QDate& start,
         outer += QStringLiteral(", SUM(CAST((result_id = %1) AS INTEGER))").arg(code);
     outer += QStringLiteral(", SUM(CAST((count > 1) AS INTEGER)), SUM(CAST((docs_count > 0) AS INTEGER)), SUM(CASE WHEN docs_count > 0 THEN docs_count END)"
                             ", SUM(used_count), SUM(copies_count), SUM(lists_count)"
-                            ", SUM(CAST((price > 0) AS INTEGER)), SUM(CASE WHEN price > 0 THEN price END)");
+                            ", SUM(CAST((price > 0) AS INTEGER)), SUM(CASE WHEN price > 0 THEN kop END)");
     // A day count the engine cannot make (a date it cannot read) falls in the last band.
     for (const QString& band : {QStringLiteral("d < 5"), QStringLiteral("d >= 5 AND d < 20"),
                                 QStringLiteral("d >= 20 AND d < 32"), QStringLiteral("(d >= 32 OR d IS NULL)")})
@@ -271,7 +271,7 @@ void Reports::BuildIndicatorsReport(int kind, int executive, const QDate& start,
     for (const QVariantList& r : overYears(
              year, year,
              QStringLiteral("SELECT result_id, price, docs_count, used_count, copies_count, lists_count, sentby_id, count, "
-                            "result_date, ") + days + QStringLiteral(" AS d FROM inquiries{y} WHERE result_date BETWEEN ? AND ?") +
+                            "result_date, CAST(ROUND(price * 100) AS BIGINT) AS kop, ") + days + QStringLiteral(" AS d FROM inquiries{y} WHERE result_date BETWEEN ? AND ?") +
                  filter,
              params, outer))
         executed.insert(r.value(0).toInt(), r);
@@ -301,7 +301,8 @@ void Reports::BuildIndicatorsReport(int kind, int executive, const QDate& start,
         wb.setInteger(18, c, e(14));
         wb.setInteger(19, c, e(15));
         wb.setInteger(20, c, e(16));
-        wb.setMoney(21, c, Money{ex.value(17).toDouble()});
+        // Each row's price is rounded to whole kopecks before adding up, so the sum is exact.
+        wb.setKopecks(21, c, num(ex.value(17)));
         wb.setInteger(22, c, num(reg.value(2)));
         wb.setInteger(23, c, code(6));
         for (int b = 0; b < 4; ++b)

@@ -38,6 +38,8 @@ public:
     void BuildTermsReport(int kind, int executive, const QDate& start, const QDate& end, bool workingDays = false);
     void BuildExecutivesReport(const QList<int>& executives, int kind, const QDate& start, const QDate& end);
     void BuildDocsUsageReport(int kind, int executive, const QDate& start, const QDate& end);
+    // «Платные услуги»: inquiries with a price registered in the period, by service and by month.
+    void BuildPaidReport(int kind, int executive, const QDate& start, const QDate& end);
     // Writes the page to `outPath` (default: report.html in the base folder) and returns its path.
     QString BuildStatReport(int kind, int category, const QDate& start, const QDate& end, const QString& place,
                             int executive, const QString& outPath = {});

@@ -1,5 +1,7 @@
 #include "reports/Workbook.h"
 
+#include "data/payments/Money.h"
+
 #include "app/Codepage.h"
 #include "app/ControlCharacters.h"
 #include "app/Error.h"
@@ -669,6 +671,15 @@ void Workbook::setMoney(int row, int col, Money value)
     const double amount = std::isfinite(value.amount) ? std::round(value.amount * 100) / 100 : 0;
     auto c = d->cell(row, col);
     const QString v = QString::number(amount, 'f', 2);
+    c.append_child("v").text() = toStd(v).c_str();
+    d->setStyle(c, "s", d->derive(c.attribute("s").as_int(), {kMoneyFormat, false, false, false}));
+    d->noteLength(col, int(v.size()) + 1);
+}
+
+void Workbook::setKopecks(int row, int col, qint64 kopecks)
+{
+    auto c = d->cell(row, col);
+    const QString v = money::decimal(kopecks);
     c.append_child("v").text() = toStd(v).c_str();
     d->setStyle(c, "s", d->derive(c.attribute("s").as_int(), {kMoneyFormat, false, false, false}));
     d->noteLength(col, int(v.size()) + 1);

@@ -42,6 +42,8 @@ public:
     void setInteger(int row, int col, qint64 value);
     void setNumber(int row, int col, double value);
     void setMoney(int row, int col, Money value);
+    // A sum in whole kopecks, written as its exact decimal (no rounding on the way).
+    void setKopecks(int row, int col, qint64 kopecks);
     void setDate(int row, int col, const QDate& date);
 
     void setColumnWidth(int col, double widthInCharacters);

@@ -98,7 +98,7 @@ TEST_F(ReportToolTest, BadArgumentsAreRefusedInRussianWithStatusTwo)
 
 TEST_F(ReportToolTest, EveryKindIsWrittenAndOpensInTheOfficeSuite)
 {
-    const QStringList kinds{"stat", "president", "topics", "3", "executives", "terms", "docs", "summary"};
+    const QStringList kinds{"stat", "president", "topics", "3", "executives", "terms", "docs", "summary", "paid"};
     QStringList books;
     for (const QString& kind : kinds) {
         const QString out = folder.file("out_" + kind + (kind == "stat" ? ".html" : ".xlsx"));
@@ -118,7 +118,7 @@ TEST_F(ReportToolTest, EveryKindIsWrittenAndOpensInTheOfficeSuite)
     EXPECT_TRUE(page.contains(QStringLiteral("<h2>ивановка</h2>")));
 
     const QList<Sheet> sheets = readWorkbooks(books);
-    ASSERT_EQ(sheets.size(), 7);
+    ASSERT_EQ(sheets.size(), 8);
     for (int i = 0; i < sheets.size(); ++i)
         EXPECT_TRUE(sheets[i].loaded) << books[i].toStdString();
     EXPECT_EQ(sheets[0].at(3, 3), QStringLiteral("с 01.01.2026 по 31.03.2026"));       // president
@@ -130,6 +130,7 @@ TEST_F(ReportToolTest, EveryKindIsWrittenAndOpensInTheOfficeSuite)
     EXPECT_EQ(sheets[3].at(5, 3), "1");
     EXPECT_EQ(sheets[4].at(4, 1) + "=" + sheets[4].at(4, 2), "3=1");                    // terms
     EXPECT_EQ(sheets[6].at(4, 2), "1");                                                  // summary
+    EXPECT_EQ(sheets[7].at(1, 1), QStringLiteral("Платные услуги с 01.01.2026 по 31.03.2026")); // paid
 }
 
 TEST_F(ReportToolTest, AFailedReportExitsWithOneAndSaysWhy)

@@ -55,7 +55,7 @@ TEST_F(ReportFormTest, ControlsFollowTheChosenKind)
     auto* kind = child<QComboBox>("cbReportKind");
     auto* category = child<QComboBox>("cbCategory");
     auto* users = child<QListWidget>("chlUsers");
-    EXPECT_EQ(kind->count(), 8);
+    EXPECT_EQ(kind->count(), 9);
     EXPECT_EQ(kind->currentText(), QStringLiteral("Сводный по темам"));
     EXPECT_EQ(child<DateBox>("dtStart")->date(), QDate(2026, 1, 1));
     EXPECT_EQ(child<DateBox>("dtEnd")->date(), QDate(2026, 3, 10));
