@@ -10,6 +10,8 @@
 #include "ui/card/DueDateLine.h"
 #include "ui/card/InquiryForm.h"
 #include "ui/card/InquiryRefList.h"
+#include "ui/card/PaymentGroup.h"
+#include "data/payments/PriceList.h"
 #include "ui/card/RegistrationPage.h"
 #include "ui/MainForm.h"
 
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1402,4 +1405,58 @@ TEST_F(Card, TypedApplicantShowsTheirEarlierInquiriesOfAnyYear)
     retype(page->edContact, QStringLiteral("Никто Не Писал"));
     QTRY_VERIFY_WITH_TIMEOUT(!page->lblEarlier->isVisible(), 3000);
     card->btnCancel->click();
+}
+
+// --- payment ------------------------------------------------------------------------------------
+
+// The clerk picks the services of the inquiry's kind with its copies, the total becomes its
+// price at once, and «Оплачено...» records the payment into prepaid with its history; the card's
+// own save keeps both. A viewer sees no payment group.
+TEST_F(Card, ServicesSetThePriceAndAPaymentSetsPrepaid)
+{
+    Database& db = dm->db();
+    const qint64 search = pricelist::saveService(db, {0, QStringLiteral("Тематический поиск"), QStringLiteral("запрос"), 1, 0, false});
+    const qint64 copy = pricelist::saveService(db, {0, QStringLiteral("Копия"), QStringLiteral("копия"), 0, 0, false});
+    pricelist::setPrice(db, search, QDate(2026, 1, 1), 150000);
+    pricelist::setPrice(db, copy, QDate(2026, 1, 1), 1050);
+    const qint64 id = addInquiry(5, 1, {{QStringLiteral("copies_count"), 2}});
+    openExisting(id);
+    PaymentGroup* group = card->gbPayment;
+    card->PageControl1->setCurrentWidget(card->tabExDetails);
+    ASSERT_TRUE(group->isVisible());
+    EXPECT_FALSE(group->btnInvoice->isEnabled()) << "nothing to pay yet";
+    group->btnPropose->click();
+    ASSERT_EQ(group->grServices->rowCount(), 2);
+    EXPECT_EQ(group->lblTotal->text(), QStringLiteral("Итого: 1 521,00 руб."));
+    EXPECT_EQ(stored(QStringLiteral("price > 1520.99 AND price < 1521.01")), 1) << "stored at once";
+
+    // Three copies instead of two.
+    group->grServices->item(0, 2)->setText(QStringLiteral("3"));
+    EXPECT_EQ(group->lblTotal->text(), QStringLiteral("Итого: 1 531,50 руб."));
+    EXPECT_TRUE(group->btnInvoice->isEnabled());
+
+    QString proposed;
+    QTimer::singleShot(0, card.get(), [&] {
+        auto* dialog = qobject_cast<PaymentDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        proposed = dialog->edSum->text();
+        retype(dialog->edSum, QStringLiteral("-5"));
+        EXPECT_FALSE(dialog->btnOk->isEnabled());
+        EXPECT_TRUE(dialog->lblProblem->text().contains(QStringLiteral("отрицательной")));
+        retype(dialog->edSum, QStringLiteral("1531,50"));
+        focusTo(dialog->edDocument);
+        typeText(dialog->edDocument, QStringLiteral("п/п 17"));
+        ASSERT_TRUE(dialog->btnOk->isEnabled());
+        dialog->btnOk->click();
+    });
+    group->btnPaid->click();
+    EXPECT_EQ(proposed, QStringLiteral("1 531,50"));
+    EXPECT_EQ(group->lblPaid->text(), QStringLiteral("Оплачено 1 531,50 руб. 11.03.2026, документ № п/п 17"));
+    card->btnOk->click();
+    EXPECT_EQ(stored(QStringLiteral("prepaid > 1531.49 AND prepaid < 1531.51 AND price > 1531.49 AND price < 1531.51")), 1);
+    EXPECT_GE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM history WHERE inquiry_id = ?1 AND data LIKE '%prepaid%'"), {id}).toInt(), 1);
+
+    signIn(3, RoleView);
+    openExisting(id);
+    EXPECT_TRUE(group->isHidden());
 }
