@@ -63,16 +63,22 @@ qint64 findInquiry(Database& db, int year, const QString& numberText)
     const QString prefix = m.captured(1);
     const qint64 regId = m.captured(2).toLongLong();
     const qint64 count = m.captured(3).isEmpty() ? 1 : m.captured(3).toLongLong();
-    QList<qint64> found;
-    for (const QVariantList& r : db.rows(QStringLiteral("SELECT i.id, COALESCE(t.prefix, '') FROM %1 i LEFT JOIN v_inqtype t ON t.id = i.inquiry_type "
+    QList<qint64> found, priced;
+    for (const QVariantList& r : db.rows(QStringLiteral("SELECT i.id, COALESCE(t.prefix, ''), i.price FROM %1 i LEFT JOIN v_inqtype t ON t.id = i.inquiry_type "
                                                         "WHERE i.reg_id = ?1 AND COALESCE(i.count, 1) = ?2 "
                                                         "ORDER BY i.id")
                                              .arg(table),
                                          {regId, count})) {
         // Without a prefix every kind's inquiry of the number is a candidate.
-        if (prefix.isEmpty() || r.value(1).toString().compare(prefix, Qt::CaseInsensitive) == 0)
+        if (prefix.isEmpty() || r.value(1).toString().compare(prefix, Qt::CaseInsensitive) == 0) {
             found << r.value(0).toLongLong();
+            if (money::fromStored(r.value(2)) > 0)
+                priced << r.value(0).toLongLong();
+        }
     }
+    // Kinds with numbers of their own share numbers; only a paid inquiry has an invoice.
+    if (found.size() > 1 && priced.size() == 1)
+        return priced.first();
     if (found.isEmpty())
         throw Error(QStringLiteral("Обращение № %1 не найдено в журнале %2 года.").arg(numberText.trimmed()).arg(year));
     if (found.size() > 1)

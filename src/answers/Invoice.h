@@ -26,8 +26,8 @@ struct InvoiceInquiry {
 namespace invoice {
 
 // The inquiry of a year by its registration number as the journal shows it ("12", "П-12",
-// "12/2"). Throws Error when there is none, or when several kinds share the number and the
-// prefix does not tell them apart.
+// "12/2"). When several kinds share the number and no prefix tells them apart, the one with a
+// price is taken; throws Error when there is none, or several with a price.
 qint64 findInquiry(Database& db, int year, const QString& number);
 
 InvoiceInquiry read(Database& db, int year, qint64 inquiryId);

@@ -35,7 +35,7 @@ QByteArray png(const QByteArray& payload, int scale = 6);
 int pngSide(const QByteArray& pngData);
 
 // The picture as an RTF \pict group of `sideMm` millimetres.
-QByteArray rtfPicture(const QByteArray& pngData, int sideMm = 40);
+QByteArray rtfPicture(const QByteArray& pngData, int sideMm = 50);
 
 } // namespace paymentqr
 

@@ -129,6 +129,13 @@ TEST_F(OfficeTest, InvoiceRendersWithReadableCode)
     EXPECT_EQ(invoice::findInquiry(db, 2026, QStringLiteral("Т12")), id);
     EXPECT_EQ(invoice::findInquiry(db, 2026, QStringLiteral("12")), id);
     EXPECT_THROW(invoice::findInquiry(db, 2026, QStringLiteral("13")), Error);
+    // Another kind's inquiry of the same number: a bare number means the paid one, while both are not.
+    const qint64 other = velmora::test::insertRow(db, QStringLiteral("inquiries2026"), velmora::test::completeInquiry(12));
+    EXPECT_EQ(invoice::findInquiry(db, 2026, QStringLiteral("12")), id);
+    EXPECT_EQ(invoice::findInquiry(db, 2026, QStringLiteral("С12")), other);
+    db.exec(QStringLiteral("UPDATE inquiries2026 SET price = 5 WHERE id = ?1"), {other});
+    EXPECT_THROW(invoice::findInquiry(db, 2026, QStringLiteral("12")), Error);
+    db.exec(QStringLiteral("UPDATE inquiries2026 SET price = 0 WHERE id = ?1"), {other});
 
     QTemporaryDir dir, profile;
     const QString rtf = dir.filePath(QStringLiteral("invoice.rtf"));
@@ -152,7 +159,7 @@ TEST_F(OfficeTest, InvoiceRendersWithReadableCode)
                              "Итого к оплате: 1 501,00 руб.", "Одна тысяча пятьсот один рубль 00 копеек", "Иванов Иван Иванович"})
         EXPECT_TRUE(shown.simplified().contains(QString::fromUtf8(part))) << part << "\n" << shown.toStdString();
     QProcess raster;
-    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+    raster.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
                                               dir.filePath(QStringLiteral("page"))});
     ASSERT_TRUE(raster.waitForFinished(60000));
     EXPECT_EQ(decode(dir.filePath(QStringLiteral("page.png"))), expected);
