@@ -125,9 +125,9 @@ QList<ServiceLine> propose(Database& db, int inquiryType, qint64 topicId, int co
         if ((s.inquiryType && s.inquiryType != inquiryType) || (s.topicId && s.topicId != topicId))
             continue;
         int quantity = 0;
-        if (s.unit == QLatin1String("копия"))
+        if (s.unit == QStringLiteral("копия"))
             quantity = copies;
-        else if (s.unit == QLatin1String("лист"))
+        else if (s.unit == QStringLiteral("лист"))
             quantity = lists;
         else if (s.inquiryType || s.topicId)
             quantity = 1; // an unlinked per-inquiry or hourly service is the clerk's choice

@@ -142,7 +142,7 @@ TEST_P(PriceListTest, PriceHistoryKeepsOldInquiries)
 
     const qint64 old = inquiry(1, {{QStringLiteral("inquiry_type"), 2}});
     QList<ServiceLine> lines = pricelist::propose(db(), 2, 0, 3, 0, QDate(2026, 2, 1));
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 2) << (lines.isEmpty() ? std::string() : lines[0].name.toStdString());
     EXPECT_EQ(lines[0].name, QStringLiteral("Копия документа"));
     EXPECT_EQ(lines[0].quantity, 3);
     EXPECT_EQ(pricelist::saveLines(db(), 2026, old, lines), 150000 + 3 * 5050);
