@@ -77,7 +77,7 @@ TEST_F(ReportToolTest, BadArgumentsAreRefusedInRussianWithStatusTwo)
          QStringLiteral("не относится к отчёту «Сводный по темам»")},
         {{"--kind", "stat", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.xlsx"}, ".html"},
         {{"--kind", "topics", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.html"}, ".xlsx"},
-        {{"--kind", "8", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.xlsx"}, QStringLiteral("неизвестный вид")},
+        {{"--kind", "9", "--from", "2026-01-01", "--to", "2026-03-31", "--out", "a.xlsx"}, QStringLiteral("неизвестный вид")},
         {{"--kind", "terms", "--from", "2026-01-01", "--to", "2026-03-31", "--executive", "x", "--out", "a.xlsx"},
          QStringLiteral("не номер")},
         {{"--kind", "terms", "--from", "2026-01-01", "--to", "2026-03-31", "--colour", "red", "--out", "a.xlsx"},
