@@ -63,17 +63,21 @@ TEST_P(PaidReportTest, PaidServicesAndIndicatorsMoneyAddUpInKopecks)
     // Service, unit, quantity, inquiries, paid, unpaid, charged, paid, due.
     EXPECT_EQ(row(5, 1, 9), QStringLiteral("Без указания услуги||1|1|0|1|0.30|0.00|0.30"));
     EXPECT_EQ(row(6, 1, 9), QStringLiteral("Копия|копия|3|1|1|0|0.30|0.30|0.00"));
-    EXPECT_EQ(row(7, 1, 9), QStringLiteral("Поиск|запрос|2|2|1|1|2000.20|1000.10|1000.10"));
+    EXPECT_EQ(row(7, 1, 9), QStringLiteral("Поиск|запрос|2|2|1|1|2,000.20|1,000.10|1,000.10"));
     // Month of registration: inquiries, paid, unpaid, charged, paid, due.
-    EXPECT_EQ(row(11, 1, 8), QStringLiteral("январь 2026||1|1|0|1000.40|1000.40|0.00"));
-    EXPECT_EQ(row(12, 1, 8), QStringLiteral("февраль 2026||2|0|2|1000.40|500.00|500.40"));
-    EXPECT_EQ(row(13, 1, 8), QStringLiteral("Итого||3|1|2|2000.80|1500.40|500.40"));
+    EXPECT_EQ(row(11, 1, 8), QStringLiteral("январь 2026||1|1|0|1,000.40|1,000.40|0.00"));
+    EXPECT_EQ(row(12, 1, 8), QStringLiteral("февраль 2026||2|0|2|1,000.40|500.00|500.40"));
+    EXPECT_EQ(row(13, 1, 8), QStringLiteral("Итого||3|1|2|2,000.80|1,500.40|500.40"));
 
     // The indicators report's money of March (column 4, row 21) against whole kopecks added here.
     qint64 kopecks = 0;
     for (const QVariantList& v : db.rows(QStringLiteral("SELECT price FROM inquiries2026 WHERE price > 0")))
         kopecks += qint64(QString::number(v.value(0).toDouble(), 'f', 2).remove(QLatin1Char('.')).toLongLong());
     EXPECT_EQ(kopecks, 200080);
-    EXPECT_EQ(sheets[1].at(21, 4), QStringLiteral("%1.%2").arg(kopecks / 100).arg(kopecks % 100, 2, 10, QLatin1Char('0')));
+    // The office suite shows money with a thousands separator.
+    QString rubles = QString::number(kopecks / 100);
+    for (int i = int(rubles.size()) - 3; i > 0; i -= 3)
+        rubles.insert(i, QLatin1Char(','));
+    EXPECT_EQ(sheets[1].at(21, 4), QStringLiteral("%1.%2").arg(rubles).arg(kopecks % 100, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(sheets[1].at(20, 4), QStringLiteral("3")); // paid inquiries
 }
