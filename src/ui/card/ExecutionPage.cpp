@@ -115,7 +115,7 @@ void ExecutionPage::hostDocuments(QWidget* group)
 
 void ExecutionPage::hostPayment(QWidget* group)
 {
-    m_page->addWidget(group, 2);
+    m_page->addWidget(group, 0);
 }
 
 void ExecutionPage::releaseDocuments(QWidget* group)

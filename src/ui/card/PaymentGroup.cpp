@@ -85,13 +85,16 @@ PaymentGroup::PaymentGroup(CardContext& card, QWidget* parent) : QGroupBox(QStri
     grServices->setHorizontalHeaderLabels({QStringLiteral("Услуга"), QStringLiteral("Ед."), QStringLiteral("Кол-во"),
                                            QStringLiteral("Цена"), QStringLiteral("Сумма")});
     grServices->verticalHeader()->hide();
+    grServices->verticalHeader()->setDefaultSectionSize(grServices->fontMetrics().height() + 8);
     grServices->setSelectionBehavior(QAbstractItemView::SelectRows);
     grServices->setSelectionMode(QAbstractItemView::SingleSelection);
     grServices->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < 5; ++c)
         grServices->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     grServices->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    fitRows(grServices, 3);
+    // A fixed height: the other groups of the page take what is left, so nothing here is squeezed.
+    grServices->setFixedHeight(grServices->verticalHeader()->defaultSectionSize() * 3
+                               + grServices->horizontalHeader()->sizeHint().height() + 4);
     cbService = named(new QComboBox(this), "cbService");
     cbService->setMinimumContentsLength(24);
     cbService->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -104,6 +107,9 @@ PaymentGroup::PaymentGroup(CardContext& card, QWidget* parent) : QGroupBox(QStri
     btnPaid = named(new QPushButton(QStringLiteral("Оплачено..."), this), "btnPaid");
     lblPaid = named(new QLabel(this), "lblPaid");
     lblPaid->setWordWrap(true);
+    // Its two lines are kept from the start: the card's pages are sized once, when it is laid out.
+    lblPaid->setMinimumHeight(lblPaid->fontMetrics().lineSpacing() * 2);
+    lblPaid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto* pick = new QHBoxLayout;
     pick->setSpacing(2);
@@ -121,6 +127,7 @@ PaymentGroup::PaymentGroup(CardContext& card, QWidget* parent) : QGroupBox(QStri
     layout->addWidget(grServices, 1);
     layout->addLayout(actions);
     layout->addWidget(lblPaid);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(btnAddService, &QToolButton::clicked, this, &PaymentGroup::btnAddServiceClick);
     connect(btnDelService, &QToolButton::clicked, this, &PaymentGroup::btnDelServiceClick);
