@@ -92,12 +92,13 @@ TEST_F(Vocab, OpensOnTheKindsTabWithEveryTabAndItsHelp)
 {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Справочники"));
     EXPECT_EQ(form->property("helpContext").toInt(), 1140);
-    ASSERT_EQ(form->pcVocab->count(), 6);
+    ASSERT_EQ(form->pcVocab->count(), 7);
     const QStringList titles{QStringLiteral("Виды обращений"), QStringLiteral("Темы обращений"),
                              QStringLiteral("Статус заявителя"), QStringLiteral("Организации"),
-                             QStringLiteral("Региональные"), QStringLiteral("Календарь")};
-    const int help[] = {1150, 1160, 1170, 1180, 1190, 1195};
-    for (int i = 0; i < 6; ++i) {
+                             QStringLiteral("Региональные"), QStringLiteral("Календарь"),
+                             QStringLiteral("Прейскурант")};
+    const int help[] = {1150, 1160, 1170, 1180, 1190, 1195, 1140};
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(form->pcVocab->tabText(i), titles[i]);
         EXPECT_EQ(form->pcVocab->widget(i)->property("helpContext").toInt(), help[i]);
     }
