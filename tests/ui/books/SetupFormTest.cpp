@@ -277,3 +277,33 @@ TEST_F(Setup, TheOfficeFolderIsRefusedAsTheBackupFolder)
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(desktop.errors.isEmpty()) << desktop.errors.join(QStringLiteral("; ")).toStdString();
 }
+
+// «Реквизиты»: all empty is an office without paid services; details begun are checked before
+// anything is saved, the wrong field named; sound ones become the payee_* rows.
+TEST_F(Setup, PayeeDetailsAreCheckedBeforeTheyAreSaved)
+{
+    SetupForm form(dm.get());
+    form.show();
+    ASSERT_EQ(form.edPayee.size(), 9);
+    form.btnOk->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted) << "no details at all is allowed";
+
+    SetupForm again(dm.get());
+    again.show();
+    const char* typed[] = {"Архив", "7707 083 893", "", "40702810038000012345", "ПАО Сбербанк", "044525225",
+                           "30101810400000000225", "", ""};
+    for (int i = 0; i < 9; ++i)
+        again.edPayee[i]->setText(QString::fromUtf8(typed[i]));
+    again.btnOk->click();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("«Расчётный счёт»"))) << desktop.messages[0].text.toStdString();
+    EXPECT_EQ(setting("payee_name"), QString()) << "nothing saved";
+
+    again.edPayee[3]->setText(QStringLiteral("40702810938000012345"));
+    again.btnOk->click();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(setting("payee_inn"), QStringLiteral("7707083893"));
+    EXPECT_EQ(setting("payee_account"), QStringLiteral("40702810938000012345"));
+    EXPECT_EQ(setting("payee_bank"), QStringLiteral("ПАО Сбербанк"));
+}

@@ -9,6 +9,9 @@
 #include "ui/books/InqTypesPage.h"
 #include "ui/MainForm.h"
 #include "ui/books/OrganisationsPage.h"
+#include "ui/books/PriceListPage.h"
+#include "ui/widgets/DateBox.h"
+#include "data/payments/PriceList.h"
 #include "ui/books/RegionalPage.h"
 #include "ui/card/StatusPage.h"
 #include "ui/books/TopicsPage.h"
@@ -30,6 +33,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTableView>
 #include <QTest>
@@ -551,4 +555,40 @@ TEST_F(Vocab, CalendarClicksMarkDaysAndASecondClickTakesTheMarkBack)
     EXPECT_FALSE(dm->calendar().isWorking(QDate(2025, 5, 2))) << "the program's own terms use it at once";
     EXPECT_TRUE(page->dayButton(QDate(2025, 5, 2))->toolTip().contains(QStringLiteral("отмечен вручную")));
     EXPECT_EQ(summary->text(), QStringLiteral("Рабочих дней в 2025 году: 248, нерабочих: 117. Отмечено вручную: 1."));
+}
+
+// «Прейскурант»: a service is added with its unit and kind, a typed price that is no sum is
+// refused with the reason, and a new price from a later day leaves the earlier one in the list.
+TEST_F(Vocab, PriceListAddsServicesAndDatedPrices)
+{
+    PriceListPage* page = form->tshPriceList;
+    form->pcVocab->setCurrentWidget(page);
+    page->btnNewServiceClick();
+    page->edName->setText(QStringLiteral("Тематический поиск"));
+    page->cbUnit->setCurrentText(QStringLiteral("час"));
+    page->cbKind->setCurrentIndex(page->cbKind->findData(qint64(2)));
+    page->btnSaveService->click();
+    ASSERT_EQ(page->grServices->rowCount(), 1);
+    EXPECT_EQ(page->grServices->item(0, 2)->text(), QStringLiteral("—")) << "no price yet";
+    EXPECT_EQ(page->grServices->item(0, 3)->text(), QStringLiteral("Тематические"));
+
+    page->edPrice->setText(QStringLiteral("12,345"));
+    page->btnSetPrice->click();
+    ASSERT_EQ(desktop.messages.size(), 1);
+    EXPECT_TRUE(desktop.messages[0].text.contains(QStringLiteral("двух знаков копеек")));
+    EXPECT_EQ(page->grPrices->rowCount(), 0);
+
+    page->edPriceFrom->setDate(QDate(2026, 1, 1));
+    page->edPrice->setText(QStringLiteral("1 200,50"));
+    page->btnSetPrice->click();
+    page->edPriceFrom->setDate(QDate(2026, 4, 1));
+    page->edPrice->setText(QStringLiteral("1500"));
+    page->btnSetPrice->click();
+    ASSERT_EQ(page->grPrices->rowCount(), 2);
+    EXPECT_EQ(page->grPrices->item(1, 0)->text(), QStringLiteral("01.04.2026"));
+    EXPECT_EQ(page->grServices->item(0, 2)->text(), QStringLiteral("1 200,50")) << "today's price";
+    const QList<Service> services = pricelist::services(dm->db());
+    ASSERT_EQ(services.size(), 1);
+    EXPECT_EQ(services[0].unit, QStringLiteral("час"));
+    EXPECT_EQ(services[0].inquiryType, 2);
 }
