@@ -1,10 +1,13 @@
 #include "app/Clock.h"
 
+#include <QDateTime>
+
 namespace velmora {
 
 namespace {
 QDate g_fixed;
-}
+qint64 g_fixedMs = 0;
+} // namespace
 
 QDate Clock::today()
 {
@@ -14,6 +17,16 @@ QDate Clock::today()
 void Clock::setToday(const QDate& d)
 {
     g_fixed = d;
+}
+
+qint64 Clock::nowMs()
+{
+    return g_fixedMs != 0 ? g_fixedMs : QDateTime::currentMSecsSinceEpoch();
+}
+
+void Clock::setNowMs(qint64 ms)
+{
+    g_fixedMs = ms;
 }
 
 } // namespace velmora

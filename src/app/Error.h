@@ -21,6 +21,12 @@ public:
     DbError(const QString& text, int code) : Error(text), m_code(code) {}
     int code() const noexcept { return m_code; }
     bool isBusy() const noexcept { return (m_code & 0xff) == 5 || (m_code & 0xff) == 6; }
+    // The server's connection went away: an I/O error (10) told apart by its extended code.
+    // At a COMMIT nobody knows whether the server committed before the link dropped.
+    static constexpr int kLost = 10 | (0x40 << 8);
+    static constexpr int kLostAtCommit = 10 | (0x41 << 8);
+    bool isLost() const noexcept { return m_code == kLost || m_code == kLostAtCommit; }
+    bool commitUncertain() const noexcept { return m_code == kLostAtCommit; }
 
 private:
     int m_code;

@@ -12,7 +12,9 @@
 #include "data/engine/YearTables.h"
 #include "app/Resources.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QJsonObject>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
@@ -426,16 +428,44 @@ void DataModule::LookupList(int index, QStringList& names, const QString& condit
     }
 }
 
+namespace {
+
+// The count and its record in the change history are written together. A file that cannot be
+// written (read-only, locked) still refuses the password; only the pause is lost then.
+void recordFailedSignIn(Database& db, ChangeHistory* changes, const QString& name, qint64 nowMs)
+{
+    try {
+        Transaction tx(db, Transaction::Mode::Immediate);
+        signin::failed(db, name, nowMs);
+        if (changes)
+            changes->note(QLatin1String(history::kSignInFailed), 0, 0, QJsonObject{{QStringLiteral("user_name"), name}});
+        tx.commit();
+    } catch (const Error&) {
+    }
+}
+
+} // namespace
+
 bool DataModule::SignIn(const QString& name, const QString& password)
 {
+    // Every workstation and tool shares a name's pause after wrong passwords; the callers wait
+    // it out (signin::pauseMs) before asking, and an attempt within it is refused uncounted.
+    const qint64 now = Clock::nowMs();
+    if (signin::pauseMs(m_db, name, now) > 0)
+        return false;
     const auto found = m_db.rows(QStringLiteral("SELECT id, user_name, password, access FROM v_user WHERE user_name = ?1"),
                                  {name});
-    if (found.size() != 1)
+    const QString stored = found.size() == 1 ? found.first()[2].toString() : QString();
+    if (found.size() != 1 || !passwords::matches(stored, password)) {
+        recordFailedSignIn(m_db, m_history.get(), name, now);
         return false;
+    }
     const QVariantList& row = found.first();
-    const QString stored = row[2].toString();
-    if (!passwords::matches(stored, password))
-        return false;
+    try {
+        signin::succeeded(m_db, name);
+    } catch (const Error&) {
+        // A file that cannot be written now: the count ends at the next success.
+    }
     m_values.user = CurrentUser{quint16(row[0].toLongLong()), row[1].toString(), quint16(row[3].toLongLong())};
     if (passwords::needsHash(stored)) {
         // A password set by an older version is hashed at its first use; failing that, next time.

@@ -6,7 +6,7 @@
 #include "app/Settings.h"
 #include "data/engine/Database.h"
 #include "data/engine/Dataset.h"
-#include "data/engine/PgConnection.h"
+#include "data/engine/ServerConnection.h"
 #include "data/terms/DueExtensions.h"
 #include "data/terms/WorkCalendar.h"
 

@@ -4,25 +4,13 @@
 #include "app/Settings.h"
 #include "data/office/Backup.h"
 #include "data/DataModule.h"
-#include "ui/help/AboutForm.h"
-#include "ui/office/BackupCommand.h"
-#include "ui/history/ChangeLogForm.h"
-#include "ui/reports/ChartForm.h"
 #include "ui/widgets/DateBox.h"
 #include "ui/Desktop.h"
 #include "ui/Guard.h"
-#include "ui/help/HelpWindow.h"
+#include "ui/WindowCommands.h"
 #include "ui/widgets/ProgressWindow.h"
 #include "ui/journal/StatusPanel.h"
-#include "ui/books/PasswordDialog.h"
 #include "ui/journal/RemindersForm.h"
-#include "ui/journal/SearchAllForm.h"
-#include "ui/reports/ReportForm.h"
-#include "ui/books/SetupForm.h"
-#include "ui/books/TemplatesForm.h"
-#include "ui/books/UsersForm.h"
-#include "ui/books/VocabForm.h"
-#include "ui/web/WebCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -86,7 +74,12 @@ MainForm::MainForm(QWidget* parent) : QMainWindow(parent)
     }
     recordCommands = new RecordCommands(this, {actNew, miInqDuplicate, miInqCopy, miInqDel, miShowAnswer});
     m_output = std::make_unique<JournalOutputCommands>(this, m_today, journalView, filterBar);
-    m_web = std::make_unique<WebCommands>(this);
+    m_windows = new WindowCommands(this, journalView, m_today);
+    connect(m_windows, &WindowCommands::openInquiry, this, &MainForm::openInquiryOf);
+    connect(m_windows, &WindowCommands::journalChanged, this, [this] {
+        guarded(this, [&] { m_dm->zInquiry->refresh(); });
+        showShownCount();
+    });
     wireViews();
     applyRights();
 }
@@ -207,7 +200,7 @@ void MainForm::wireViews()
 void MainForm::setCardOpener(std::function<int()> opener)
 {
     m_cardOpener = opener;
-    m_web->setCardOpener(opener);
+    m_windows->setCardOpener(opener);
     recordCommands->setCardOpener(std::move(opener));
     applyRights();
 }
@@ -221,7 +214,7 @@ void MainForm::attach(DataModule* dm)
     selectionPanel->attach(dm);
     recordCommands->attach(dm);
     m_output->attach(dm);
-    m_web->attach(dm);
+    m_windows->attach(dm);
 
     // Other workstations' changes appear without F5 (COMMON/RefreshSeconds, 0 turns it off).
     const int seconds = Settings(dm->values().baseFolder).integer(IniKey::RefreshSeconds);
@@ -473,154 +466,92 @@ void MainForm::actExitExecute()
 }
 
 // --- window openers --------------------------------------------------------------------------
-// Each menu command that opens a window has one slot here, checked against its action so that
-// a role without the command gets nothing whatever calls it.
+// Checked against their actions, so that a role without the command gets nothing whatever
+// calls it; WindowCommands opens the windows.
 
 void MainForm::actTemplatesExecute()
 {
-    if (!m_dm || !actTemplates->isEnabled())
-        return;
-    guarded(this, [&] {
-        TemplatesForm form(m_dm, this);
-        form.exec();
-    });
+    if (actTemplates->isEnabled())
+        m_windows->templates();
 }
 
 void MainForm::actReportExecute()
 {
-    // The report window, created for one use; it stays open between reports.
-    if (!m_dm || !actReport->isEnabled())
-        return;
-    guarded(this, [&] {
-        ReportForm form(m_dm, journalView->tabCaptions(), journalView->kindIds(), m_today, this);
-        form.exec();
-    });
+    if (actReport->isEnabled())
+        m_windows->report();
 }
 
 void MainForm::actChartExecute()
 {
-    if (!m_dm || !actChart->isEnabled())
-        return;
-    guarded(this, [&] {
-        ChartForm form(m_dm, journalView->tabCaptions(), journalView->kindIds(), journalView->currentTab(), m_today, this);
-        form.exec();
-    });
+    if (actChart->isEnabled())
+        m_windows->chart();
 }
 
 void MainForm::actHelpExecute()
 {
-    HelpWindow::instance().showContext(1220, this);
+    m_windows->help();
 }
 
 void MainForm::actAboutExecute()
 {
-    AboutForm about(this);
-    about.exec();
+    m_windows->about();
 }
 
 void MainForm::actChangePasswordExecute()
 {
-    if (!m_dm || !actChangePassword->isEnabled())
-        return;
-    PasswordDialog dialog(QStringLiteral("Смена пароля"), true, false, this);
-    while (dialog.exec() == QDialog::Accepted) {
-        if (guarded(this, [&] { m_dm->ChangeOwnPassword(dialog.currentPassword(), dialog.newPassword()); })) {
-            Desktop::instance().message(this, QStringLiteral("Смена пароля"), QStringLiteral("Пароль изменён."),
-                                        Desktop::Icon::Information);
-            return;
-        }
-    }
+    if (actChangePassword->isEnabled())
+        m_windows->changePassword();
 }
 
 void MainForm::actUsersExecute()
 {
-    if (!m_dm || !actUsers->isEnabled())
-        return;
-    guarded(this, [&] {
-        UsersForm form(m_dm, this);
-        form.exec();
-    });
-    guarded(this, [&] {
-        m_dm->zUsers->close();
-        m_dm->zUsers->open();
-    });
+    if (actUsers->isEnabled())
+        m_windows->users();
 }
 
 void MainForm::actSetupExecute()
 {
-    if (!m_dm || !actSetup->isEnabled())
-        return;
-    SetupForm form(m_dm, this);
-    const QFont current = journalView->journalFont();
-    form.cbFonts->setCurrentText(current.family());
-    form.edFontSize->setValue(current.pointSize());
-    if (form.exec() != QDialog::Accepted)
-        return;
-    // The journal's font changes at once, as it is read at start-up.
-    QFont f(form.cbFonts->currentText());
-    f.setPointSize(form.edFontSize->value());
-    journalView->setJournalFont(f);
+    if (actSetup->isEnabled())
+        m_windows->setup();
 }
 
 void MainForm::actChangeLogExecute()
 {
-    if (m_dm && m_dm->user().role >= RoleAdministrator)
-        guarded(this, [&] { ChangeLogForm(m_dm, this).exec(); });
+    m_windows->changeLog();
 }
 
 void MainForm::actSearchAllExecute()
 {
-    if (!m_dm || !m_dm->isConnected())
-        return;
-    if (!m_searchAll) {
-        m_searchAll = new SearchAllForm(m_dm, this);
-        connect(m_searchAll, &SearchAllForm::openInquiry, this, [this](int year, qint64 id) {
-            openInquiryOf(year, id, m_searchAll->windowTitle());
-            m_searchAll->refreshResults(); // the card may have changed what the list shows
-        });
-    }
-    m_searchAll->showAndFocus();
+    m_windows->searchAll();
 }
 
 void MainForm::actRebuildSearchExecute()
 {
-    if (m_dm && m_dm->user().role >= RoleAdministrator)
-        SearchAllForm::rebuildIndex(m_dm, this);
+    m_windows->rebuildSearch();
 }
 
 void MainForm::actVocabExecute()
 {
-    if (!m_dm || !actVocab->isEnabled())
-        return;
-    guarded(this, [&] {
-        VocabForm form(m_dm, this);
-        form.exec();
-    });
+    if (actVocab->isEnabled())
+        m_windows->vocab();
 }
 
 void MainForm::actWebListExecute()
 {
-    if (!m_dm || !actWebList->isEnabled())
-        return;
-    const WebCommands::ListResult r = m_web->showList();
-    if (r.registered) {
-        guarded(this, [&] { m_dm->zInquiry->refresh(); });
-        showShownCount();
-    }
-    if (r.openRecord)
-        openInquiryOf(r.openRecord->first, r.openRecord->second, r.asker);
+    if (actWebList->isEnabled())
+        m_windows->webList();
 }
 
 void MainForm::actUpdateStatusExecute()
 {
-    if (m_dm && actUpdateStatus->isEnabled())
-        m_web->showStatusRun();
+    if (actUpdateStatus->isEnabled())
+        m_windows->updateStatus();
 }
 
 void MainForm::actBackupExecute()
 {
-    if (m_dm && actBackup->isEnabled())
-        makeBackupFromMenu(m_dm, this);
+    if (actBackup->isEnabled())
+        m_windows->backup();
 }
 
 // --- journal output ----------------------------------------------------------------------------

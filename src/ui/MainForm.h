@@ -38,13 +38,12 @@ namespace velmora {
 
 class DataModule;
 class DateBox;
-class SearchAllForm;
-class UpdateStatusForm;
-class WebCommands;
+class WindowCommands;
 
 // The journal window: a shell that holds the menus, their actions and the status line, and
 // hosts the views (the journal, the search box, "Отбор", the selection panel), wiring their
-// signals together. Windows opened from the menus are opened here, one slot each.
+// signals together. The windows the menus open are WindowCommands' work; the record commands
+// (new, copy, delete, answer) are RecordCommands', the journal's output JournalOutputCommands'.
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -112,8 +111,7 @@ private:
 
 
     DataModule* m_dm = nullptr;
-    std::unique_ptr<WebCommands> m_web;
-    SearchAllForm* m_searchAll = nullptr;
+    WindowCommands* m_windows = nullptr;
     QDate m_today;
     bool m_shown = false;
     std::function<int()> m_cardOpener;

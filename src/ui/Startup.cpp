@@ -1,6 +1,8 @@
 #include "ui/Startup.h"
 
+#include "app/Clock.h"
 #include "data/DataModule.h"
+#include "data/office/Passwords.h"
 #include "data/office/DatabaseSetup.h"
 #include "ui/card/AddressForm.h"
 #include "ui/office/AuthForm.h"
@@ -16,6 +18,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 
 #include <chrono>
@@ -114,8 +117,15 @@ bool Startup::start()
     }
 
     bool signedIn = m_dm->values().autoSignIn;
-    if (!m_signInUser.isEmpty())
+    if (!m_signInUser.isEmpty()) {
+        // Unattended, as the tools: a pause after wrong passwords is waited out, not refused.
+        try {
+            if (const qint64 pause = signin::pauseMs(m_dm->db(), m_signInUser, Clock::nowMs()); pause > 0)
+                QThread::msleep(quint64(pause));
+        } catch (const Error&) {
+        }
         signedIn = m_dm->SignIn(m_signInUser, m_signInPassword);
+    }
     if (!signedIn) {
         if (!m_interactive) {
             const QString text = m_signInUser.isEmpty()

@@ -3,6 +3,7 @@
 #include "app/AddressText.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
+#include "data/engine/Engine.h"
 #include "data/journal/BirthYear.h"
 #include "web/WebInquiryList.h"
 #include "web/WebSettings.h"
@@ -56,7 +57,7 @@ void WebInquiries::prepareWebList()
     // window binds to it like to any other dataset.
     // `registered` names the journal record of an inquiry the site lists although it is registered
     // (its report was lost), so that nobody registers it twice.
-    m_dm.db().exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
+    m_dm.db().engine().keepInSession(QStringLiteral("mtWebInquiry"), QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS mtWebInquiry ("
                              "id INTEGER PRIMARY KEY, web_id INTEGER, fio TEXT, address TEXT, email TEXT, "
                              "phone TEXT, subject TEXT, content TEXT, reg_date TEXT, extra TEXT, type INTEGER, "
                              "smev INTEGER, birth_year TEXT, registered TEXT)"));

@@ -190,16 +190,30 @@ TEST(RegisterMode, KilledWorkstationsLeaveTheFileConsistent)
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
-TEST(RegisterMode, WrongPasswordFailsClearly)
+// Wrong passwords fail clearly, and separate runs share the pause as attempts in one sign-in
+// dialog do: the second run may try only a second after the first failed, the right password
+// two seconds after the second failure, so the three runs take three seconds at least.
+TEST(RegisterMode, WrongPasswordFailsClearlyAndRunsShareThePause)
 {
     TempFolder folder;
     std::unique_ptr<QProcess> make(startDemo({QStringLiteral("--inquiries"), QStringLiteral("0"), folder.path()}));
     ASSERT_TRUE(make->waitForFinished(60000));
-    std::unique_ptr<QProcess> p(startDemo({QStringLiteral("--register"), QStringLiteral("3"), QStringLiteral("--user"),
-                                           QStringLiteral("Иванова Мария Петровна"), folder.path()}));
-    ASSERT_TRUE(p->waitForFinished(60000));
-    EXPECT_NE(p->exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(QStringLiteral("неверное имя или пароль")));
+    auto run = [&](const QString& password) {
+        std::unique_ptr<QProcess> p(startDemo({QStringLiteral("--register"), QStringLiteral("1"), QStringLiteral("--user"),
+                                               QStringLiteral("Иванова Мария Петровна"), QStringLiteral("--password"),
+                                               password, folder.path()}));
+        EXPECT_TRUE(p->waitForFinished(60000));
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        if (p->exitCode() != 0)
+            EXPECT_TRUE(err.contains(QStringLiteral("неверное имя или пароль"))) << err.toStdString();
+        return p->exitCode();
+    };
+    QElapsedTimer t;
+    t.start();
+    EXPECT_NE(run(QStringLiteral("нет")), 0);
+    EXPECT_NE(run(QStringLiteral("нет")), 0);
+    EXPECT_EQ(run(QStringLiteral("3333")), 0);
+    EXPECT_GE(t.elapsed(), 3000);
 }
 
 // Four workstations registering at once against the server: the numbering lock keeps every

@@ -1,10 +1,13 @@
 #include "DemoRegistrar.h"
 
+#include "app/Clock.h"
 #include "app/Error.h"
+#include "data/office/Passwords.h"
 #include "data/DataModule.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 namespace velmora::demo {
 
@@ -20,6 +23,9 @@ DemoRegistrar::Result DemoRegistrar::run()
     dm.DataModuleCreate();
     if (!dm.isConnected())
         throw Error(QStringLiteral("Не удалось открыть базу данных %1.").arg(dm.databaseFile()));
+    // A pause after wrong passwords is the office's: the tool waits it out as the dialog does.
+    if (const qint64 pause = signin::pauseMs(dm.db(), m_options.user, Clock::nowMs()); pause > 0)
+        QThread::msleep(quint64(pause));
     if (!dm.SignIn(m_options.user, m_options.password))
         throw Error(QStringLiteral("Пользователь «%1» не вошёл: неверное имя или пароль.").arg(m_options.user));
     if (dm.user().role < RoleOwnInquiries)

@@ -1,9 +1,21 @@
 #include "data/engine/Dataset.h"
-#include "data/engine/DatasetStorage.h"
 
-// The dataset's statement, its life cycle (open, load, refresh) and master-detail links.
+#include "data/engine/Database.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+// The dataset's statement, its life cycle (open, load, refresh), the in-memory filter and
+// sort, and master-detail links.
 
 namespace velmora {
+
+namespace {
+
+QString linkParam(int i) { return QStringLiteral(":__link%1").arg(i); }
+
+} // namespace
 
 // --- construction and statement ---------------------------------------------
 
@@ -135,125 +147,41 @@ void Dataset::load()
         QStringList fields;
         QHash<QString, int> fieldIndex;
         int idCol;
-        std::vector<const uint8_t*> rows;
-        std::vector<Block> blocks;
-        size_t blockFree, nextBlock;
-        uint8_t* blockPos;
-        std::vector<uint32_t> live, view;
+        RowStore store;
+        std::vector<uint32_t> view;
         int cur;
         bool eof, bof;
-    } kept{m_fields, m_fieldIndex, m_idCol, std::move(m_rows), std::move(m_blocks),
-           m_blockFree, m_nextBlock, m_blockPos, std::move(m_live), std::move(m_view), m_cur, m_eof, m_bof};
+    } kept{m_fields, m_fieldIndex, m_idCol, std::move(m_store), m_view.take(), m_cur, m_eof, m_bof};
     clearRows();
     m_fields = fields;
     m_fieldIndex = index;
     m_idCol = fieldIndex(QStringLiteral("id"));
+    m_store.start(n, m_idCol);
     try {
-        // The row index sized from the previous reading; the rows' own bytes go to blocks that
-        // are never copied as they grow.
-        m_rows.reserve(kept.rows.size());
-        m_live.reserve(kept.live.size());
-        loadRows(st);
+        m_store.reserveLike(kept.store);
+        m_store.readAll(st);
     } catch (...) {
         m_fields = std::move(kept.fields);
         m_fieldIndex = std::move(kept.fieldIndex);
         m_idCol = kept.idCol;
-        m_rows = std::move(kept.rows);
-        m_blocks = std::move(kept.blocks);
-        m_blockFree = kept.blockFree;
-        m_nextBlock = kept.nextBlock;
-        m_blockPos = kept.blockPos;
-        m_live = std::move(kept.live);
-        m_view = std::move(kept.view);
+        m_store = std::move(kept.store);
+        m_view.restore(std::move(kept.view));
         m_cur = kept.cur;
         m_eof = kept.eof;
         m_bof = kept.bof;
         throw;
     }
-    forgetIdIndex();
-    m_liveInIdOrder = m_idCol >= 0;
-    for (size_t i = 1; i < m_live.size() && m_liveInIdOrder; ++i)
-        m_liveInIdOrder = idOf(m_live[i - 1]) < idOf(m_live[i]);
+    m_store.noteLoadOrder();
     // Callers announce the new rows and the cursor once, when the dataset is in its final state.
-    arrangeView();
+    m_view.arrange();
     m_cur = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
 }
 
-void Dataset::loadRows(Statement& st)
-{
-    const int n = st.columnCount();
-    sqlite3_stmt* const h = st.handle();
-    Encoder e;
-    if (!h) {
-        // A server's rows: the same values through the statement's own accessors.
-        while (st.step()) {
-            e.start(n);
-            for (int c = 0; c < n; ++c) {
-                switch (st.columnType(c)) {
-                case SQLITE_INTEGER:
-                    e.integer(st.integer(c));
-                    break;
-                case SQLITE_FLOAT:
-                    e.real(st.real(c));
-                    break;
-                case SQLITE_TEXT: {
-                    int bytes = 0;
-                    const char* t = st.rawText(c, &bytes);
-                    e.text(t, size_t(bytes));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const QByteArray b = st.blob(c);
-                    e.blob(b.constData(), size_t(b.size()));
-                    break;
-                }
-                default:
-                    e.null();
-                }
-            }
-            m_live.push_back(storeEncoded(e));
-        }
-        return;
-    }
-    while (st.step()) {
-        e.start(n);
-        for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(h, c)) {
-            case SQLITE_INTEGER:
-                e.integer(sqlite3_column_int64(h, c));
-                break;
-            case SQLITE_FLOAT:
-                e.real(sqlite3_column_double(h, c));
-                break;
-            case SQLITE_TEXT: {
-                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
-                e.text(t, t ? size_t(sqlite3_column_bytes(h, c)) : 0);
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* b = static_cast<const char*>(sqlite3_column_blob(h, c));
-                e.blob(b, b ? size_t(sqlite3_column_bytes(h, c)) : 0);
-                break;
-            }
-            default:
-                e.null();
-            }
-        }
-        m_live.push_back(storeEncoded(e));
-    }
-}
-
 void Dataset::clearRows()
 {
-    forgetIdIndex();
-    m_rows.clear();
-    m_blocks.clear();
-    m_blockFree = 0;
-    m_nextBlock = 0;
-    m_blockPos = nullptr;
-    m_live.clear();
+    m_store.start(0, -1);
     m_view.clear();
     m_buffer.clear();
     m_changed.clear();
@@ -292,7 +220,7 @@ void Dataset::refresh()
     Q_EMIT reset();
     if (keepId >= 0 && locateId(keepId))
         return;
-    setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
+    setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), m_view.size() - 1));
 }
 
 bool Dataset::refreshRow(qint64 id)
@@ -310,83 +238,27 @@ bool Dataset::refreshRow(qint64 id)
             return false;
     }
 
-    // Where the stored row of this id sits in load order, if loaded (an index: reading appends).
-    std::ptrdiff_t stored = -1;
-    const auto idBelow = [this](uint32_t r, qint64 v) { return idOf(r) < v; };
-    if (const uint32_t r = physicalOfId(id); r != kNoRow) {
-        const auto at = std::find(m_live.begin(), m_live.end(), r);
-        if (at != m_live.end())
-            stored = at - m_live.begin();
-    } else if (!m_idIndexValid) {
-        for (size_t i = 0; i < m_live.size(); ++i) {
-            if (idOf(m_live[i]) == id) {
-                stored = std::ptrdiff_t(i);
-                break;
-            }
-        }
-    }
     const int oldCur = m_cur;
-    // Read into a fresh physical row: a failure half way leaves the rows as they were.
-    // (The bytes of a reading given up stay in the blocks until the next full read.)
-    const size_t rowsBefore = m_rows.size();
-    const size_t liveBefore = m_live.size();
-    try {
-        loadRows(st);
-    } catch (...) {
-        m_rows.resize(rowsBefore);
-        m_live.resize(liveBefore);
-        throw;
-    }
-    if (m_live.size() > liveBefore + 1) {
-        // Not one row per id (a join, say): only a full re-read knows where these go.
-        m_rows.resize(rowsBefore);
-        m_live.resize(liveBefore);
-        return false;
-    }
-    const bool found = m_live.size() > liveBefore;
-    if (!found && stored < 0)
+    const uint32_t curRow = m_cur >= 0 ? m_view.at(m_cur) : kNoRow;
+    const RowStore::Reread r = m_store.reread(id, st);
+    if (!r.ok)
+        return false; // not one row per id (a join, say): only a full re-read knows where these go
+    if (r.oldRow == kNoRow && r.newRow == kNoRow)
         return true; // neither loaded nor passing the condition: nothing to show
-    const uint32_t curRow = m_cur >= 0 ? m_view[size_t(m_cur)] : kNoRow;
-    const uint32_t oldRow = stored >= 0 ? m_live[size_t(stored)] : kNoRow;
-    const uint32_t newRow = found ? m_live.back() : kNoRow;
-    if (stored >= 0) {
-        if (found) {
-            // The new reading takes the old one's place in load order; the old bytes stay unused.
-            m_live[size_t(stored)] = newRow;
-            m_live.pop_back();
-        } else {
-            m_live.erase(m_live.begin() + stored);
-        }
-    } else {
-        // A row new to this dataset: a table read in id order has it at its id's place.
-        m_live.pop_back();
-        const auto at = m_liveInIdOrder ? std::lower_bound(m_live.begin(), m_live.end(), id, idBelow) : m_live.end();
-        m_live.insert(at, newRow);
-    }
-    if (m_idIndexValid) {
-        const auto at = std::lower_bound(m_idIndex.begin(), m_idIndex.end(), std::pair{id, uint32_t(0)});
-        const bool listed = at != m_idIndex.end() && at->first == id;
-        if (listed && newRow != kNoRow)
-            at->second = newRow;
-        else if (listed)
-            m_idIndex.erase(at);
-        else if (newRow != kNoRow)
-            m_idIndex.insert(at, {id, newRow});
-    }
-    const int shownAt = placeInView(oldRow, newRow);
+    const uint32_t oldRow = r.oldRow;
+    const int shownAt = m_view.place(oldRow, r.newRow);
     Q_EMIT reset();
     if (shownAt >= 0) {
         setCursor(shownAt);
         return true;
     }
     if (curRow != kNoRow && curRow != oldRow) {
-        const auto it = std::find(m_view.begin(), m_view.end(), curRow);
-        if (it != m_view.end()) {
-            setCursor(int(it - m_view.begin()));
+        if (const int at = m_view.indexOf(curRow); at >= 0) {
+            setCursor(at);
             return true;
         }
     }
-    setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), int(m_view.size()) - 1));
+    setCursor(m_view.empty() ? -1 : std::min(std::max(oldCur, 0), m_view.size() - 1));
     return true;
 }
 
@@ -412,6 +284,92 @@ int Dataset::field(const QString& name) const
         throw Error(QStringLiteral("Поле \"%1\" не найдено в наборе данных %2").arg(name, m_name));
     return c;
 }
+
+// --- filter, sort, locate -------------------------------------------------------------
+
+void Dataset::setFilter(Predicate p)
+{
+    if (isEditing()) {
+        post();
+        if (isEditing())
+            throw Abort{};
+    }
+    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
+    m_view.setFilter(std::move(p));
+    if (!isOpen())
+        return;
+    rebuildView(keep);
+}
+
+void Dataset::setSort(int col, bool ascending)
+{
+    if (isEditing()) {
+        post();
+        if (isEditing())
+            throw Abort{};
+    }
+    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
+    m_view.setSort(col, ascending);
+    if (!isOpen())
+        return;
+    rebuildView(keep);
+}
+
+void Dataset::rebuildView(qint64 keepId)
+{
+    m_view.arrange();
+    if (isOpen())
+        Q_EMIT reset();
+    if (keepId >= 0 && m_idCol >= 0) {
+        for (int i = 0; i < m_view.size(); ++i) {
+            if (m_store.idOf(m_view.at(i)) == keepId) {
+                setCursor(i);
+                return;
+            }
+        }
+    }
+    setCursor(m_view.empty() ? -1 : 0);
+}
+
+int Dataset::countLoaded(const Predicate& p) const
+{
+    int n = 0;
+    for (uint32_t r : m_store.live())
+        n += p(Row(m_store, r)) ? 1 : 0;
+    return n;
+}
+
+bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool partial)
+{
+    const int at = m_view.find(col, v, caseInsensitive, partial);
+    return at >= 0 && moveTo(at);
+}
+
+bool Dataset::locateId(qint64 id)
+{
+    if (m_idCol < 0)
+        return false;
+    // (A new row being entered is not in the index yet: it is looked for one by one.)
+    if (const std::optional<uint32_t> r = isEditing() ? std::nullopt : m_store.rowOfId(id)) {
+        const int i = *r == kNoRow ? -1 : m_view.indexOf(*r);
+        if (i < 0)
+            return false;
+        if (i != m_cur)
+            return moveTo(i);
+        setCursor(i); // still tell the listeners after a reload
+        return true;
+    }
+    for (int i = 0; i < m_view.size(); ++i) {
+        if (m_store.idOf(m_view.at(i)) == id) {
+            if (i != m_cur)
+                return moveTo(i);
+            setCursor(i); // still tell the listeners after a reload
+            return true;
+        }
+    }
+    return false;
+}
+
 
 // --- master-detail -----------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/Error.h"
+#include "data/engine/RowStore.h"
+#include "data/engine/RowView.h"
 
 #include <QDate>
 #include <QHash>
@@ -19,11 +21,12 @@
 namespace velmora {
 
 class Database;
+class Statement;
 
-// A result set held in memory with a cursor, an edit buffer and write-back by `id`.
-// Rows are stored compactly: fixed-size cells in one array, text in one arena, so a
-// journal of 100,000 rows costs no per-cell heap objects. The visible rows are an index
-// over the stored ones, which is what the in-memory filter and sort rearrange.
+// A result set held in memory with a cursor, an edit buffer and write-back by `id`. Its parts:
+// the rows read (RowStore, compact: no per-cell heap objects), the visible rows over them
+// that the in-memory filter and sort rearrange (RowView), and the SQL that writes an edited
+// row back (RowWriter); the dataset itself keeps the statement, the cursor and the buffer.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -31,22 +34,8 @@ public:
     enum class PostAction { Fail, Retry };
 
     // Read access to one stored row, handed to filter predicates.
-    class Row {
-    public:
-        Row(const Dataset& ds, uint32_t physical) : m_ds(ds), m_row(physical) {}
-        QVariant value(int col) const;
-        QString text(int col) const;
-        qint64 integer(int col) const;
-        bool isNull(int col) const;
-        // text(col).toCaseFolded(), decoded into `scratch` and valid until it changes; a filter
-        // that passes the same scratch for every row allocates nothing per cell.
-        QStringView foldedText(int col, QString& scratch) const;
-
-    private:
-        const Dataset& m_ds;
-        uint32_t m_row;
-    };
-    using Predicate = std::function<bool(const Row&)>;
+    using Row = StoredRow;
+    using Predicate = RowView::Predicate;
 
     Dataset(Database& db, const QString& name = {}, QObject* parent = nullptr);
     ~Dataset() override;
@@ -101,7 +90,7 @@ public:
     QStringList fieldNames() const { return m_fields; }
 
     // --- cursor ---
-    int recordCount() const { return int(m_view.size()); }
+    int recordCount() const { return m_view.size(); }
     bool isEmpty() const { return m_view.empty(); }
     int recNo() const { return m_cur; } // 0-based index in the visible rows, -1 when none
     bool moveTo(int viewRow);
@@ -145,10 +134,10 @@ public:
     void setFilter(Predicate p); // empty predicate switches it off
     // How many loaded rows (the in-memory filter aside) the predicate holds for.
     int countLoaded(const Predicate& p) const;
-    bool isFiltered() const { return bool(m_filter); }
+    bool isFiltered() const { return m_view.isFiltered(); }
     void setSort(int col, bool ascending); // col < 0 switches it off
-    int sortColumn() const { return m_sortCol; }
-    bool sortAscending() const { return m_sortAsc; }
+    int sortColumn() const { return m_view.sortColumn(); }
+    bool sortAscending() const { return m_view.sortAscending(); }
     // Moves to the first visible row whose column equals the value (text compared
     // case-insensitively when caseInsensitive; partial = prefix match).
     bool locate(int col, const QVariant& v, bool caseInsensitive = false, bool partial = false);
@@ -180,63 +169,19 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    enum Kind : uint8_t { Null, Int, Real, Text, Blob };
-    // One value decoded from a stored row. A packed date is rebuilt into `date`, so the
-    // text is read through data(), never through `p` alone.
-    struct Cell {
-        Kind type = Null;
-        bool packedDate = false;
-        qint64 i = 0;
-        double d = 0;
-        const char* p = nullptr;
-        uint32_t len = 0;
-        char date[10];
-        const char* data() const { return packedDate ? date : p; }
-    };
-    // Stored rows are variable-width: a tag byte per column (its kind, small integers and the
-    // length of a short text), a payload offset for every eighth column so a cell is found in
-    // a few steps, then the values packed back to back. Rows live in blocks that never move.
-    struct RowReader;
-    class Encoder;
+    static constexpr uint32_t kNoRow = RowStore::kNoRow;
 
     void load();
-    void loadRows(class Statement& st);
-    void arrangeView();
     void clearRows();
-    uint32_t addPhysicalRow();
-    uint32_t storeEncoded(const Encoder& e); // appends a physical row, returns its index
-    void replaceEncoded(uint32_t physical, const Encoder& e);
-    const uint8_t* writeEncoded(const Encoder& e); // into the blocks
-    uint8_t* allocate(size_t bytes);
-    void encodeValue(Encoder& e, const QVariant& v) const;
-    Cell cell(uint32_t physical, int col) const;
-    qint64 idOf(uint32_t physical) const; // the id column's integer, or the lowest qint64
-    QVariant cellValue(uint32_t physical, int col) const;
-    // Puts a new reading of a row where a full arrangement would (the old one taken out);
-    // returns its visible index, -1 when hidden.
-    int placeInView(uint32_t oldRow, uint32_t newRow);
-    uint32_t physicalOfId(qint64 id) const; // kNoRow when not stored or ids repeat
-    void forgetIdIndex();
-    struct SortKey {
-        uint8_t rank = 0; // 0 NULL, 1 number, 2 text or blob
-        double num = 0;
-        QString folded; // case-folded, ё read as е
-        QString exact;  // case-folded
-    };
-    SortKey sortKey(uint32_t physical, int col) const;
-    static int compareSortKeys(const SortKey& a, const SortKey& b);
     void rebuildView(qint64 keepId);
     void setCursor(int viewRow, bool notify = true);
     void startBuffer();
     void writeRow();
-    void storeBuffer();
+    bool adoptUncertainInsert();
     void setState(State s);
     void masterMoved();
     QString statementText() const;
-    QString m_idTable; // the table m_tableHasId was read for
-    bool m_tableHasId = false;
-    void bindParams(class Statement& st) const;
-    int idColumn() const { return m_idCol; }
+    void bindParams(Statement& st) const;
 
     Database& m_db;
     QString m_name;
@@ -249,45 +194,27 @@ private:
     int m_postBusyTimeoutMs = -1;
     QString m_rowGoneText = QStringLiteral("Запись удалена на другом рабочем месте; изменения не сохранены.");
 
+    QString m_idTable; // the table m_tableHasId was read for
+    bool m_tableHasId = false;
+
     State m_state = State::Inactive;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex; // lower-case name -> column
     int m_idCol = -1;
 
-    std::vector<const uint8_t*> m_rows;              // physical row -> its encoding
-    // A block of row bytes: small ones from the heap, large ones mapped on their own.
-    struct BlockFree {
-        size_t mapped = 0; // bytes mapped, 0 for a heap block
-        void operator()(uint8_t* p) const;
-    };
-    using Block = std::unique_ptr<uint8_t[], BlockFree>;
-    static Block newBlock(size_t bytes);
-    std::vector<Block> m_blocks; // where the encodings live
-    uint8_t* m_blockPos = nullptr;                    // next free byte of the last block
-    size_t m_blockFree = 0;                           // bytes left in the last block
-    size_t m_nextBlock = 0;                           // size of the last block asked for
-    std::vector<uint32_t> m_live; // stored rows not deleted, in load order
-    std::vector<uint32_t> m_view; // visible rows, in display order
-    // id -> physical row of the stored rows, sorted; built at the first lookup after a reading.
-    mutable std::vector<std::pair<qint64, uint32_t>> m_idIndex;
-    mutable bool m_idIndexValid = false;
-    mutable bool m_idIndexBroken = false; // ids repeat: look rows up one by one
-    bool m_liveInIdOrder = false; // m_live ascends by id (a table read in id order): found by halving
-    static constexpr uint32_t kNoRow = std::numeric_limits<uint32_t>::max();
-    uint32_t m_unplaced = kNoRow; // a posted row the view has not been arranged for
-    bool m_unplacedMany = false;  // more than one such row
-    int m_cur = -1;
+    RowStore m_store;          // the rows read
+    RowView m_view{m_store};   // the visible ones, filtered and sorted
+    int m_cur = -1;            // the cursor: an index into m_view
     bool m_eof = true;
     bool m_bof = true;
 
+    // The edit buffer: the current row's values while editing, and which of them were set.
     std::vector<QVariant> m_buffer;
     std::vector<bool> m_changed;
     uint32_t m_insertRow = 0;
     int m_curBeforeInsert = -1; // where cancelling a new row returns to
-
-    Predicate m_filter;
-    int m_sortCol = -1;
-    bool m_sortAsc = true;
+    // The last attempt at the new row, when its COMMIT was lost with the connection.
+    std::vector<QVariant> m_uncertainInsert;
 
     Dataset* m_master = nullptr;
     QStringList m_detailFields;

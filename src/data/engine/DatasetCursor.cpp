@@ -1,15 +1,26 @@
 #include "data/engine/Dataset.h"
-#include "data/engine/DatasetStorage.h"
 
-// The cursor, the current row's values and the edit buffer.
+#include "data/engine/Database.h"
+#include "data/engine/RowWriter.h"
+
+#include <algorithm>
+#include <optional>
+
+// The cursor, the current row's values, the edit buffer and posting it.
 
 namespace velmora {
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
 
 // --- cursor --------------------------------------------------------------------
 
 void Dataset::setCursor(int viewRow, bool notify)
 {
-    const int n = int(m_view.size());
+    const int n = m_view.size();
     m_cur = n == 0 ? -1 : std::clamp(viewRow, 0, n - 1);
     m_bof = m_cur <= 0;
     m_eof = m_cur < 0;
@@ -22,7 +33,7 @@ void Dataset::setCursor(int viewRow, bool notify)
 
 bool Dataset::moveTo(int viewRow)
 {
-    if (viewRow < 0 || viewRow >= int(m_view.size()))
+    if (viewRow < 0 || viewRow >= m_view.size())
         return false;
     if (viewRow == m_cur)
         return true;
@@ -46,7 +57,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
-    if (!m_view.empty() && !moveTo(int(m_view.size()) - 1))
+    if (!m_view.empty() && !moveTo(m_view.size() - 1))
         return;
     m_eof = true;
     m_bof = m_view.empty();
@@ -54,7 +65,7 @@ void Dataset::last()
 
 bool Dataset::next()
 {
-    if (m_cur + 1 >= int(m_view.size())) {
+    if (m_cur + 1 >= m_view.size()) {
         m_eof = true;
         return false;
     }
@@ -86,7 +97,7 @@ QVariant Dataset::value(int col) const
         return m_buffer[size_t(col)];
     if (m_cur < 0)
         return {};
-    return cellValue(m_view[size_t(m_cur)], col);
+    return m_store.value(m_view.at(m_cur), col);
 }
 
 qint64 Dataset::integer(int col) const
@@ -134,11 +145,11 @@ void Dataset::setValue(int col, const QVariant& v)
 
 QVariant Dataset::valueAt(int viewRow, int col) const
 {
-    if (viewRow < 0 || viewRow >= int(m_view.size()) || col < 0 || col >= int(m_fields.size()))
+    if (viewRow < 0 || viewRow >= m_view.size() || col < 0 || col >= int(m_fields.size()))
         return {};
     if (isEditing() && viewRow == m_cur)
         return m_buffer[size_t(col)];
-    return cellValue(m_view[size_t(viewRow)], col);
+    return m_store.value(m_view.at(viewRow), col);
 }
 
 qint64 Dataset::idAt(int viewRow) const
@@ -172,7 +183,7 @@ void Dataset::edit()
     }
     startBuffer();
     for (int c = 0; c < int(m_fields.size()); ++c)
-        m_buffer[size_t(c)] = cellValue(m_view[size_t(m_cur)], c);
+        m_buffer[size_t(c)] = m_store.value(m_view.at(m_cur), c);
     setState(State::Edit);
 }
 
@@ -188,12 +199,13 @@ void Dataset::append()
             throw Abort{}; // the pending row stays; the caller must not fill it as a new one
     }
     m_curBeforeInsert = m_cur;
-    m_insertRow = addPhysicalRow();
-    m_view.push_back(m_insertRow);
+    m_uncertainInsert.clear();
+    m_insertRow = m_store.addEmpty();
+    m_view.appendUnplaced(m_insertRow);
     startBuffer();
     setState(State::Insert);
     Q_EMIT reset();
-    setCursor(int(m_view.size()) - 1);
+    setCursor(m_view.size() - 1);
     // A detail row starts linked to its master.
     if (m_master && m_master->isOpen() && !m_master->isEmpty()) {
         for (int i = 0; i < m_detailFields.size(); ++i) {
@@ -214,19 +226,161 @@ bool Dataset::isModified() const
 void Dataset::cancel()
 {
     if (m_state == State::Insert) {
-        m_view.erase(std::find(m_view.begin(), m_view.end(), m_insertRow));
+        m_uncertainInsert.clear();
+        m_view.erase(m_insertRow);
         m_buffer.clear();
         m_changed.clear();
         setState(State::Browse);
         Q_EMIT reset();
         // Back to the row that was current before the new one.
-        setCursor(std::min(m_curBeforeInsert, int(m_view.size()) - 1));
+        setCursor(std::min(m_curBeforeInsert, m_view.size() - 1));
     } else if (m_state == State::Edit) {
         m_buffer.clear();
         m_changed.clear();
         setState(State::Browse);
         Q_EMIT rowChanged(m_cur);
     }
+}
+
+// --- write-back ---------------------------------------------------------------------
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    try {
+        if (beforePost)
+            beforePost(*this);
+    } catch (const Abort&) {
+        return; // the row stays in editing
+    }
+    for (;;) {
+        // A failed attempt may have filled the buffer (new id, read-back values, beforeWrite's
+        // values) for a row that was rolled back; the next attempt must start from the user's row.
+        const std::vector<QVariant> savedBuffer = m_buffer;
+        const std::vector<bool> savedChanged = m_changed;
+        // A new row whose COMMIT was cut off by a lost connection may be stored after all:
+        // looked for first, so that posting again never stores it twice.
+        if (m_state == State::Insert && !m_uncertainInsert.empty()) {
+            if (adoptUncertainInsert())
+                break;
+        }
+        try {
+            // A post gives up on a locked file soon, so its retries end within about a second.
+            std::optional<ScopedBusyTimeout> shortWait;
+            if (m_postBusyTimeoutMs >= 0)
+                shortWait.emplace(m_db, m_postBusyTimeoutMs);
+            // A recorded table's change is written with its history record, under the write lock.
+            if (m_postInTransaction || m_db.writeNeedsTransaction(table())) {
+                Transaction tx(m_db, Transaction::Mode::Immediate);
+                if (beforeWrite)
+                    beforeWrite(*this);
+                writeRow();
+                tx.commit();
+            } else {
+                if (beforeWrite)
+                    beforeWrite(*this);
+                writeRow();
+            }
+            break;
+        } catch (const DbError& e) {
+            if (e.commitUncertain() && m_state == State::Insert && m_idCol >= 0 && !m_buffer[size_t(m_idCol)].isNull())
+                m_uncertainInsert = m_buffer; // what the server holds if it did commit
+            m_buffer = savedBuffer;
+            m_changed = savedChanged;
+            if (onPostError && onPostError(*this, e) == PostAction::Retry)
+                continue;
+            throw;
+        } catch (...) {
+            m_buffer = savedBuffer;
+            m_changed = savedChanged;
+            throw;
+        }
+    }
+    const bool inserted = m_state == State::Insert;
+    // The stored row may now belong elsewhere in the sort or the filter until it is placed.
+    const uint32_t posted = m_view.at(m_cur);
+    m_view.notePosted(posted);
+    if (m_idCol >= 0 && m_state == State::Edit && m_changed[size_t(m_idCol)])
+        m_store.idChanged();
+    // Unchanged columns of an edited row keep their stored cells.
+    m_store.rewrite(posted, m_buffer, m_state == State::Edit ? &m_changed : nullptr);
+    m_buffer.clear();
+    m_changed.clear();
+    if (inserted)
+        m_store.addLive(m_insertRow);
+    setState(State::Browse);
+    Q_EMIT rowChanged(m_cur);
+    if (afterPost)
+        afterPost(*this);
+}
+
+bool Dataset::adoptUncertainInsert()
+{
+    // Throws while the server is still away: the row stays in editing, the attempt remembered.
+    const QString t = table();
+    Statement st(m_db, QStringLiteral("SELECT * FROM %1 WHERE id = ?1").arg(t), {m_uncertainInsert[size_t(m_idCol)]});
+    bool stored = st.step();
+    // The id alone could have been given to another row since: every value must be the attempt's.
+    for (int c = 0; stored && c < st.columnCount(); ++c) {
+        const int mine = fieldIndex(st.columnName(c));
+        if (mine >= 0 && m_uncertainInsert[size_t(mine)].toString() != st.value(c).toString())
+            stored = false;
+    }
+    if (stored)
+        m_buffer = m_uncertainInsert;
+    m_uncertainInsert.clear();
+    return stored;
+}
+
+void Dataset::writeRow()
+{
+    const QString t = table();
+    if (t.isEmpty())
+        throw Error(QStringLiteral("Не указана таблица для записи набора данных %1").arg(m_name));
+    RowWriter writer(m_db, t, m_fields, m_idCol);
+    if (m_state == State::Insert) {
+        writer.insert(m_buffer, m_changed);
+        return;
+    }
+    if (m_idCol < 0)
+        throw Error(QStringLiteral("В наборе данных %1 нет поля id").arg(m_name));
+    if (!writer.update(m_store.value(m_view.at(m_cur), m_idCol), m_buffer, m_changed))
+        throw Error(m_rowGoneText);
+}
+
+void Dataset::forgetCurrent()
+{
+    if (isEditing())
+        cancel();
+    if (m_cur < 0)
+        return;
+    const uint32_t r = m_view.at(m_cur);
+    const int at = m_cur;
+    m_view.erase(r);
+    m_store.removeLive(r);
+    Q_EMIT reset();
+    setCursor(std::min(at, m_view.size() - 1));
+}
+
+void Dataset::remove()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_cur < 0)
+        return;
+    if (m_readOnly)
+        throw Error(QStringLiteral("Набор данных %1 открыт только для чтения").arg(m_name));
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (m_idCol < 0)
+        throw Error(QStringLiteral("В наборе данных %1 нет поля id").arg(m_name));
+    RowWriter(m_db, table(), m_fields, m_idCol).remove(m_store.value(m_view.at(m_cur), m_idCol));
+    forgetCurrent();
 }
 
 } // namespace velmora

@@ -138,6 +138,12 @@ public:
     // True when a table's rows come back in id order unless another order is asked for.
     virtual bool readsTablesInIdOrder() const = 0;
 
+    // --- the connection's session ---
+    // A statement that sets this connection's session up (a temporary table), run now and again
+    // whenever a lost server connection is opened anew; `key` names it for endSession.
+    virtual void keepInSession(const QString& key, const QString& statement) = 0;
+    virtual void endSession(const QString& key) = 0;
+
     // --- transactions: the numbering lock ---
     // Opens a transaction; `writer` takes the one writers' lock at once (the file's write lock,
     // the server's advisory lock), so that whatever a writer reads after it (the next

@@ -4,10 +4,14 @@
 #include "data/engine/Database.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +99,9 @@ QByteArray ServerConnection::conninfo() const
     s += " dbname=" + quotedValue(database);
     s += " sslmode=" + quotedValue(sslmode.isEmpty() ? QStringLiteral("prefer") : sslmode);
     s += " application_name='velmora' connect_timeout=10 client_encoding='UTF8'";
+    // A link that drops without a word (a VPN gone) is noticed within about half a minute
+    // rather than after the system's TCP time-out of a quarter of an hour.
+    s += " keepalives=1 keepalives_idle=15 keepalives_interval=5 keepalives_count=3 tcp_user_timeout=30000";
     return s;
 }
 
@@ -272,16 +279,82 @@ void PgConnection::open(const ServerConnection& where)
         throw DbError(QStringLiteral("Не удается установить подлючение к серверу базы данных %1: %2").arg(where.display(), why),
                       kCantOpen);
     }
-    m_ownPid = PQbackendPID(m_conn);
     m_where = where;
-    // Other workstations' commits are announced on this channel by the tables' triggers.
-    runScript(QStringLiteral("SET client_min_messages = warning; LISTEN velmora_change"));
+    startSession();
 }
 
-void PgConnection::raise(PGresult* res, const QString& context)
+void PgConnection::startSession()
+{
+    m_ownPid = PQbackendPID(m_conn);
+    m_inTransaction = false;
+    m_lockTimeoutMs = -1;
+    forgetTables();
+    // Other workstations' commits are announced on this channel by the tables' triggers.
+    runScript(QStringLiteral("SET client_min_messages = warning; LISTEN velmora_change"));
+    // What the program set the lost session up with (the change history's capture table).
+    for (const auto& kept : std::as_const(m_sessionStatements))
+        PQclear(run(kept.second, {}));
+}
+
+void PgConnection::keepInSession(const QString& key, const PgStatementText& text)
+{
+    endSession(key);
+    m_sessionStatements.append({key, text});
+    PQclear(run(text, {}));
+}
+
+void PgConnection::endSession(const QString& key)
+{
+    m_sessionStatements.removeIf([&](const auto& kept) { return kept.first == key; });
+}
+
+void PgConnection::raiseLost(const QString& why, bool atCommit)
+{
+    lastCode = atCommit ? DbError::kLostAtCommit : DbError::kLost;
+    lastText = QStringLiteral("Нет связи с сервером базы данных %1 (%2). Повторите действие, когда связь восстановится: "
+                              "программа подключится снова сама")
+                   .arg(m_where.display(), why.isEmpty() ? QStringLiteral("соединение разорвано") : why);
+    throw DbError(lastText, lastCode);
+}
+
+bool PgConnection::reconnectIfLost(const QByteArray& sql)
+{
+    if (!m_conn || PQstatus(m_conn) == CONNECTION_OK)
+        return false;
+    // The statements of a transaction cut off went with the old session: until its ROLLBACK
+    // everything of it fails as lost, rather than run the rest on a new session one by one.
+    const bool rollback = sql.trimmed().left(8).toUpper() == "ROLLBACK";
+    if (m_inTransaction && !rollback)
+        raiseLost(QStringLiteral("транзакция прервана"));
+    m_resetting = false;
+    PQreset(m_conn);
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        raiseLost(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+    m_retryPauseMs = 0;
+    startSession();
+    // Other workstations may have committed meanwhile: the journal's next look re-reads.
+    ++m_changeCount;
+    return rollback;
+}
+
+void PgConnection::noteTransaction()
+{
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        m_inTransaction = PQtransactionStatus(m_conn) != PQTRANS_IDLE;
+}
+
+void PgConnection::raise(PGresult* res, const QString& context, bool atCommit)
 {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const int code = state ? pgResultCode(state) : (PQstatus(m_conn) == CONNECTION_OK ? kError : kIoErr);
+    if (m_conn && PQstatus(m_conn) != CONNECTION_OK) {
+        // A restart, a dropped VPN, a fail-over: not a disk error, and not for good.
+        const QString why = serverText(res, m_conn);
+        if (res)
+            PQclear(res);
+        raiseLost(why, atCommit);
+    }
+    noteTransaction();
     QString text = engineErrorText(code, serverText(res, m_conn));
     if (res)
         PQclear(res);
@@ -324,6 +397,8 @@ PGresult* PgConnection::run(const PgStatementText& text, const std::vector<QVari
         ptrs[size_t(i)] = held[size_t(i)].constData();
         lengths[size_t(i)] = int(held[size_t(i)].size());
     }
+    if (reconnectIfLost(text.sql))
+        return nullptr;
     QByteArray sql = text.sql;
     const bool returnsId = !text.insertTable.isEmpty() && hasIdentityId(text.insertTable);
     if (returnsId)
@@ -331,7 +406,8 @@ PGresult* PgConnection::run(const PgStatementText& text, const std::vector<QVari
     PGresult* res = PQexecParams(m_conn, sql.constData(), n, types.data(), ptrs.data(), lengths.data(), formats.data(), 0);
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY)
-        raise(res);
+        raise(res, {}, sql.trimmed().left(6).toUpper() == "COMMIT");
+    noteTransaction();
     const char* affected = PQcmdTuples(res);
     changes = affected && *affected ? std::atoi(affected) : 0;
     if (returnsId) {
@@ -352,11 +428,14 @@ void PgConnection::runScript(const QString& script)
     if (!m_conn)
         throw DbError(QStringLiteral("Нет соединения с базой данных"), kMisuse);
     const QByteArray text = script.toUtf8();
+    if (reconnectIfLost(text))
+        return;
     // Several statements in one call: the server returns the last one's result or the first error.
     PGresult* res = PQexec(m_conn, text.constData());
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY)
-        raise(res);
+        raise(res, {}, text.trimmed().left(6).toUpper() == "COMMIT");
+    noteTransaction();
     PQclear(res);
     forgetTables();
 }
@@ -380,10 +459,56 @@ void PgConnection::setLockTimeout(int ms)
     PQclear(res);
 }
 
+void PgConnection::reconnectInBackground()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_resetting) {
+        if (now < m_nextAttemptMs)
+            return;
+        m_resetting = PQresetStart(m_conn) == 1;
+    }
+    // A few steps of the connection's start, each waiting at most a moment for the network:
+    // the window stays responsive while the server is away.
+    for (int step = 0; m_resetting && step < 8; ++step) {
+        const PostgresPollingStatusType st = PQresetPoll(m_conn);
+        if (st == PGRES_POLLING_OK) {
+            m_resetting = false;
+            m_retryPauseMs = 0;
+            try {
+                startSession();
+            } catch (const DbError&) {
+                return; // lost again at once: the next look starts over
+            }
+            ++m_changeCount; // others may have committed meanwhile: the journal re-reads
+            return;
+        }
+        if (st == PGRES_POLLING_FAILED)
+            break;
+        pollfd fd{PQsocket(m_conn), short(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (fd.fd < 0 || ::poll(&fd, 1, 40) <= 0)
+            return; // not yet: the next look goes on from here
+    }
+    if (m_resetting && PQstatus(m_conn) == CONNECTION_BAD) {
+        m_resetting = false;
+        // Tried again after a growing pause, at most a minute.
+        m_retryPauseMs = std::min<qint64>(std::max<qint64>(1000, m_retryPauseMs * 2), 60000);
+        m_nextAttemptMs = now + m_retryPauseMs;
+    } else if (!m_resetting) {
+        m_retryPauseMs = std::min<qint64>(std::max<qint64>(1000, m_retryPauseMs * 2), 60000);
+        m_nextAttemptMs = now + m_retryPauseMs;
+    }
+}
+
 qint64 PgConnection::changeCount()
 {
     if (!m_conn)
         return m_changeCount;
+    // The look for changes is what reconnects an idle workstation, once the server is back.
+    if (PQstatus(m_conn) != CONNECTION_OK && !m_inTransaction) {
+        reconnectInBackground();
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            return m_changeCount;
+    }
     PQconsumeInput(m_conn);
     while (PGnotify* note = PQnotifies(m_conn)) {
         if (note->be_pid != m_ownPid)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "data/engine/ServerConnection.h"
+
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QVariant>
@@ -13,28 +17,6 @@ struct pg_conn;
 struct pg_result;
 
 namespace velmora {
-
-// Where the office's server database is (the SQL section of Inquiry.ini).
-struct ServerConnection {
-    QString host = QStringLiteral("localhost");
-    int port = 5432;
-    QString user;
-    QString password; // empty: libpq's password file and environment apply
-    QString database;
-    QString sslmode = QStringLiteral("prefer");
-
-    // A libpq connection string with every value quoted as libpq wants it.
-    QByteArray conninfo() const;
-    // The same for the server's own programs (pg_dump): without the password, which reaches them
-    // through their environment, and without this program's session settings.
-    QByteArray toolConninfo() const;
-    // "база inquiry на сервере host:5432" for messages.
-    QString display() const;
-    // Reads libpq-style "key=value" pairs (host, port, user, password, dbname, sslmode) over the
-    // values already set. False, with the pair in `bad`, at a key it does not know or a port that
-    // is not a number.
-    bool readKeywords(const QString& text, QString* bad = nullptr);
-};
 
 // A statement's text rewritten for the server: SQLite's ?, ?N and :name placeholders become $N.
 struct PgStatementText {
@@ -65,6 +47,9 @@ public:
     pg_result* run(const PgStatementText& text, const std::vector<QVariant>& values);
     // Runs a text of several statements without values.
     void runScript(const QString& script);
+    // Runs a statement that sets the session up, and again on every new session after a loss.
+    void keepInSession(const QString& key, const PgStatementText& text);
+    void endSession(const QString& key);
 
     bool inTransaction() const;
     void setLockTimeout(int ms);
@@ -79,11 +64,27 @@ public:
     int lastCode = 0;
     QString lastText;
 
-    [[noreturn]] void raise(pg_result* res, const QString& context = {});
+    // A connection found lost is said as such; `atCommit`: the statement was a COMMIT.
+    [[noreturn]] void raise(pg_result* res, const QString& context = {}, bool atCommit = false);
 
 private:
+    // The session as every connection starts it: notices kept quiet, change notices subscribed.
+    void startSession();
+    // Opens a connection the server or the network dropped again before the next statement;
+    // true when `sql` is a ROLLBACK that has nothing left to roll back.
+    bool reconnectIfLost(const QByteArray& sql);
+    [[noreturn]] void raiseLost(const QString& why, bool atCommit = false);
+    void noteTransaction();
+    // Advances a reconnection without blocking for long; started again after a growing pause.
+    void reconnectInBackground();
+
     pg_conn* m_conn = nullptr;
     ServerConnection m_where;
+    bool m_inTransaction = false; // as the last statement that reached the server left it
+    QList<QPair<QString, PgStatementText>> m_sessionStatements; // run again on a new session
+    bool m_resetting = false;     // a background reconnection is under way
+    qint64 m_retryPauseMs = 0;
+    qint64 m_nextAttemptMs = 0;   // wall-clock ms before which no new attempt starts
     int m_lockTimeoutMs = -1;
     qint64 m_changeCount = 0;
     int m_ownPid = 0;

@@ -23,6 +23,16 @@ PostgresEngine::~PostgresEngine() = default;
 
 // --- SQL dialect ---------------------------------------------------------------------------
 
+void PostgresEngine::keepInSession(const QString& key, const QString& statement)
+{
+    m_conn.keepInSession(key, translateForServer(statement));
+}
+
+void PostgresEngine::endSession(const QString& key)
+{
+    m_conn.endSession(key);
+}
+
 QString PostgresEngine::dayNumber(const QString& expr) const
 {
     // Only a whole 'yyyy-MM-dd' becomes a day; anything else is NULL, as julianday makes it.

@@ -23,6 +23,8 @@ public:
     QString createTempKeyTable(const QString& name, const QString& columns, const QString& key) const override;
     QString byteOrderKey(const QString& quotedColumn, ColumnKind kind) const override;
     bool readsTablesInIdOrder() const override { return false; }
+    void keepInSession(const QString& key, const QString& statement) override;
+    void endSession(const QString& key) override;
 
     void begin(bool writer) override;
 

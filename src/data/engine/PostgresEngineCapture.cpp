@@ -118,8 +118,11 @@ bool PostgresEngine::startCapture(ChangeSink& sink)
             if (sink.tracks(t.toUtf8().constData()))
                 tracked << t;
         captureTables(tracked);
-        m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS velmora_changes (seq bigint GENERATED ALWAYS AS IDENTITY, "
-                                 "op int, tbl text, row_id bigint, old_row jsonb, new_row jsonb)"));
+        // Made again with every new session after a lost connection: without it the capture
+        // triggers would let the changes pass unrecorded.
+        keepInSession(QStringLiteral("capture"),
+                      QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS velmora_changes (seq bigint GENERATED ALWAYS AS IDENTITY, "
+                                     "op int, tbl text, row_id bigint, old_row jsonb, new_row jsonb)"));
     } catch (const DbError&) {
         // A server that does not let this user make the triggers keeps no history; the rest works.
         return false;
@@ -129,6 +132,7 @@ bool PostgresEngine::startCapture(ChangeSink& sink)
 
 void PostgresEngine::stopCapture()
 {
+    endSession(QStringLiteral("capture"));
     if (!m_db.isOpen())
         return;
     try {

@@ -20,6 +20,11 @@ SqliteEngine::~SqliteEngine()
 
 // --- SQL dialect ---------------------------------------------------------------------------
 
+void SqliteEngine::keepInSession(const QString&, const QString& statement)
+{
+    m_db.exec(statement);
+}
+
 QString SqliteEngine::dayNumber(const QString& expr) const
 {
     return QStringLiteral("julianday(%1)").arg(expr);

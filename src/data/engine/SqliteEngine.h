@@ -20,6 +20,9 @@ public:
     QString createTempKeyTable(const QString& name, const QString& columns, const QString& key) const override;
     QString byteOrderKey(const QString& quotedColumn, ColumnKind kind) const override;
     bool readsTablesInIdOrder() const override { return true; }
+    // The file's connection is never lost: nothing to set up again.
+    void keepInSession(const QString& key, const QString& statement) override;
+    void endSession(const QString&) override {}
 
     void begin(bool writer) override;
 

@@ -325,10 +325,15 @@ void ChangeHistory::flush()
         history::Event e;
         e.action = n.action;
         e.year = n.year;
-        e.table = QStringLiteral("inquiries%1").arg(n.year);
         e.rowId = n.inquiryId;
         e.inquiryId = n.inquiryId;
-        e.regNum = numberOf(n.year, n.inquiryId);
+        if (n.year != 0) {
+            e.table = QStringLiteral("inquiries%1").arg(n.year);
+            e.regNum = numberOf(n.year, n.inquiryId);
+        } else {
+            e.table = QStringLiteral("v_user"); // an event of the users, not of an inquiry
+            e.regNum = QLatin1String("");
+        }
         e.data = QString::fromUtf8(QJsonDocument(n.details).toJson(QJsonDocument::Compact));
         events.push_back(std::move(e));
     }
@@ -355,7 +360,7 @@ void ChangeHistory::flush()
         e.id = head.id + 1;
         e.happened = now;
         e.userId = who.first;
-        e.userName = who.second;
+        e.userName = who.second.isNull() ? QLatin1String("") : who.second; // nobody signed in yet
         e.hash = history::rowHash(head.hash, e);
         insert.reset();
         insert.bindAll({e.id, e.happened, e.userId, e.userName, e.action, e.table, e.rowId, e.year, e.inquiryId, e.regNum,

@@ -47,7 +47,8 @@ public:
     // Whether changes of this table are recorded (the year tables of inquiries and their details).
     static bool isTrackedTable(const QString& table);
 
-    // An event no row change shows: an answer letter made or replaced, a file attached.
+    // An event no row change shows: an answer letter made or replaced, a file attached; with
+    // year 0, an event of no inquiry (a failed sign-in).
     // Written with the current transaction's changes, or in a transaction of its own.
     void note(const QString& action, int year, qint64 inquiryId, const QJsonObject& details);
 
@@ -98,6 +99,7 @@ inline constexpr const char* kDelete = "delete";
 inline constexpr const char* kAnswer = "answer";          // an answer letter made from a template
 inline constexpr const char* kAnswerFile = "answer_file"; // the answer replaced from a file
 inline constexpr const char* kAttach = "attach";          // a file attached to the inquiry
+inline constexpr const char* kSignInFailed = "sign_in_failed"; // a wrong password (year and inquiry 0)
 
 // Makes the recorded tables among these, made just now, hand their changes over too (on a
 // server their capture triggers; the file engine reports every table by itself).

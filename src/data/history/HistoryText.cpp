@@ -106,6 +106,7 @@ constexpr ActionName kActions[] = {
     {history::kInsert, "Создание"},       {history::kUpdate, "Изменение"},
     {history::kDelete, "Удаление"},       {history::kAnswer, "Ответ"},
     {history::kAnswerFile, "Ответ из файла"}, {history::kAttach, "Прикреплён файл"},
+    {history::kSignInFailed, "Вход"},
 };
 
 } // namespace
@@ -237,6 +238,9 @@ QString HistoryText::what(const history::Event& e) const
         return QStringLiteral("Ответ заменён файлом ") + file();
     if (e.action == QLatin1String(history::kAttach))
         return QStringLiteral("Прикреплён файл ") + file();
+    if (e.action == QLatin1String(history::kSignInFailed))
+        return QStringLiteral("Неверный пароль при входе под именем ")
+            + quoted(data.value(QStringLiteral("user_name")).toString());
 
     QStringList changes;
     for (const QJsonValue& c : data.value(QStringLiteral("changes")).toArray()) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Error.h"
-#include "data/engine/PgConnection.h"
+#include "data/engine/ServerConnection.h"
 
 #include <QString>
 #include <QStringList>

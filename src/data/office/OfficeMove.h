@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/engine/PgConnection.h"
+#include "data/engine/ServerConnection.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,12 @@
 #include "data/office/Passwords.h"
 
 #include "app/Error.h"
+#include "data/engine/Database.h"
+#include "data/engine/Engine.h"
 
 #include <QByteArray>
+
+#include <optional>
 
 #include <sodium.h>
 
@@ -87,11 +91,16 @@ int SignInDelay::secondsLeft(const QString& name, qint64 nowMs) const
     return int((it->allowedAtMs - nowMs + 999) / 1000);
 }
 
-void SignInDelay::failed(const QString& name, qint64 nowMs)
+int SignInDelay::pauseSeconds(int failuresBefore)
 {
     constexpr int kLongestSeconds = 30;
+    return failuresBefore >= 5 ? kLongestSeconds : qMin(kLongestSeconds, 1 << qMax(0, failuresBefore));
+}
+
+void SignInDelay::failed(const QString& name, qint64 nowMs)
+{
     State& s = m_names[nameKey(name)];
-    const int seconds = s.failures >= 5 ? kLongestSeconds : qMin(kLongestSeconds, 1 << s.failures);
+    const int seconds = pauseSeconds(s.failures);
     ++s.failures;
     s.allowedAtMs = nowMs + qint64(seconds) * 1000;
 }
@@ -102,3 +111,61 @@ void SignInDelay::succeeded(const QString& name)
 }
 
 } // namespace velmora
+
+namespace velmora::signin {
+
+namespace {
+
+QString settingName(const QString& name) { return QStringLiteral("sign_in_failures:") + nameKey(name); }
+
+struct Failures {
+    int count = 0;
+    qint64 allowedAtMs = 0;
+};
+
+// "<failures> <allowed at, ms since the epoch>"; anything else reads as none.
+Failures read(Database& db, const QString& name)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT value FROM settings WHERE name = ?1"), {settingName(name)});
+    const QStringList parts = v.toString().split(QLatin1Char(' '));
+    Failures f;
+    if (parts.size() == 2) {
+        f.count = qMax(0, parts[0].toInt());
+        f.allowedAtMs = parts[1].toLongLong();
+    }
+    return f;
+}
+
+} // namespace
+
+qint64 pauseMs(Database& db, const QString& name, qint64 nowMs)
+{
+    const Failures f = read(db, name);
+    // A pause longer than the longest one is a clock that was set back: it ends now.
+    const qint64 left = f.allowedAtMs - nowMs;
+    return left > 0 && left <= qint64(SignInDelay::pauseSeconds(99)) * 1000 ? left : 0;
+}
+
+int failed(Database& db, const QString& name, qint64 nowMs)
+{
+    // Read and written under the write lock, so two workstations failing at once both count.
+    std::optional<Transaction> tx;
+    if (!db.inTransaction())
+        tx.emplace(db, Transaction::Mode::Immediate);
+    Failures f = read(db, name);
+    f.allowedAtMs = nowMs + qint64(SignInDelay::pauseSeconds(f.count)) * 1000;
+    ++f.count;
+    db.exec(db.engine().upsert(QStringLiteral("settings"), {QStringLiteral("name"), QStringLiteral("value")},
+                               {QStringLiteral("name")}),
+            {settingName(name), QStringLiteral("%1 %2").arg(f.count).arg(f.allowedAtMs)});
+    if (tx)
+        tx->commit();
+    return f.count;
+}
+
+void succeeded(Database& db, const QString& name)
+{
+    db.exec(QStringLiteral("DELETE FROM settings WHERE name = ?1"), {settingName(name)});
+}
+
+} // namespace velmora::signin

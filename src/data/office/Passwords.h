@@ -21,11 +21,15 @@ bool needsHash(const QString& stored);
 
 namespace velmora {
 
+class Database;
+
 // Slows guessing at the sign-in: after each failure for a name the next attempt for it waits
 // twice as long (1 s, 2 s, 4 s ... at most 30 s); a success starts the name afresh.
 // Times are milliseconds of a monotonic clock, passed in so that tests need not wait.
 class SignInDelay {
 public:
+    // The pause after the failure that follows `failuresBefore` earlier ones, in seconds.
+    static int pauseSeconds(int failuresBefore);
     // Whole seconds (rounded up) before the name may try again; 0 when it may now.
     int secondsLeft(const QString& name, qint64 nowMs) const;
     void failed(const QString& name, qint64 nowMs);
@@ -40,3 +44,18 @@ private:
 };
 
 } // namespace velmora
+
+namespace velmora::signin {
+
+// The same pause, shared by every workstation and tool of the office: a name's failures are
+// kept in the database's settings (both engines have the table), so closing the program or
+// running a tool again does not start afresh. Times are milliseconds of the wall clock, which
+// workstations share; a clock a little off shifts a pause of at most 30 s, nothing more.
+
+// Milliseconds before `name` may try again; 0 when it may now.
+qint64 pauseMs(Database& db, const QString& name, qint64 nowMs);
+// Counts a failure for the name and starts its pause; returns the failures in a row.
+int failed(Database& db, const QString& name, qint64 nowMs);
+void succeeded(Database& db, const QString& name);
+
+} // namespace velmora::signin

@@ -240,8 +240,11 @@ void markRepeated(Database& db)
 {
     const QHash<int, QSet<qint64>> found = repeated(db);
     Transaction tx(db);
-    db.exec(db.engine().createTempKeyTable(QStringLiteral("repeated_inquiries"), QStringLiteral("year INTEGER, id INTEGER"),
-                                           QStringLiteral("year, id")));
+    // Kept in the session, so that a journal filtered by it still reads after a lost server
+    // connection (empty then, until the filter is chosen again).
+    db.engine().keepInSession(QStringLiteral("repeated_inquiries"),
+                              db.engine().createTempKeyTable(QStringLiteral("repeated_inquiries"),
+                                                             QStringLiteral("year INTEGER, id INTEGER"), QStringLiteral("year, id")));
     db.exec(QStringLiteral("DELETE FROM temp.repeated_inquiries"));
     Statement insert(db, QStringLiteral("INSERT INTO temp.repeated_inquiries (year, id) VALUES (?, ?)"));
     for (auto it = found.cbegin(); it != found.cend(); ++it) {

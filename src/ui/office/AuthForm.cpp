@@ -1,5 +1,6 @@
 #include "ui/office/AuthForm.h"
 
+#include "app/Clock.h"
 #include "app/Settings.h"
 #include "data/DataModule.h"
 #include "ui/office/BaseFolder.h"
@@ -42,8 +43,6 @@ AuthForm::AuthForm(DataModule* dm, QWidget* parent) : QDialog(parent), m_dm(dm)
 
     lblWait = new QLabel(this);
     lblWait->setObjectName(QStringLiteral("lblWait"));
-    m_clock.start();
-    clock = [this] { return m_clock.elapsed(); };
     // The countdown of a delayed name goes on by itself.
     m_tick = new QTimer(this);
     m_tick->setInterval(500);
@@ -111,12 +110,12 @@ void AuthForm::btnOkClick()
 {
     guarded(this, [this] {
         const QString name = cbUsername->currentText();
-        if (m_delay.secondsLeft(name, clock()) > 0) {
+        // The pause after wrong passwords is the office's, shared with every workstation and tool.
+        if (signin::pauseMs(m_dm->db(), name, Clock::nowMs()) > 0) {
             showWait();
             return;
         }
         if (m_dm->SignIn(name, edPassword->text())) {
-            m_delay.succeeded(name);
             // Signed in even if the file cannot be written; that error is shown on its own.
             accept();
             Settings ini(m_dm->values().baseFolder);
@@ -124,8 +123,7 @@ void AuthForm::btnOkClick()
             ini.setText(IniKey::LastUser, name);
             return;
         }
-        // Each failure makes the next attempt for the name wait longer, so guessing is slow.
-        m_delay.failed(name, clock());
+        // Each failure made the next attempt for the name wait longer, so guessing is slow.
         Desktop::instance().message(this, QStringLiteral("Авторизация"),
                                     QStringLiteral("Пароль не верен, попробуйте еще раз"),
                                     Desktop::Icon::Information);
@@ -137,7 +135,13 @@ void AuthForm::btnOkClick()
 
 void AuthForm::showWait()
 {
-    const int left = m_delay.secondsLeft(cbUsername->currentText(), clock());
+    int left = 0;
+    try {
+        if (m_dm->isConnected())
+            left = int((signin::pauseMs(m_dm->db(), cbUsername->currentText(), Clock::nowMs()) + 999) / 1000);
+    } catch (const Error&) {
+        // Unreadable now: the next tick or the button says more.
+    }
     lblWait->setText(left > 0 ? QStringLiteral("Следующая попытка через %1 с").arg(left) : QString());
     btnOk->setEnabled(left == 0);
     if (left > 0 && !m_tick->isActive())

@@ -23,9 +23,6 @@ class AuthForm : public QDialog {
 public:
     explicit AuthForm(DataModule* dm, QWidget* parent = nullptr);
 
-    // Milliseconds of a monotonic clock; tests replace it so that nobody waits.
-    std::function<qint64()> clock;
-
     // Started from the menu (--choose-base): a button "Папка..." picks another office's folder;
     // the dialog then closes with BaseChanged and chosenBase() names the folder.
     enum { BaseChanged = 2 };
@@ -48,8 +45,6 @@ private:
     QPushButton* btnCancel;
     QLabel* lblWait;
     QTimer* m_tick;
-    QElapsedTimer m_clock;
-    SignInDelay m_delay;
     QPushButton* btnBase = nullptr;
     QString m_currentBase;
     QString m_chosenBase;

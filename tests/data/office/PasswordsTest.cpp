@@ -1,4 +1,7 @@
+#include "app/Clock.h"
 #include "data/DataModule.h"
+#include "data/history/ChangeHistory.h"
+#include "data/history/HistoryText.h"
 #include "data/office/Passwords.h"
 #include "support/TestSupport.h"
 
@@ -28,6 +31,15 @@ protected:
         return db.scalar(QStringLiteral("SELECT password FROM v_user WHERE id = ?1"), {id}).toString();
     }
 
+    void TearDown() override { Clock::setNowMs(0); }
+
+    // A minute on: past any pause that earlier wrong passwords started.
+    void later()
+    {
+        m_now += 60'000;
+        Clock::setNowMs(m_now);
+    }
+
     std::unique_ptr<DataModule> start()
     {
         auto dm = std::make_unique<DataModule>(folder.path());
@@ -36,6 +48,7 @@ protected:
     }
 
     TempFolder folder;
+    qint64 m_now = 1'800'000'000'000;
 };
 
 } // namespace
@@ -71,11 +84,14 @@ TEST_F(Passwords, SignInChecksAgainstTheHash)
         {"Орлова", "пароль с пробелом", true},
         {"Орлова", "пароль с пробелом ", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        later();
         EXPECT_EQ(dm->SignIn(QString::fromUtf8(c.name), QString::fromUtf8(c.password)), c.ok) << c.name << " / " << c.password;
+    }
 
     // A password an older version's users window set in plain text is hashed at its first use.
     dm->db().exec(QStringLiteral("UPDATE v_user SET password = 'старый' WHERE id = 3"));
+    later();
     EXPECT_TRUE(dm->SignIn(QStringLiteral("Смирнова"), QStringLiteral("старый")));
     EXPECT_TRUE(passwords::isHash(stored(3)));
     EXPECT_TRUE(dm->SignIn(QStringLiteral("Смирнова"), QStringLiteral("старый")));
@@ -90,6 +106,7 @@ TEST_F(Passwords, OwnPasswordChangesOnlyWithTheCurrentOne)
     dm->ChangeOwnPassword(QStringLiteral("2222"), QStringLiteral("новый"));
     EXPECT_TRUE(passwords::isHash(stored(2)));
     EXPECT_FALSE(dm->SignIn(QStringLiteral("Петров"), QStringLiteral("2222")));
+    later();
     EXPECT_TRUE(dm->SignIn(QStringLiteral("Петров"), QStringLiteral("новый")));
 }
 
@@ -110,4 +127,45 @@ TEST(SignInDelayTest, GrowsPerNameAndResets)
     delay.succeeded(QStringLiteral("Петров"));
     delay.failed(QStringLiteral("Петров"), now);
     EXPECT_EQ(delay.secondsLeft(QStringLiteral("Петров"), now), 1);
+}
+
+// The pause after wrong passwords is the office's: a second workstation (or the same one after a
+// restart) finds it, a right password within it is refused uncounted, and the administrator
+// finds each failure in the change history.
+TEST_F(Passwords, WrongPasswordsPauseEveryWorkstationAlike)
+{
+    qint64 now = 1'800'000'000'000;
+    Clock::setNowMs(now);
+    struct Restore {
+        ~Restore() { Clock::setNowMs(0); }
+    } restore;
+    const QString name = QStringLiteral("Петров");
+    for (const int expected : {1, 2, 4, 8, 16, 30, 30}) {
+        auto first = start();
+        EXPECT_FALSE(first->SignIn(name, QStringLiteral("нет")));
+        auto second = start(); // another workstation, or the program started again
+        EXPECT_EQ(signin::pauseMs(second->db(), QStringLiteral(" петров "), now), expected * 1000);
+        EXPECT_EQ(signin::pauseMs(second->db(), QStringLiteral("Смирнова"), now), 0);
+        EXPECT_FALSE(second->SignIn(name, QStringLiteral("2222"))); // within the pause
+        EXPECT_EQ(second->user().id, 0);
+        now += expected * 1000;
+        Clock::setNowMs(now);
+        EXPECT_EQ(signin::pauseMs(second->db(), name, now), 0);
+    }
+    auto dm = start();
+    EXPECT_TRUE(dm->SignIn(name, QStringLiteral("2222")));
+    EXPECT_FALSE(dm->SignIn(name, QStringLiteral("нет"))); // a success started the count afresh
+    EXPECT_EQ(signin::pauseMs(dm->db(), name, now), 1000);
+
+    // A clock set back after a failure does not hold the name for longer than the longest pause.
+    EXPECT_EQ(signin::pauseMs(dm->db(), name, now - 3'600'000), 0);
+
+    const auto failures = dm->db().rows(QStringLiteral("SELECT user_name, table_name, data FROM history WHERE action = ?1"),
+                                        {QString::fromLatin1(history::kSignInFailed)});
+    ASSERT_EQ(failures.size(), 8);
+    history::Event e;
+    e.action = QString::fromLatin1(history::kSignInFailed);
+    e.data = failures.first()[2].toString();
+    EXPECT_EQ(HistoryText(dm->db()).what(e), QStringLiteral("Неверный пароль при входе под именем «Петров»"));
+    EXPECT_TRUE(history::verify(dm->db()).ok);
 }

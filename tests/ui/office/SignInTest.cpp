@@ -78,8 +78,12 @@ TEST_F(SignInWindows, WrongPasswordAsksAgainThenSignsInAndRemembersUser)
     EXPECT_EQ(user->count(), 2); // every user, from LookupList
     EXPECT_TRUE(password->hasFocus() || QApplication::focusWidget() == password || !form.isActiveWindow());
 
-    qint64 now = 0;
-    form.clock = [&] { return now; };
+    // The pause is the office's, on the wall clock: moved here so that nobody waits.
+    qint64 now = 1'800'000'000'000;
+    Clock::setNowMs(now);
+    struct Restore {
+        ~Restore() { Clock::setNowMs(0); }
+    } restore;
     auto* wait = child<QLabel>(form, "lblWait");
     for (int attempt = 0; attempt < 3; ++attempt) {
         password->setText(QStringLiteral("нет"));
@@ -95,6 +99,7 @@ TEST_F(SignInWindows, WrongPasswordAsksAgainThenSignsInAndRemembersUser)
         EXPECT_EQ(dm->user().id, 0);
         EXPECT_EQ(desktop.messages.size(), attempt + 1);
         now += seconds * 1000;
+        Clock::setNowMs(now);
         form.showWait();
         EXPECT_TRUE(wait->text().isEmpty());
     }
@@ -305,8 +310,15 @@ TEST_F(SignInWindows, CommandLineSignInIsCheckedAndARefusalShowsTheDialog)
         {"2222", false, false},
         {"2222", true, false}, // the named user, not the automatic one
     };
+    // Each case a minute after the last: past the pause its wrong password started.
+    qint64 now = 1'800'000'000'000;
+    struct Restore {
+        ~Restore() { Clock::setNowMs(0); }
+    } restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.password) + (c.autoLogin ? " with automatic sign-in" : ""));
+        now += 60'000;
+        Clock::setNowMs(now);
         dm->db().exec(QStringLiteral("UPDATE settings SET value = ?1 WHERE name = 'auto_login'"),
                       {c.autoLogin ? QStringLiteral("1") : QStringLiteral("0")});
         QObject watch; // ends the check below with the case when no dialog came

@@ -1,68 +1,72 @@
-#include "data/engine/Dataset.h"
-#include "data/engine/DatasetStorage.h"
+#include "data/engine/RowView.h"
 
-// The visible rows: the id index, the filter and the sort, placing a posted row, locating.
+#include "data/engine/LargeMemory.h"
+#include "data/engine/Utf8Text.h"
+
+#include <algorithm>
+#include <cstring>
+
+// The visible rows: the filter and the sort, placing a posted row, finding a value.
 
 namespace velmora {
 
-uint32_t Dataset::physicalOfId(qint64 id) const
+using rowformat::Int;
+using rowformat::Null;
+using rowformat::Real;
+using rowformat::Text;
+
+int RowView::indexOf(uint32_t physical) const
 {
-    if (!m_idIndexValid && m_idCol >= 0 && !m_idIndexBroken) {
-        m_idIndex.clear();
-        m_idIndex.reserve(m_live.size());
-        for (uint32_t r : m_live)
-            m_idIndex.emplace_back(idOf(r), r);
-        std::sort(m_idIndex.begin(), m_idIndex.end());
-        // Ids that are not one per row (a join, say) cannot be looked up this way.
-        const bool unique = std::adjacent_find(m_idIndex.begin(), m_idIndex.end(), [](const auto& a, const auto& b) {
-                                return a.first == b.first;
-                            }) == m_idIndex.end();
-        m_idIndexValid = unique;
-        m_idIndexBroken = !unique;
-        if (!unique)
-            m_idIndex.clear();
-    }
-    if (!m_idIndexValid)
-        return kNoRow;
-    const auto at = std::lower_bound(m_idIndex.begin(), m_idIndex.end(), std::pair{id, uint32_t(0)});
-    return at != m_idIndex.end() && at->first == id ? at->second : kNoRow;
+    const auto it = std::find(m_rows.begin(), m_rows.end(), physical);
+    return it == m_rows.end() ? -1 : int(it - m_rows.begin());
 }
 
-void Dataset::forgetIdIndex()
+void RowView::clear()
 {
-    m_idIndex.clear();
-    m_idIndexValid = false;
-    m_idIndexBroken = false;
+    m_rows.clear();
+    m_unplaced = kNoRow;
+    m_unplacedMany = false;
 }
 
-int Dataset::placeInView(uint32_t oldRow, uint32_t newRow)
+void RowView::erase(uint32_t physical)
+{
+    const auto it = std::find(m_rows.begin(), m_rows.end(), physical);
+    if (it != m_rows.end())
+        m_rows.erase(it);
+}
+
+void RowView::notePosted(uint32_t physical)
+{
+    if (m_unplaced == kNoRow || m_unplaced == physical)
+        m_unplaced = physical;
+    else
+        m_unplacedMany = true;
+}
+
+int RowView::place(uint32_t oldRow, uint32_t newRow)
 {
     // Rows posted but not yet placed other than this one: only a full arrangement is right.
     const bool othersUnplaced = m_unplacedMany || (m_unplaced != kNoRow && m_unplaced != oldRow);
     m_unplaced = kNoRow;
     m_unplacedMany = false;
     if (othersUnplaced) {
-        arrangeView();
-        if (newRow == kNoRow)
-            return -1;
-        const auto it = std::find(m_view.begin(), m_view.end(), newRow);
-        return it == m_view.end() ? -1 : int(it - m_view.begin());
+        arrange();
+        return newRow == kNoRow ? -1 : indexOf(newRow);
     }
     if (oldRow != kNoRow) {
-        const auto it = std::find(m_view.begin(), m_view.end(), oldRow);
-        if (it != m_view.end())
-            m_view.erase(it);
+        erase(oldRow);
     }
-    if (newRow == kNoRow || (m_filter && !m_filter(Row(*this, newRow))))
+    if (newRow == kNoRow || (m_filter && !m_filter(StoredRow(m_store, newRow))))
         return -1;
     // Where a full arrangement would show it: by the sort key, equal keys in load order.
-    std::vector<uint32_t> order(m_rows.size(), std::numeric_limits<uint32_t>::max());
-    for (size_t i = 0; i < m_live.size(); ++i)
-        order[m_live[i]] = uint32_t(i);
-    const bool sorted = m_sortCol >= 0 && m_sortCol < int(m_fields.size());
-    const SortKey key = sorted ? sortKey(newRow, m_sortCol) : SortKey{};
+    std::vector<uint32_t> order(m_store.physicalCount(), std::numeric_limits<uint32_t>::max());
+    const std::vector<uint32_t>& live = m_store.live();
+    for (size_t i = 0; i < live.size(); ++i)
+        order[live[i]] = uint32_t(i);
+    const bool byKey = sorted();
+    const SortKey key = byKey ? sortKey(newRow, m_sortCol) : SortKey{};
     const auto shownBefore = [&](uint32_t r, uint32_t) {
-        if (sorted) {
+        if (byKey) {
             int c = compareSortKeys(sortKey(r, m_sortCol), key);
             if (!m_sortAsc)
                 c = -c;
@@ -71,32 +75,32 @@ int Dataset::placeInView(uint32_t oldRow, uint32_t newRow)
         }
         return order[r] < order[newRow];
     };
-    const auto at = std::lower_bound(m_view.begin(), m_view.end(), newRow, shownBefore);
-    const int shownAt = int(at - m_view.begin());
-    m_view.insert(at, newRow);
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), newRow, shownBefore);
+    const int shownAt = int(at - m_rows.begin());
+    m_rows.insert(at, newRow);
     return shownAt;
 }
 
-Dataset::SortKey Dataset::sortKey(uint32_t physical, int col) const
+RowView::SortKey RowView::sortKey(uint32_t physical, int col) const
 {
     SortKey k;
-    const Cell x = cell(physical, col);
+    const RowStore::Cell x = m_store.cell(physical, col);
     k.rank = x.type == Null ? 0 : (x.type == Int || x.type == Real) ? 1 : 2;
     if (x.type == Int) {
         k.num = double(x.i);
     } else if (x.type == Real) {
         k.num = x.d;
     } else if (x.type == Text) {
-        appendUtf16(x.data(), qsizetype(x.len), true, k.exact);
+        utf8::appendUtf16(x.data(), qsizetype(x.len), true, k.exact);
         k.folded = k.exact;
         k.folded.replace(QChar(0x0451), QChar(0x0435));
     }
     return k;
 }
 
-int Dataset::compareSortKeys(const SortKey& a, const SortKey& b)
+int RowView::compareSortKeys(const SortKey& a, const SortKey& b)
 {
-    // The order arrangeView sorts by: numbers before texts, texts as a dictionary orders them.
+    // The order arrange() sorts by: numbers before texts, texts as a dictionary orders them.
     if (a.rank != b.rank)
         return a.rank < b.rank ? -1 : 1;
     if (a.rank == 1)
@@ -110,64 +114,23 @@ int Dataset::compareSortKeys(const SortKey& a, const SortKey& b)
     return 0;
 }
 
-// --- filter, sort, locate -------------------------------------------------------------
-
-void Dataset::setFilter(Predicate p)
-{
-    if (isEditing()) {
-        post();
-        if (isEditing())
-            throw Abort{};
-    }
-    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
-    m_filter = std::move(p);
-    if (!isOpen())
-        return;
-    rebuildView(keep);
-}
-
-void Dataset::setSort(int col, bool ascending)
-{
-    if (isEditing()) {
-        post();
-        if (isEditing())
-            throw Abort{};
-    }
-    const qint64 keep = m_cur >= 0 ? idAt(m_cur) : -1;
-    m_sortCol = col;
-    m_sortAsc = ascending;
-    if (!isOpen())
-        return;
-    rebuildView(keep);
-}
-
-void Dataset::rebuildView(qint64 keepId)
-{
-    arrangeView();
-    if (isOpen())
-        Q_EMIT reset();
-    if (keepId >= 0 && m_idCol >= 0) {
-        for (size_t i = 0; i < m_view.size(); ++i) {
-            if (idOf(m_view[i]) == keepId) {
-                setCursor(int(i));
-                return;
-            }
-        }
-    }
-    setCursor(m_view.empty() ? -1 : 0);
-}
-
-void Dataset::arrangeView()
+void RowView::arrange()
 {
     m_unplaced = kNoRow;
     m_unplacedMany = false;
-    m_view.clear();
-    m_view.reserve(m_live.size());
-    for (uint32_t r : m_live) {
-        if (!m_filter || m_filter(Row(*this, r)))
-            m_view.push_back(r);
+    m_rows.clear();
+    m_rows.reserve(m_store.live().size());
+    for (uint32_t r : m_store.live()) {
+        if (!m_filter || m_filter(StoredRow(m_store, r)))
+            m_rows.push_back(r);
     }
-    if (m_sortCol >= 0 && m_sortCol < int(m_fields.size())) {
+    if (sorted())
+        sortRows();
+}
+
+void RowView::sortRows()
+{
+    {
         const int col = m_sortCol;
         // Numbers before texts; texts compared without regard to case, Cyrillic included.
         // Each visible row's key is computed once and sorted together with the row, so the
@@ -185,17 +148,17 @@ void Dataset::arrangeView()
             uint32_t seq; // place in load order: equal keys keep it, as a stable sort would
             uint8_t rank; // 0 NULL, 1 number, 2 text or blob
         };
-        const size_t n = m_view.size();
+        const size_t n = m_rows.size();
         // The keys and their texts go to scratch memory sized once (a UTF-8 text never has more
         // UTF-16 units than bytes; ё doubles it at most), so nothing is copied as it grows.
         ScratchArray<Item> items(n);
         ScratchArray<const char*> source(n); // each text where it is stored (null: decode again)
         size_t textBytes = 0;
         for (size_t i = 0; i < n; ++i) {
-            const Cell x = cell(m_view[i], col);
+            const RowStore::Cell x = m_store.cell(m_rows[i], col);
             source[i] = x.type == Text && !x.packedDate ? x.p : nullptr;
             Item& k = items[i];
-            k.row = m_view[i];
+            k.row = m_rows[i];
             k.seq = uint32_t(i);
             k.num = 0;
             k.prefix = k.prefix2 = k.prefix3 = 0;
@@ -217,18 +180,18 @@ void Dataset::arrangeView()
             k.off = k.exactOff = uint32_t(used);
             if (k.rank != 2)
                 continue;
-            Cell packed; // a packed date is decoded again: its text lives only in the Cell
+            RowStore::Cell packed; // a packed date is decoded again: its text lives only in the Cell
             const char* text8 = source[i];
             const uint32_t bytes = k.len;
             k.len = 0;
             if (!text8) {
-                packed = cell(k.row, col);
+                packed = m_store.cell(k.row, col);
                 if (packed.type != Text)
                     continue;
                 text8 = packed.data();
             }
             const auto* p = reinterpret_cast<const unsigned char*>(text8);
-            char16_t* end = decodePlainUtf8(p, p + bytes, true, base + used);
+            char16_t* end = utf8::decodePlainUtf8(p, p + bytes, true, base + used);
             if (!end) {
                 fallback = QString::fromUtf8(text8, qsizetype(bytes)).toCaseFolded();
                 const size_t units = std::min(size_t(fallback.size()), size_t(bytes));
@@ -287,71 +250,37 @@ void Dataset::arrangeView()
             return c != 0 ? c < 0 : a.seq < b.seq;
         });
         for (size_t i = 0; i < n; ++i)
-            m_view[i] = items[i].row;
+            m_rows[i] = items[i].row;
     }
 }
 
-int Dataset::countLoaded(const Predicate& p) const
+int RowView::find(int col, const QVariant& v, bool caseInsensitive, bool partial) const
 {
-    int n = 0;
-    for (uint32_t r : m_live)
-        n += p(Row(*this, r)) ? 1 : 0;
-    return n;
-}
-
-bool Dataset::locate(int col, const QVariant& v, bool caseInsensitive, bool partial)
-{
-    if (col < 0 || col >= int(m_fields.size()))
-        return false;
+    if (col < 0 || col >= m_store.columns())
+        return -1;
     const bool numeric = v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong
         || v.typeId() == QMetaType::UInt || v.typeId() == QMetaType::ULongLong;
     const QString wanted = caseInsensitive ? v.toString().toCaseFolded() : v.toString();
     QString s; // reused for every row: typing in the search field scans many of them
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        const Cell x = cell(m_view[i], col);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const RowStore::Cell x = m_store.cell(m_rows[i], col);
         bool hit = false;
         if (numeric && x.type == Int) {
             hit = x.i == v.toLongLong();
         } else if (x.type == Text) {
             s.resize(0);
-            appendUtf16(x.data(), qsizetype(x.len), caseInsensitive, s);
+            utf8::appendUtf16(x.data(), qsizetype(x.len), caseInsensitive, s);
             hit = partial ? s.startsWith(wanted) : s == wanted;
         } else if (x.type != Null) {
-            s = cellValue(m_view[i], col).toString();
+            s = m_store.value(m_rows[i], col).toString();
             if (caseInsensitive)
                 s = s.toCaseFolded();
             hit = partial ? s.startsWith(wanted) : s == wanted;
         }
         if (hit)
-            return moveTo(int(i));
+            return int(i);
     }
-    return false;
-}
-
-bool Dataset::locateId(qint64 id)
-{
-    if (m_idCol < 0)
-        return false;
-    // (A new row being entered is not in the index yet: it is looked for one by one.)
-    if (const uint32_t r = isEditing() ? kNoRow : physicalOfId(id); m_idIndexValid && !isEditing()) {
-        const auto it = r == kNoRow ? m_view.end() : std::find(m_view.begin(), m_view.end(), r);
-        if (it == m_view.end())
-            return false;
-        const int i = int(it - m_view.begin());
-        if (i != m_cur)
-            return moveTo(i);
-        setCursor(i); // still tell the listeners after a reload
-        return true;
-    }
-    for (size_t i = 0; i < m_view.size(); ++i) {
-        if (idOf(m_view[i]) == id) {
-            if (int(i) != m_cur)
-                return moveTo(int(i));
-            setCursor(int(i)); // still tell the listeners after a reload
-            return true;
-        }
-    }
-    return false;
+    return -1;
 }
 
 } // namespace velmora
