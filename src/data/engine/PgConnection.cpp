@@ -311,9 +311,12 @@ void PgConnection::endSession(const QString& key)
 void PgConnection::raiseLost(const QString& why, bool atCommit)
 {
     lastCode = atCommit ? DbError::kLostAtCommit : DbError::kLost;
-    lastText = QStringLiteral("Нет связи с сервером базы данных %1 (%2). Повторите действие, когда связь восстановится: "
+    // libpq's own words (English, several lines) tell the clerk nothing more; they go to the log.
+    if (!why.isEmpty())
+        qWarning("%s", why.toUtf8().constData());
+    lastText = QStringLiteral("Нет связи с сервером базы данных %1. Повторите действие, когда связь восстановится: "
                               "программа подключится снова сама")
-                   .arg(m_where.display(), why.isEmpty() ? QStringLiteral("соединение разорвано") : why);
+                   .arg(m_where.display());
     throw DbError(lastText, lastCode);
 }
 
