@@ -131,6 +131,7 @@ void TcpProxy::run()
         std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
 
         std::vector<pollfd> fds{{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        const size_t polled = pairs.size(); // a connection accepted below has no entry yet
         for (const Pair& p : pairs) {
             fds.push_back({p.client, POLLIN, 0});
             fds.push_back({p.server, POLLIN, 0});
@@ -163,7 +164,7 @@ void TcpProxy::run()
         }
         const auto arrived = Clock::now();
         const auto due = arrived + std::chrono::milliseconds(m_delayMs.load());
-        for (size_t i = 0; i < pairs.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Pair& p = pairs[i];
             const pollfd& c = fds[2 + 2 * i];
             const pollfd& s = fds[3 + 2 * i];

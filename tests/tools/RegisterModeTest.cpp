@@ -204,8 +204,9 @@ TEST(RegisterMode, WrongPasswordFailsClearlyAndRunsShareThePause)
                                                password, folder.path()}));
         EXPECT_TRUE(p->waitForFinished(60000));
         const QString err = QString::fromUtf8(p->readAllStandardError());
-        if (p->exitCode() != 0)
+        if (p->exitCode() != 0) {
             EXPECT_TRUE(err.contains(QStringLiteral("неверное имя или пароль"))) << err.toStdString();
+        }
         return p->exitCode();
     };
     QElapsedTimer t;
